@@ -1,0 +1,16 @@
+// Runs the game: sets up the data folder, preferences, random seed, the World with its
+// platform systems and content, loads the first scene and drives frames.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "app/options.h"
+
+namespace kv::app {
+
+// The whole program after option parsing; returns the exit code.
+int run(const Options& options, const std::string& argv0);
+// Entry used by main(): parses, dispatches sub-commands, runs.
+int main(const std::vector<std::string>& args, const std::string& argv0);
+
+}  // namespace kv::app

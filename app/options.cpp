@@ -1,0 +1,218 @@
+#include "app/options.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+
+namespace kv::app {
+namespace {
+
+struct OptionDef {
+  const char* name;
+  const char* arg;  // nullptr: a flag
+  const char* help;
+  std::function<bool(Options&, const std::string&, std::string&)> apply;
+};
+
+bool toLong(const std::string& s, long lo, long hi, long& out) {
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+  return ec == std::errc() && p == s.data() + s.size() && out >= lo && out <= hi;
+}
+
+bool toFloat(const std::string& s, float& out) {
+  char* end = nullptr;
+  out = std::strtof(s.c_str(), &end);
+  return !s.empty() && end == s.c_str() + s.size();
+}
+
+const std::vector<OptionDef>& defs() {
+  static const std::vector<OptionDef> d = {
+      {"--help", nullptr, "show this help and exit", [](Options& o, const std::string&, std::string&) { return o.help = true; }},
+      {"--headless", nullptr, "run without a window or sound device",
+       [](Options& o, const std::string&, std::string&) { return o.headless = true; }},
+      {"--frames", "N", "stop after N frames",
+       [](Options& o, const std::string& v, std::string& e) {
+         if (toLong(v, 0, 100'000'000, o.frames)) return true;
+         e = "--frames needs a whole number from 0, got '" + v + "'";
+         return false;
+       }},
+      {"--scene", "NAME", "start in scene NAME (default MainMenu)",
+       [](Options& o, const std::string& v, std::string& e) {
+         if (!v.empty() && v.find('/') == std::string::npos && v.find("..") == std::string::npos) {
+           o.scene = v;
+           return true;
+         }
+         e = "--scene needs a scene name, got '" + v + "'";
+         return false;
+       }},
+      {"--data-dir", "DIR", "keep the save file, settings and logs in DIR",
+       [](Options& o, const std::string& v, std::string& e) {
+         if (!v.empty()) {
+           o.dataDir = v;
+           return true;
+         }
+         e = "--data-dir needs a folder";
+         return false;
+       }},
+      {"--content-dir", "DIR", "read game content from DIR",
+       [](Options& o, const std::string& v, std::string& e) {
+         if (!v.empty()) {
+           o.contentDir = v;
+           return true;
+         }
+         e = "--content-dir needs a folder";
+         return false;
+       }},
+      {"--seed", "S", "seed the random generator (whole number)",
+       [](Options& o, const std::string& v, std::string& e) {
+         uint64_t s = 0;
+         auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), s);
+         if (ec == std::errc() && p == v.data() + v.size()) {
+           o.seed = s;
+           return true;
+         }
+         e = "--seed needs a whole number, got '" + v + "'";
+         return false;
+       }},
+      {"--lang", "es|en|lt", "set the game's language before start-up",
+       [](Options& o, const std::string& v, std::string& e) {
+         if (v == "es" || v == "en" || v == "lt") {
+           o.lang = v;
+           return true;
+         }
+         e = "--lang must be es, en or lt, got '" + v + "'";
+         return false;
+       }},
+      {"--screenshot", "FILE", "render the frames, write the last one to FILE (PNG) and exit",
+       [](Options& o, const std::string& v, std::string& e) {
+         if (!v.empty()) {
+           o.screenshot = v;
+           return true;
+         }
+         e = "--screenshot needs a file name";
+         return false;
+       }},
+      {"--size", "WxH", "window or screenshot size (default 1280x720)",
+       [](Options& o, const std::string& v, std::string& e) {
+         size_t x = v.find('x');
+         long w = 0, h = 0;
+         if (x != std::string::npos && toLong(v.substr(0, x), 64, 8192, w) && toLong(v.substr(x + 1), 64, 8192, h)) {
+           o.width = static_cast<int>(w);
+           o.height = static_cast<int>(h);
+           return true;
+         }
+         e = "--size needs WIDTHxHEIGHT between 64 and 8192, got '" + v + "'";
+         return false;
+       }},
+      {"--stats", nullptr, "print frame statistics when the program ends",
+       [](Options& o, const std::string&, std::string&) { return o.stats = true; }},
+      {"--check-content", nullptr, "check every scene and template against what the game expects, then exit",
+       [](Options& o, const std::string&, std::string&) { return o.checkContent = true; }},
+      {"--autoplay", "N", "let the autopilot play N rounds",
+       [](Options& o, const std::string& v, std::string& e) {
+         if (toLong(v, 1, 100000, o.autoplay)) return true;
+         e = "--autoplay needs a number of rounds from 1, got '" + v + "'";
+         return false;
+       }},
+      {"--level", "L", "autopilot: player level to play at",
+       [](Options& o, const std::string& v, std::string& e) {
+         long l = 0;
+         if (toLong(v, 1, 1000, l)) {
+           o.level = static_cast<int>(l);
+           return true;
+         }
+         e = "--level needs a level from 1, got '" + v + "'";
+         return false;
+       }},
+      {"--difficulty", "D", "autopilot: difficulty to play at",
+       [](Options& o, const std::string& v, std::string& e) {
+         float d = 0;
+         if (toFloat(v, d) && d >= 0 && d <= 100) {
+           o.difficulty = d;
+           return true;
+         }
+         e = "--difficulty needs a number from 0 to 100, got '" + v + "'";
+         return false;
+       }},
+      {"--log", "LEVEL", "log level: debug, info, warning or error",
+       [](Options& o, const std::string& v, std::string& e) {
+         if (v == "debug" || v == "info" || v == "warning" || v == "error") {
+           o.logLevel = v;
+           return true;
+         }
+         e = "--log must be debug, info, warning or error, got '" + v + "'";
+         return false;
+       }},
+  };
+  return d;
+}
+}  // namespace
+
+std::optional<Options> parseOptions(const std::vector<std::string>& args, std::string& error) {
+  Options o;
+  for (size_t i = 0; i < args.size(); ++i) {
+    std::string a = args[i];
+    std::string value;
+    bool inlineValue = false;
+    if (size_t eq = a.find('='); a.rfind("--", 0) == 0 && eq != std::string::npos) {
+      value = a.substr(eq + 1);
+      a = a.substr(0, eq);
+      inlineValue = true;
+    }
+    const OptionDef* def = nullptr;
+    for (auto& d : defs())
+      if (a == d.name) def = &d;
+    if (!def) {
+      error = "unknown option '" + args[i] + "'";
+      return std::nullopt;
+    }
+    if (def->arg && !inlineValue) {
+      if (i + 1 >= args.size()) {
+        error = std::string(def->name) + " needs a value (" + def->arg + ")";
+        return std::nullopt;
+      }
+      value = args[++i];
+    } else if (!def->arg && inlineValue) {
+      error = std::string(def->name) + " takes no value";
+      return std::nullopt;
+    }
+    if (!def->apply(o, value, error)) return std::nullopt;
+  }
+  return o;
+}
+
+std::string helpText() {
+  std::string s =
+      "Usage: kelvora [options]\n"
+      "       kelvora save dump|write|check ...   inspect or write a save file\n"
+      "       kelvora course --level L --experience X --difficulty D [--json]   grow a course and describe it\n\n"
+      "Options:\n";
+  for (auto& d : defs()) {
+    std::string left = std::string("  ") + d.name + (d.arg ? std::string(" ") + d.arg : "");
+    if (left.size() < 26) left.resize(26, ' ');
+    s += left + " " + d.help + "\n";
+  }
+  return s;
+}
+
+std::string findContentDir(const std::string& requested, const std::string& argv0) {
+  namespace fs = std::filesystem;
+  if (!requested.empty()) return requested;
+  if (const char* env = std::getenv("KV_CONTENT_DIR"); env && *env) return env;
+  std::error_code ec;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) exe = fs::path(argv0);
+  for (fs::path p = exe.parent_path(); !p.empty(); p = p.parent_path()) {
+    if (fs::exists(p / "content" / "scenes", ec)) return (p / "content").string();
+    if (fs::exists(p / "share" / "kelvora" / "content", ec)) return (p / "share" / "kelvora" / "content").string();
+    if (p == p.root_path()) break;
+  }
+#ifdef KV_INSTALL_CONTENT_DIR
+  return KV_INSTALL_CONTENT_DIR;
+#else
+  return "content";
+#endif
+}
+
+}  // namespace kv::app

@@ -1,0 +1,37 @@
+// The command line of `kelvora`. Every option is declared once here with its help text;
+// parse() says exactly what was wrong so main can print it and exit 2.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kv::app {
+
+struct Options {
+  bool help = false;
+  bool headless = false;
+  long frames = -1;  // -1: until the game quits
+  std::string scene = "MainMenu";
+  std::string dataDir;
+  std::string contentDir;
+  std::optional<uint64_t> seed;
+  std::string lang;
+  std::string screenshot;
+  int width = 1280, height = 720;
+  bool stats = false;
+  bool checkContent = false;
+  long autoplay = -1;
+  std::optional<int> level;
+  std::optional<float> difficulty;
+  std::string logLevel;
+};
+
+// Parses argv[1..]; on failure returns nullopt and sets `error`.
+std::optional<Options> parseOptions(const std::vector<std::string>& args, std::string& error);
+std::string helpText();
+
+// Content folder: --content-dir, $KV_CONTENT_DIR, next to the binary, the install prefix.
+std::string findContentDir(const std::string& requested, const std::string& argv0);
+
+}  // namespace kv::app

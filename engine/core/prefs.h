@@ -1,0 +1,38 @@
+// The typed preference store: int, float and text values by key, kept as one JSON
+// file in the data folder and rewritten atomically on every change. A damaged file
+// is logged and read as empty, so every key falls back to the caller's default.
+#pragma once
+#include <map>
+#include <string>
+
+namespace kv {
+
+class Prefs {
+ public:
+  Prefs() = default;  // in memory only until open() is called
+  // Loads `path` (missing is fine); later changes are written back to it.
+  void open(const std::string& path);
+
+  int getInt(const std::string& key, int def = 0) const;
+  float getFloat(const std::string& key, float def = 0.f) const;
+  std::string getString(const std::string& key, const std::string& def = "") const;
+  void setInt(const std::string& key, int v);
+  void setFloat(const std::string& key, float v);
+  void setString(const std::string& key, const std::string& v);
+  bool hasKey(const std::string& key) const;
+  void deleteKey(const std::string& key);
+  void deleteAll();
+  const std::string& path() const { return path_; }
+
+ private:
+  void save();
+  std::string path_;
+  std::map<std::string, int> ints_;
+  std::map<std::string, float> floats_;
+  std::map<std::string, std::string> strings_;
+};
+
+// The process-wide store the game's settings use.
+Prefs& prefs();
+
+}  // namespace kv
