@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/demo_components.h"
+#include "engine/content/builtin.h"
 #include "engine/content/content.h"
 #include "engine/core/clock.h"
 #include "engine/core/files.h"
@@ -106,6 +107,7 @@ int run(const Options& opt, const std::string& argv0) {
 
   World world;
   ComponentRegistry registry;
+  registerCoreComponents(registry);
   registerDemoComponents(registry);
 #ifdef KV_HAS_PLATFORM
   registerPlatformComponents(registry);
