@@ -88,6 +88,23 @@ LogLevel parseLevel(const std::string& s) {
 
 }  // namespace
 
+void registerAllComponents(ComponentRegistry& registry) {
+  registerCoreComponents(registry);
+  registerDemoComponents(registry);
+#ifdef KV_HAS_PLATFORM
+  registerPlatformComponents(registry);
+#endif
+#ifdef KV_HAS_PHYSICS
+  registerPhysicsComponents(registry);
+#endif
+  registerGameComponents(registry);
+}
+
+void attachContent(World& world, Content& content) {
+  world.setService(&content);
+  world.setSceneBuilder([&content](World& w, const std::string& name) { return content.buildScene(w, name); });
+}
+
 int run(const Options& opt, const std::string& argv0) {
   if (!opt.logLevel.empty()) setLogLevel(parseLevel(opt.logLevel));
   if (!opt.dataDir.empty()) setDataDir(opt.dataDir);
@@ -107,18 +124,9 @@ int run(const Options& opt, const std::string& argv0) {
 
   World world;
   ComponentRegistry registry;
-  registerCoreComponents(registry);
-  registerDemoComponents(registry);
-#ifdef KV_HAS_PLATFORM
-  registerPlatformComponents(registry);
-#endif
-#ifdef KV_HAS_PHYSICS
-  registerPhysicsComponents(registry);
-#endif
-  registerGameComponents(registry);
+  registerAllComponents(registry);
   Content content(world, registry, contentDir);
-  world.setService(&content);
-  world.setSceneBuilder([&content](World& w, const std::string& name) { return content.buildScene(w, name); });
+  attachContent(world, content);
 
 #ifdef KV_HAS_CHECK_CONTENT
   if (opt.checkContent) return checkContent(world, content);

@@ -6,7 +6,18 @@
 
 #include "app/options.h"
 
+namespace kv {
+class World;
+class Content;
+class ComponentRegistry;
+}  // namespace kv
+
 namespace kv::app {
+
+// Every component class of the engine and the game (scene tests use it too).
+void registerAllComponents(ComponentRegistry& registry);
+// Makes `content` the World's content service and scene builder.
+void attachContent(World& world, Content& content);
 
 // The whole program after option parsing; returns the exit code.
 int run(const Options& options, const std::string& argv0);
