@@ -263,12 +263,12 @@ class Builder final : public LoadContext {
   }
 
  public:
-  GameObject* buildTemplate(const Blueprint& bp, Transform* parent, int depth) {
+  GameObject* buildTemplate(const Blueprint& bp, Transform* parent, int depth, const std::string& basePath = "") {
     std::string savedFile = file_;
     GameObject* savedRoot = scopeRoot_;
     file_ = bp.file;
     scopeRoot_ = nullptr;
-    GameObject* o = buildNode(bp.root, parent, "", depth);
+    GameObject* o = buildNode(bp.root, parent, basePath, depth);
     file_ = savedFile;
     scopeRoot_ = savedRoot;
     return o;
@@ -387,7 +387,7 @@ bool Content::buildScene(World& world, const std::string& name) {
   for (size_t i = 0; i < objs->size(); ++i) {
     // Each scene root is its own scope: relative paths in a scene start from the
     // root they are written in; "/Other/Path" reaches the rest.
-    if (GameObject* o = b.buildTemplate(Blueprint{"", file, (*objs)[i]}, nullptr, 0)) roots.push_back(o);
+    if (GameObject* o = b.buildTemplate(Blueprint{"", file, (*objs)[i]}, nullptr, 0, "/objects/" + std::to_string(i))) roots.push_back(o);
   }
   b.resolveRefs();
   for (auto* r : roots)

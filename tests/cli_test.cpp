@@ -1,0 +1,75 @@
+// The executable as a user starts it: exit codes, messages, a headless run of a scene.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <sys/wait.h>
+
+namespace {
+
+struct Outcome {
+  int code = -1;
+  std::string out;
+};
+
+Outcome kelvora(const std::string& args) {
+  std::string cmd = std::string("'") + KV_KELVORA_BIN + "' " + args + " 2>&1";
+  Outcome r;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return r;
+  std::array<char, 4096> buf;
+  size_t n;
+  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
+  int status = pclose(p);
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+std::string dataDir() {
+  auto d = std::filesystem::temp_directory_path() / ("kv-cli-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(d);
+  return d.string();
+}
+
+TEST(Cli, HeadlessSceneRunsItsComponents) {
+  Outcome r = kelvora("--headless --frames 300 --scene CoreDemo --seed 1 --data-dir '" + dataDir() +
+                  "' --content-dir '" + std::string(KV_SOURCE_DIR) + "/content'");
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(r.out.find("Heartbeat on 'Pulse' started"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("core demo alive at frame 300"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("4 s of game time"), std::string::npos) << r.out;
+}
+
+TEST(Cli, BadOptionsExitTwoWithAMessage) {
+  struct Case {
+    const char* args;
+    const char* message;
+  } cases[] = {
+      {"--bogus", "unknown option '--bogus'"},
+      {"--frames", "--frames needs a value"},
+      {"--frames ten", "--frames needs a whole number"},
+      {"--seed -3", "--seed needs a whole number"},
+      {"--lang fr", "--lang must be es, en or lt"},
+      {"--size 100", "--size needs WIDTHxHEIGHT"},
+      {"--headless=yes", "--headless takes no value"},
+  };
+  for (auto& c : cases) {
+    Outcome r = kelvora(c.args);
+    EXPECT_EQ(r.code, 2) << c.args << "\n" << r.out;
+    EXPECT_NE(r.out.find(c.message), std::string::npos) << c.args << "\n" << r.out;
+  }
+}
+
+TEST(Cli, HelpListsOptionsAndMissingSceneFails) {
+  Outcome h = kelvora("--help");
+  EXPECT_EQ(h.code, 0);
+  for (const char* opt : {"--headless", "--frames", "--scene", "--data-dir", "--content-dir", "--seed"})
+    EXPECT_NE(h.out.find(opt), std::string::npos) << opt;
+  Outcome m = kelvora("--headless --frames 5 --scene NoSuchScene --data-dir '" + dataDir() + "' --content-dir '" +
+                  std::string(KV_SOURCE_DIR) + "/content'");
+  EXPECT_NE(m.code, 0);
+  EXPECT_NE(m.out.find("NoSuchScene"), std::string::npos) << m.out;
+}
+
+}  // namespace
