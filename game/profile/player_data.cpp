@@ -1,0 +1,90 @@
+#include "game/profile/player_data.h"
+
+#include <exception>
+
+#include "engine/core/log.h"
+
+namespace kv {
+
+PlayerData::PlayerData() : PlayerData(0, 1, 2, kRefillReferenceTicks, 1, 10, 10, 10) {}
+
+PlayerData::PlayerData(int64_t experience, int level, int livesNumber, int64_t livesRefillTime, int difficulty,
+                       int boosterJump, int boosterSpeed, int boosterShield)
+    : experience(experience),
+      level(level),
+      livesNumber(livesNumber),
+      livesRefillTime(livesRefillTime),
+      boosterJump(boosterJump),
+      boosterSpeed(boosterSpeed),
+      boosterShield(boosterShield),
+      difficulty(difficulty) {
+  // The default ball skin is owned and in use from the start.
+  shopElements.emplace_back("1", "marble", true);
+}
+
+Skill* PlayerData::getSkill(int id) {
+  for (auto& s : skills)
+    if (s.id == id) return &s;
+  return nullptr;
+}
+
+bool PlayerData::upSkill(int id) {
+  Skill* s = getSkill(id);
+  if (!s) return false;
+  s->level = static_cast<int32_t>(static_cast<uint32_t>(s->level) + 1u);
+  return true;
+}
+
+float PlayerData::getSkillValue(int id) const {
+  for (const auto& s : skills)
+    if (s.id == id) return s.Value();
+  logWarn("getSkillValue: the profile has no skill " + std::to_string(id));
+  return 0;
+}
+
+namespace {
+RewardObject& rewardFor(std::vector<RewardObject>& rewards, int id, const char* op) {
+  for (auto& r : rewards)
+    if (r.id == id) return r;
+  logWarn(std::string(op) + ": the profile had no reward counter " + std::to_string(id) + "; created it");
+  return rewards.emplace_back(id);
+}
+}  // namespace
+
+void PlayerData::addRewardScore(int id) {
+  auto& r = rewardFor(rewards, id, "addRewardScore");
+  r.score = static_cast<int32_t>(static_cast<uint32_t>(r.score) + 1u);
+}
+
+void PlayerData::resetRewardScore(int id) { rewardFor(rewards, id, "resetRewardScore").score = 0; }
+
+bool PlayerData::resetChallengeWeek(const std::vector<std::string>& types) {
+  if (weekChallenge && DateTime::today().ticks <= weekChallenge->endDate.ticks) return true;
+  try {
+    ChallengeObject week(types, level);
+    weekChallenge = std::move(week);
+    return true;
+  } catch (const std::exception& e) {
+    logError(std::string("resetChallengeWeek: ") + e.what());
+    return false;
+  }
+}
+
+// The table holds ints, so the decimal-text failure of the stored form cannot arise.
+void PlayerData::increaseStatItem(const std::string& key) {
+  auto [it, added] = statItems.try_emplace(key, 1);
+  if (!added) it->second = static_cast<int32_t>(static_cast<uint32_t>(it->second) + 1u);
+}
+
+void PlayerData::decreaseStatItem(const std::string& key) {
+  auto [it, added] = statItems.try_emplace(key, -1);
+  if (!added) it->second = static_cast<int32_t>(static_cast<uint32_t>(it->second) - 1u);
+}
+
+void PlayerData::addShopElement(const std::string& id, const std::string& groupId) {
+  for (const auto& e : shopElements)
+    if (e.groupId == groupId && e.id == id) return;
+  shopElements.emplace_back(id, groupId, false);
+}
+
+}  // namespace kv
