@@ -271,6 +271,45 @@ TEST_F(WorldTest, SceneLoadKeepsKeptObjectsAndDestroysTheRest) {
   EXPECT_EQ(builds, 2);
 }
 
+// The pattern the game's long-lived objects use: the first copy keeps itself, a later
+// copy (the same scene loaded again) removes itself when created.
+class KeepFirst : public Component {
+  KV_COMPONENT(KeepFirst)
+ public:
+  static inline GameObject* instance = nullptr;
+  void onCreate() override {
+    if (instance && instance != &gameObject()) {
+      world().destroy(&gameObject());
+      return;
+    }
+    instance = &gameObject();
+    world().keep(&gameObject());
+  }
+};
+
+TEST_F(WorldTest, KeptObjectSurvivesReloadAndItsSecondCopyRemovesItself) {
+  KeepFirst::instance = nullptr;
+  world.setSceneBuilder([](World& w, const std::string&) {
+    GameObject* o = w.createObject("Service", nullptr, true);
+    o->addComponent<KeepFirst>();
+    w.createObject("Scenery");
+    w.finishBuilding(*o);
+    return true;
+  });
+  world.loadSceneNow("Menu");
+  GameObject* first = world.find("Service");
+  world.loadScene("Menu");
+  world.frame(0.01);
+  world.frame(0.01);
+  std::vector<GameObject*> services;
+  for (auto& o : world.objects())
+    if (o->name == "Service") services.push_back(o.get());
+  ASSERT_EQ(services.size(), 1u);
+  EXPECT_EQ(services[0], first);
+  EXPECT_EQ(world.roots().size(), 2u) << "the kept service and the new scenery";
+  KeepFirst::instance = nullptr;
+}
+
 TEST_F(WorldTest, LookupsByNameTagAndPath) {
   GameObject* a = world.createObject("A");
   GameObject* b = world.createObject("B", &a->transform());
