@@ -66,5 +66,22 @@ TEST(SaveFixtures, ANonProfileRootIsRecognisedAsSuch) {
   EXPECT_EQ(r.rootClass, "\"ChallengeObject\"");
 }
 
+TEST(SaveFixtures, OurFilesReadInMonoEqualTheOriginals) {
+  for (const char* name : kProfiles) {
+    SCOPED_TRACE(name);
+    PlayerData original = expected(std::string(name) + ".json");
+    // The committed files are what Mono read; the writer must still produce them.
+    EXPECT_EQ(encodeProfile(original), fixture(std::string("ours/") + name + ".sav"));
+    EXPECT_EQ(expected(std::string("ours/") + name + ".mono.json"), original);
+  }
+}
+
+TEST(SaveFixtures, WithoutTablesToOrderOurBytesEqualTheStandardSerializers) {
+  // Hash tables come out in bucket order there, so only graphs without keys can match.
+  for (const char* name : {"fresh", "gone_week"}) {
+    EXPECT_EQ(encodeProfile(expected(std::string(name) + ".json")), fixture(std::string(name) + ".sav")) << name;
+  }
+}
+
 }  // namespace
 }  // namespace kv
