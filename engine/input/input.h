@@ -1,0 +1,139 @@
+// Player input as the game reads it: touches (the mouse is finger 0), the accelerometer,
+// keys by name, the axes "Horizontal" and "Vertical" and the back key. Input is a World
+// service (a System polled first in the frame); what it reports stays the same for the
+// whole frame. Two backends feed it: SDL events in window mode and ScriptedInput, which
+// tests and the autopilot drive, in both modes.
+//
+// Coordinates: touch and mouse positions are pixels from the BOTTOM-LEFT corner of the
+// screen (y up), the same as Camera screen points and the UI.
+//
+// Key names: "a".."z", "0".."9", "left", "right", "up", "down", "space", "return",
+// "enter" (keypad), "escape", "tab", "backspace", "left shift", "right shift",
+// "left ctrl", "f1".."f12"; gamepad: "gamepad a", "gamepad b", "gamepad x", "gamepad y",
+// "gamepad start", "gamepad back", "gamepad lb", "gamepad rb", "gamepad dpad up",
+// "gamepad dpad down", "gamepad dpad left", "gamepad dpad right"; mouse buttons:
+// "mouse 0" (left), "mouse 1" (right), "mouse 2" (middle).
+#pragma once
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/core/world.h"
+
+namespace kv {
+
+enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
+
+struct Touch {
+  int fingerId = 0;
+  Vec2 position{0, 0};       // pixels, bottom-left origin
+  Vec2 deltaPosition{0, 0};  // movement since the previous frame
+  TouchPhase phase = TouchPhase::Began;
+  int tapCount = 1;
+};
+
+// Driven by tests and the autopilot. Calls take effect at the next poll (the start of
+// the next frame); several calls for one finger before a poll are merged as a real device
+// would (a down and an up in one frame still report Began, then Ended next frame).
+class ScriptedInput {
+ public:
+  void touchDown(int finger, Vec2 position);
+  void touchMove(int finger, Vec2 position);
+  void touchUp(int finger);
+  void touchCancel(int finger);
+  // Held until released.
+  void setKey(const std::string& name, bool down);
+  // Down for one frame, released at the following poll.
+  void tapKey(const std::string& name);
+  // Overrides the device (or emulated) acceleration until clearAcceleration().
+  void setAcceleration(Vec3 a);
+  void clearAcceleration();
+  // Gamepad left stick, -1..1 each (x right, y up); drives the axes and the emulated tilt.
+  void setStick(Vec2 stick);
+  void releaseAll();
+
+ private:
+  friend class Input;
+  struct Op {
+    enum Kind { Down, Move, Up, Cancel } kind;
+    int finger;
+    Vec2 position;
+  };
+  std::vector<Op> ops_;
+  std::map<std::string, bool> keys_;
+  std::set<std::string> taps_;
+  bool hasAccel_ = false;
+  Vec3 accel_{0, 0, -1};
+  Vec2 stick_{0, 0};
+};
+
+class Input : public System {
+ public:
+  explicit Input(bool windowed = false);
+  ~Input() override;
+
+  // ---- touches
+  int touchCount() const { return static_cast<int>(touches_.size()); }
+  const Touch& getTouch(int index) const { return touches_.at(index); }
+  const std::vector<Touch>& touches() const { return touches_; }
+  // The touch of a finger this frame, or nullptr.
+  const Touch* touchById(int finger) const;
+  // Last known mouse position (pixels, bottom-left) and whether a mouse is known at all.
+  Vec2 mousePosition() const { return mousePosition_; }
+  bool mousePresent() const { return mousePresent_; }
+
+  // ---- accelerometer: in g, device held in landscape (x right, y up along the screen,
+  // z out of the back: lying flat reads (0, 0, -1)). On desktop it is emulated from the
+  // gamepad's left stick or the keys i/j/k/l, tilting up to about 0.7 g per axis.
+  Vec3 acceleration() const { return acceleration_; }
+
+  // ---- keys
+  bool getKey(const std::string& name) const;
+  bool getKeyDown(const std::string& name) const;
+  bool getKeyUp(const std::string& name) const;
+  bool anyKeyDown() const { return !pressed_.empty(); }
+
+  // ---- axes "Horizontal" (a/d, left/right, stick x) and "Vertical" (w/s, up/down,
+  // stick y). getAxis moves toward the raw value at 3 units per second (snapping back
+  // through zero at once), getAxisRaw is -1, 0, 1 from keys or the stick's value.
+  // Unknown names give 0.
+  float getAxis(const std::string& name) const;
+  float getAxisRaw(const std::string& name) const;
+
+  // The device back key: Escape or gamepad B went down this frame.
+  bool backPressed() const { return getKeyDown("escape") || getKeyDown("gamepad b"); }
+
+  ScriptedInput& scripted() { return scripted_; }
+
+  // Window height in pixels, used to flip SDL's top-left mouse coordinates.
+  void setScreenHeight(int h) { screenHeight_ = h; }
+
+  void pollInput(World& world) override;
+
+ private:
+  void pollSdl(World& world);
+  void applyTouchOp(int finger, int kind, Vec2 pos);
+  void openGamepads();
+
+  bool windowed_;
+  int screenHeight_ = 0;
+  ScriptedInput scripted_;
+  std::vector<Touch> touches_;
+  struct Finger {
+    Vec2 position{0, 0};
+    Vec2 lastReported{0, 0};
+    bool began = false, ended = false, canceled = false, reported = false;
+  };
+  std::map<int, Finger> fingers_;
+  std::set<std::string> held_, heldBefore_, pressed_, released_, sdlHeld_;
+  std::set<std::string> pendingTapRelease_;
+  Vec2 mousePosition_{0, 0};
+  bool mousePresent_ = false;
+  Vec2 sdlStick_{0, 0};
+  Vec3 acceleration_{0, 0, -1};
+  std::map<std::string, float> smoothed_;
+  std::vector<void*> pads_;
+};
+
+}  // namespace kv

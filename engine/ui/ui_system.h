@@ -1,0 +1,84 @@
+// The UI system: routes pointer events from the touches, moves the keyboard/gamepad
+// focus, lays out and builds the draw list each frame. Installed by installUi().
+//
+// Focus navigation: arrows, Tab/Shift+Tab and the gamepad d-pad move the focus between the
+// selectables the pointer could reach (the topmost raycast at their centre lands in them,
+// so controls under an open dialog are skipped); Enter, Space or gamepad A submits the
+// focused one. The focused control is outlined. A pointer press clears the focus.
+#pragma once
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "engine/core/world.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/draw_list.h"
+#include "engine/ui/events.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/widgets.h"
+
+namespace kv {
+
+class FontAtlas;
+class SpriteBank;
+
+class UiSystem : public System {
+ public:
+  UiSystem();
+  ~UiSystem() override;
+
+  // Overrides the screen size the UI lays out for (default: Screen::width x height,
+  // which is 1280x720 headless).
+  void setScreenSize(int w, int h);
+  Vec2 screenSize() const;
+
+  // The topmost raycast target at a screen point (pixels, bottom-left), or nullptr.
+  UiGraphic* raycast(Vec2 screen) const;
+  // Every raycast target under the point, topmost first.
+  std::vector<UiGraphic*> raycastAll(Vec2 screen) const;
+
+  Selectable* focused() const { return focused_; }
+  void setFocus(Selectable* s);
+  // Selectables the focus can move to now, in reading order.
+  std::vector<Selectable*> reachableSelectables() const;
+  // Moves the focus (dx, dy: -1, 0, 1) as an arrow key would.
+  void moveFocus(int dx, int dy);
+  bool pointerOverUi(int pointerId = 0) const;
+
+  const UiDrawList& drawList() const { return list_; }
+  FontAtlas& font();
+  SpriteBank& sprites();
+  // Rebuilds the draw list now (the layout phase does it every frame).
+  void rebuild(World& world);
+
+  void pollInput(World& world) override;
+  void layout(World& world) override;
+  void objectDeactivated(GameObject& o) override;
+  void objectDestroyed(GameObject& o) override;
+  void sceneLoaded(World& world, const std::string& name) override;
+
+ private:
+  struct Pointer {
+    PointerEventData data;
+    GameObject* hovered = nullptr;
+    bool down = false;
+  };
+  void collect(World& world) const;
+  void routePointer(World& world, const Touch& t);
+  void routeHover(World& world);
+  void navigate(World& world);
+  void forget(GameObject& o);
+
+  World* world_ = nullptr;
+  int overrideW_ = 0, overrideH_ = 0;
+  std::map<int, Pointer> pointers_;
+  Selectable* focused_ = nullptr;
+  GameObject* hoverObject_ = nullptr;
+  mutable std::vector<UiGraphic*> order_;  // drawing order
+  mutable std::vector<Vec4> clips_;
+  UiDrawList list_;
+  std::unique_ptr<FontAtlas> font_;
+  std::unique_ptr<SpriteBank> sprites_;
+};
+
+}  // namespace kv
