@@ -1,0 +1,24 @@
+// Registers the ball's components and the course hazards for content files.
+//   PlayerController: tuning {developerMode, speedForce, jumpForce, speedBoosterForce, speedUpTime,
+//     shieldTime, shieldRecoverTime, lowesPointOffset, checkPointTimeLeft, maxSpeed, xtraTime,
+//     materials: [material name]} and object paths {theCamera, timeText, countText, livesText, winText,
+//     debugText, speedText, boosterSpeedText, boosterJumpText, boosterShieldText, GemsBar, TimeBar,
+//     resultCanvas, pauseMenu, shieldPanel, shieldHint, shieldBar, shieldTxt, speedPanel, speedHint,
+//     speedBar, speedTxt, boosterJumpButton, boosterSpeedButton, boosterShieldButton, jumpFX, speedFX,
+//     deadElectricFX, deadElectricFX2, leftPad, shieldAnim}
+//   PlayerCollisionDetection {activatedAndTouched}, ShieldController {}
+//   Electric {electricity, timeOn, timeOff, on}
+//   Dissapear {hideSpeed, offset, startColor, endColor, triangles: [path], contador}
+//   Fast {magnitude}   Pasarela {rotateDelay, rotateSpeed, pasarelas: [path]}
+//   Plat15 {anim, animColor}   PushPlatform {}   LiftPlatform {}
+//   Checkpoint {fxs: [path], cubes: [path], colorOff, colorOn, timeToLerp}
+//   PickupController {turnSpeed, moveDistance, initFloatingSpeed, finalFloatingSpeed, normalRotation,
+//     itemFxs: [template key]}   CoinController {}   AddItem {item: [template key]}
+#pragma once
+#include "engine/content/registry.h"
+
+namespace kv {
+
+void registerBallComponents(ComponentRegistry& registry);
+
+}  // namespace kv

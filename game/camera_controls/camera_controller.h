@@ -1,0 +1,70 @@
+// The follow camera of a round. It keeps the rig on an orbit around the ball that the
+// player turns with the two turn buttons (Q and E on a keyboard) and with swipes, tilts
+// the view a few degrees with the control input so the course seems to lean like a
+// board, pulls in or rises when a wall hides the ball, eases toward its target and keeps
+// the ball in the middle of the screen. It also publishes the point, level with the
+// ball, from which the ball measures its control directions.
+#pragma once
+#include "engine/core/object.h"
+
+namespace kv {
+
+class PlayerController;
+
+class CameraController : public Component {
+  KV_COMPONENT(CameraController)
+ public:
+  float boardTiltMax = 10;
+  float rotationDamping = 5;
+  float movementDamping = 5;
+  float turnSpeed = 150;
+  GameObject* leftPad = nullptr;     // the on-screen stick
+  GameObject* camRotGuide = nullptr; // turning hint; bool "off" hides it
+
+  Vec3 getDesiredPosition() const { return desiredPosition; }
+  void setLeftPressed() { leftPressed = true; }
+  void setLeftReleased() { leftPressed = false; }
+  void setRightPressed() { rightPressed = true; }
+  void setRightReleased() { rightPressed = false; }
+  void setInitCam(bool v) { initCam = v; }
+  void setInitAngle(float a) { initAngle = a; }
+  void setCamRotAct(bool v);
+  void setCamGuide();
+  void setCalibration();
+  void setSensibility();
+  void setNormalControl();
+  void centerCameraOnTarget();
+
+  float getTurnAngle() const { return turnAngle; }
+  bool getCamRotAct() const { return camRotAct; }
+  bool getNormalControl() const { return normalControl; }
+  float getSensibility() const { return sensibility; }
+  Vec3 getOffset() const { return offset; }
+
+  void onStart() override;
+  void onFrame() override;
+  void onLateFrame() override;
+
+ private:
+  GameObject* target() const;
+  PlayerController* ball() const;
+
+  Vec3 offset{0, 0, 0};
+  float turnAngle = 0;
+  float inX = 0, inY = 0;
+  float height = 0;
+  bool transitionActive = true;
+  bool leftPressed = false, rightPressed = false;
+  bool normalControl = true;
+  Vec3 desiredPosition{0, 0, 0}, desiredPosition2{0, 0, 0};
+  GameObject* desiredPositionObject = nullptr;
+  GameObject* player = nullptr;
+  Vec2 calibration{0, 0};
+  bool initCam = false;
+  float initAngle = 0;
+  float sensibility = 1;
+  bool camRotAct = true;
+  bool started_ = false;
+};
+
+}  // namespace kv

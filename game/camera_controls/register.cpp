@@ -1,0 +1,18 @@
+#include "game/camera_controls/register.h"
+
+#include "game/camera_controls/camera_controller.h"
+
+namespace kv {
+
+void registerCameraComponents(ComponentRegistry& reg) {
+  using C = CameraController;
+  reg.add<C>()
+      .field("boardTiltMax", &C::boardTiltMax)
+      .field("rotationDamping", &C::rotationDamping)
+      .field("movementDamping", &C::movementDamping)
+      .field("turnSpeed", &C::turnSpeed)
+      .field("leftPad", &C::leftPad)
+      .field("camRotGuide", &C::camRotGuide);
+}
+
+}  // namespace kv
