@@ -8,6 +8,8 @@
 
 namespace kv {
 
+class AudioListener;
+
 enum class RolloffMode { Logarithmic = 0, Linear = 1 };
 
 // Plays a clip through a mixer group. 2D (spatialBlend 0) plays flat; 3D (1) fades with

@@ -123,7 +123,8 @@ class Input : public System {
   struct Finger {
     Vec2 position{0, 0};
     Vec2 lastReported{0, 0};
-    bool began = false, ended = false, canceled = false, reported = false;
+    bool began = false, ended = false, canceled = false;
+    bool reported = false;  // the end has been reported
   };
   std::map<int, Finger> fingers_;
   std::set<std::string> held_, heldBefore_, pressed_, released_, sdlHeld_;

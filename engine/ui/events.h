@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "engine/content/registry.h"
-#include "engine/core/object.h"
+#include "engine/core/world.h"
 
 namespace kv {
 

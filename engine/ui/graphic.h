@@ -22,7 +22,7 @@ class UiGraphic : public Component {
   Color tint{1, 1, 1, 1};
   // The colour with the tint and the alpha of the groups above.
   Color drawColor() const;
-  virtual void draw(UiDrawList& list, const Vec4& clip) = 0;
+  virtual void draw(UiDrawList& list, const UiFrame& frame, const Vec4& clip) = 0;
 };
 
 enum class ImageType { Simple = 0, Sliced = 1, Filled = 2 };
@@ -47,7 +47,7 @@ class UiImage : public UiGraphic {
   bool preserveAspect = false;
   float pixelsPerUnit = 1;  // border scale for sliced sprites (bigger: thinner corners)
 
-  void draw(UiDrawList& list, const Vec4& clip) override;
+  void draw(UiDrawList& list, const UiFrame& frame, const Vec4& clip) override;
 };
 
 enum class TextAnchor {
@@ -73,7 +73,7 @@ class UiText : public UiGraphic {
   Vec2 shadowOffset{2, -2};
 
   UiText() { raycastTarget = false; }
-  void draw(UiDrawList& list, const Vec4& clip) override;
+  void draw(UiDrawList& list, const UiFrame& frame, const Vec4& clip) override;
   // The size the text was drawn at last (after best fit) and its laid-out lines.
   float shownFontSize() const { return shownSize_; }
   int lineCount() const { return lines_; }

@@ -57,9 +57,26 @@ class RectTransform final : public Component {
   bool hasInitialPosition = false;
   void onCreate() override;
 
+ // Keeps anchoredPosition when the parent's size changes (UiSystem calls it top-down).
+  void relayout();
+  // The anchor reference point in the parent's local rect space.
+  Vec2 anchorReference() const;
+
  private:
-  Vec2 anchorReference() const;  // in the parent's local rect space
+  Vec2 anchored_{0, 0}, lastLocal_{0, 0};
+  bool synced_ = false;
 };
+
+// Local rect space of an object under a canvas -> screen pixels. Objects without a
+// RectTransform inside a canvas fill their parent. `valid` is false outside any canvas.
+struct UiFrame {
+  glm::mat3 toScreen{1};
+  Rect rect;
+  bool valid = false;
+};
+UiFrame uiFrameOf(const GameObject& object);
+// The frame of a child given its parent's frame.
+UiFrame uiChildFrame(const GameObject& child, const UiFrame& parent);
 
 // RectTransformUtility.ScreenPointToLocalPointInRectangle: the point relative to the
 // rectangle's pivot, in its local units; false when it cannot be converted.
