@@ -13,6 +13,10 @@ void PickupController::onStart() {
 }
 
 void PickupController::onFrame() {
+  if (taken_) {
+    world().destroy(&gameObject());
+    return;
+  }
   const float dt = world().time().deltaTime;
   Transform& t = transform();
   Vec3 spin = normalRotation ? Vec3(0, 45, 0) : Vec3(15, 45, 30);
@@ -32,7 +36,8 @@ void PickupController::onTriggerEnter(const Collision& c) {
   Quat r = transform().rotation();
   for (auto& fx : itemFxs)
     if (fx) instantiate(world(), fx, p, r);
-  world().destroy(&gameObject());
+  // Removed in the next frame pass, after this step's notifications: the ball must
+  // still see this trigger.
 }
 
 }  // namespace kv
