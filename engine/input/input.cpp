@@ -303,13 +303,18 @@ void Input::pollInput(World& world) {
     if (down) held_.insert(k);
   for (auto& k : pendingTapRelease_) held_.erase(k);
   pendingTapRelease_.clear();
+  // A tap is down for one frame and released at the next poll. A key that was down last
+  // frame is released first and tapped a frame later, so every tap reports its key-down.
+  std::set<std::string> laterTaps;
   for (auto& k : scripted_.taps_) {
+    if (heldBefore_.count(k)) {
+      laterTaps.insert(k);
+      continue;
+    }
     held_.insert(k);
     pendingTapRelease_.insert(k);
   }
-  // A tap held one frame must not stay down in heldBefore_ forever: it is released at the
-  // next poll, which reports its key-up.
-  scripted_.taps_.clear();
+  scripted_.taps_ = std::move(laterTaps);
   pressed_.clear();
   released_.clear();
   for (auto& k : held_)

@@ -1,0 +1,258 @@
+#include <gtest/gtest.h>
+
+#include "engine/input/register.h"
+#include "engine/ui/font.h"
+#include "engine/ui/register.h"
+#include "engine/ui/ui_system.h"
+
+namespace kv {
+namespace {
+
+// A headless world with a 1920x1080 canvas on a 1280x720 screen (scale 2/3).
+struct UiFixture : ::testing::Test {
+  World world;
+  GameObject* canvas = nullptr;
+  void SetUp() override {
+    installInput(world, false);
+    installUi(world);
+    uiSystem(world)->setScreenSize(1280, 720);
+    canvas = world.createObject("Canvas");
+    canvas->addComponent<Canvas>();
+    canvas->addComponent<RectTransform>();
+  }
+  GameObject* panel(const std::string& name, Vec2 pos, Vec2 size, GameObject* parent = nullptr) {
+    auto* o = world.createObject(name, &(parent ? parent : canvas)->transform());
+    auto* rt = o->addComponent<RectTransform>();
+    rt->sizeDelta = size;
+    rt->setAnchoredPosition(pos);
+    o->addComponent<UiImage>();
+    return o;
+  }
+  Button* button(const std::string& name, Vec2 pos, int* clicks, GameObject* parent = nullptr) {
+    auto* o = panel(name, pos, {300, 100}, parent);
+    auto* b = o->addComponent<Button>();
+    b->onClick.addListener([clicks] { ++*clicks; });
+    return b;
+  }
+  // Canvas units (centre origin) to screen pixels.
+  Vec2 px(Vec2 canvasPos) { return canvasPos * (2.f / 3.f) + Vec2(640, 360); }
+  void frame() { world.frame(1.0 / 60); }
+  void tap(Vec2 screen) {
+    input(world).scripted().touchDown(0, screen);
+    frame();
+    input(world).scripted().touchUp(0);
+    frame();
+  }
+};
+
+TEST_F(UiFixture, RectsFollowAnchorsPivotAndCanvasScale) {
+  auto* o = panel("P", {0, 0}, {200, 100});
+  auto* rt = o->getComponent<RectTransform>();
+  rt->anchorMin = rt->anchorMax = {1, 0};
+  rt->pivot = {1, 0};
+  rt->setAnchoredPosition({-50, 50});
+  Rect r = rt->screenRect();
+  EXPECT_NEAR(r.x + r.width, 1280 - 50 * 2.f / 3, 0.01);
+  EXPECT_NEAR(r.y, 50 * 2.f / 3, 0.01);
+  EXPECT_NEAR(r.width, 200 * 2.f / 3, 0.01);
+  // Stretched anchors follow the parent; the anchored position survives a resize.
+  uiSystem(world)->setScreenSize(1920, 1080);
+  frame();
+  r = rt->screenRect();
+  EXPECT_NEAR(r.x + r.width, 1920 - 50, 0.01);
+  EXPECT_NEAR(rt->anchoredPosition().x, -50, 1e-3);
+  // The stick's formula relies on local points relative to the pivot.
+  Vec2 local;
+  ASSERT_TRUE(screenPointToLocalPointInRectangle(*rt, {r.x, r.y}, nullptr, local));
+  EXPECT_NEAR(local.x, -200, 1e-3);
+  EXPECT_NEAR(local.y, 0, 1e-3);
+}
+
+TEST_F(UiFixture, ScriptedTouchClicksTheTopmostButtonOnly) {
+  int under = 0, over = 0;
+  button("Under", {0, 0}, &under);
+  button("Over", {0, 0}, &over);  // later sibling: drawn on top
+  frame();
+  tap(px({0, 0}));
+  EXPECT_EQ(over, 1);
+  EXPECT_EQ(under, 0);
+  // Releasing away from the pressed button is no click.
+  input(world).scripted().touchDown(0, px({0, 0}));
+  frame();
+  input(world).scripted().touchMove(0, px({600, 400}));
+  frame();
+  input(world).scripted().touchUp(0);
+  frame();
+  EXPECT_EQ(over, 1);
+  // A press and release within one frame still clicks (Began, then Ended).
+  input(world).scripted().touchDown(0, px({0, 0}));
+  input(world).scripted().touchUp(0);
+  frame();
+  frame();
+  EXPECT_EQ(over, 2);
+}
+
+TEST_F(UiFixture, CanvasGroupThatBlocksCatchesPointerAndOneThatDoesNotLetsItThrough) {
+  int clicks = 0;
+  button("Play", {0, 0}, &clicks);
+  auto* veil = panel("Veil", {0, 0}, {1920, 1080});
+  auto* group = veil->addComponent<CanvasGroup>();
+  frame();
+  tap(px({0, 0}));
+  EXPECT_EQ(clicks, 0) << "the veil is on top and blocks";
+  group->blocksRaycasts = false;
+  tap(px({0, 0}));
+  EXPECT_EQ(clicks, 1);
+  // A non-interactable group makes its buttons deaf but they still catch the pointer.
+  int inner = 0;
+  auto* box = panel("Box", {0, 0}, {400, 300});
+  box->addComponent<CanvasGroup>()->interactable = false;
+  button("Inner", {0, 0}, &inner, box);
+  tap(px({0, 0}));
+  EXPECT_EQ(inner, 0);
+  EXPECT_EQ(clicks, 1);
+}
+
+struct Pad : Component, PointerDownHandler, PointerUpHandler, DragHandler {
+  KV_COMPONENT(Pad)
+  std::vector<std::string> log;
+  Vec2 last{0, 0};
+  void onPointerDown(PointerEventData& e) override { log.push_back("down"), last = e.position; }
+  void onPointerUp(PointerEventData&) override { log.push_back("up"); }
+  void onDrag(PointerEventData& e) override { log.push_back("drag"), last = e.position; }
+};
+
+TEST_F(UiFixture, PointerDownUpAndDragReachHandlers) {
+  auto* o = panel("Pad", {0, 0}, {400, 400});
+  auto* child = panel("Knob", {0, 0}, {100, 100}, o);  // the hit lands on the child
+  auto* pad = o->addComponent<Pad>();
+  (void)child;
+  frame();
+  auto& s = input(world).scripted();
+  s.touchDown(0, px({0, 0}));
+  frame();
+  s.touchMove(0, px({3, 0}));  // under the drag threshold
+  frame();
+  s.touchMove(0, px({90, 0}));
+  frame();
+  s.touchUp(0);
+  frame();
+  EXPECT_EQ(pad->log, (std::vector<std::string>{"down", "drag", "up"}));
+  EXPECT_NEAR(pad->last.x, px({90, 0}).x, 1e-3);
+}
+
+TEST_F(UiFixture, KeyboardAndGamepadMoveFocusAndPressButtonsSkippingCoveredOnes) {
+  int a = 0, b = 0, c = 0, hidden = 0;
+  button("A", {-400, 0}, &a);
+  button("B", {0, 0}, &b);
+  button("C", {400, 0}, &c);
+  button("Below", {0, -300}, &hidden);
+  // A dialog covering the lower button.
+  panel("Dialog", {0, -300}, {600, 200});
+  frame();
+  auto& s = input(world).scripted();
+  auto* ui = uiSystem(world);
+  auto names = [&] {
+    std::vector<std::string> out;
+    for (auto* x : ui->reachableSelectables()) out.push_back(x->name());
+    return out;
+  };
+  EXPECT_EQ(names(), (std::vector<std::string>{"A", "B", "C"}));
+  s.tapKey("right");  // first press focuses the first control
+  frame();
+  ASSERT_NE(ui->focused(), nullptr);
+  EXPECT_EQ(ui->focused()->name(), "A");
+  s.tapKey("right");
+  frame();
+  frame();  // a key must come up before it can go down again
+  s.tapKey("gamepad dpad right");
+  frame();
+  EXPECT_EQ(ui->focused()->name(), "C");
+  s.tapKey("down");  // nothing reachable below: focus stays
+  frame();
+  EXPECT_EQ(ui->focused()->name(), "C");
+  s.tapKey("return");
+  frame();
+  s.tapKey("tab");
+  frame();
+  s.tapKey("gamepad a");
+  frame();
+  EXPECT_EQ(c, 1);
+  EXPECT_EQ(a, 1) << "tab wraps to the first control";
+  EXPECT_EQ(hidden, 0);
+  // The focus frame is drawn.
+  EXPECT_GE(uiDrawList(world).quads.size(), 4u);
+}
+
+TEST_F(UiFixture, ToggleAndSliderReportChanges) {
+  auto* t = panel("T", {-300, 0}, {80, 80})->addComponent<Toggle>();
+  std::vector<bool> seen;
+  t->onValueChanged.addListener([&](bool v) { seen.push_back(v); });
+  auto* so = panel("S", {300, 0}, {400, 40});
+  auto* sl = so->addComponent<Slider>();
+  float value = -1;
+  sl->onValueChanged.addListener([&](float v) { value = v; });
+  frame();
+  tap(px({-300, 0}));
+  EXPECT_EQ(seen, std::vector<bool>{false});
+  tap(px({300 + 100, 0}));  // three quarters along
+  EXPECT_NEAR(value, 0.75f, 0.01f);
+  sl->select();
+  input(world).scripted().tapKey("left");
+  frame();
+  EXPECT_NEAR(value, 0.65f, 0.01f);
+}
+
+TEST_F(UiFixture, TextInAllThreeLanguagesProducesGlyphQuads) {
+  auto* o = world.createObject("Label", &canvas->transform());
+  auto* rt = o->addComponent<RectTransform>();
+  rt->sizeDelta = {1600, 300};
+  auto* text = o->addComponent<UiText>();
+  text->text = "¿Ąžuolas? ąčęėįšųūž ÑÁÉÍÓÚÜ ¡sí!";
+  text->fontSize = 60;
+  frame();
+  const auto& list = uiDrawList(world);
+  size_t glyphs = 0;
+  for (auto& q : list.quads)
+    if (q.texture == UiDrawList::kFont) ++glyphs;
+  size_t visible = 0;
+  for (char32_t ch : decodeUtf8(text->text))
+    if (ch != U' ') ++visible;
+  EXPECT_EQ(glyphs, visible);
+  EXPECT_EQ(text->lineCount(), 1);
+  auto& font = uiSystem(world)->font();
+  for (char32_t ch : std::u32string(U"ąčęėįšųūžñáéíóúü¿¡ĄŽ")) EXPECT_TRUE(font.glyph(ch, false).valid) << uint32_t(ch);
+  // The atlas bitmap holds ink for them and the renderer can see it changed.
+  ASSERT_GT(list.textures.size(), 1u);
+  EXPECT_GT(list.textures[UiDrawList::kFont]->version, 0u);
+  // Wrapping and best fit.
+  rt->sizeDelta = {300, 300};
+  frame();
+  EXPECT_GT(text->lineCount(), 1);
+  text->bestFit = true;
+  rt->sizeDelta = {300, 60};
+  frame();
+  EXPECT_LT(text->shownFontSize(), 60);
+}
+
+TEST_F(UiFixture, FilledImagesDrawTheirShare) {
+  auto* o = panel("Bar", {0, 0}, {600, 60});
+  auto* img = o->getComponent<UiImage>();
+  img->type = ImageType::Filled;
+  img->fillAmount = 0.25f;
+  frame();
+  ASSERT_EQ(uiDrawList(world).quads.size(), 1u);
+  const UiQuad& q = uiDrawList(world).quads[0];
+  EXPECT_NEAR(q.pos[1].x - q.pos[0].x, 150 * 2.f / 3, 0.01);
+  img->fillMethod = FillMethod::Radial360;
+  img->fillAmount = 0.5f;
+  frame();
+  float area = 0;
+  for (auto& t : uiDrawList(world).quads)
+    area += 0.5f * std::fabs((t.pos[1].x - t.pos[0].x) * (t.pos[2].y - t.pos[0].y) -
+                             (t.pos[2].x - t.pos[0].x) * (t.pos[1].y - t.pos[0].y));
+  EXPECT_NEAR(area, 0.5f * 400 * 40, 1.0);
+}
+
+}  // namespace
+}  // namespace kv
