@@ -1,0 +1,326 @@
+#include "game/course/modular_world_generator.h"
+
+#include <chrono>
+#include <cstdio>
+
+#include "engine/core/log.h"
+#include "engine/core/world.h"
+#include "game/course/module.h"
+#include "game/course/module_connector.h"
+#include "game/profile/save_load_manager.h"
+
+namespace kv {
+namespace {
+
+std::string num(float v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%g", v);
+  return buf;
+}
+
+}  // namespace
+
+const ModuleTemplate& ModularWorldGenerator::info(const TemplateRef& ref) {
+  auto it = infos_.find(ref.key);
+  if (it != infos_.end()) return it->second;
+  Content* content = world().service<Content>();
+  ModuleTemplate m = content ? readModuleTemplate(*content, ref) : ModuleTemplate{ref};
+  return infos_.emplace(ref.key, std::move(m)).first->second;
+}
+
+void ModularWorldGenerator::contentError(const std::string& what) {
+  ++report_.contentErrors;
+  logError("ModularWorldGenerator: " + what);
+}
+
+void ModularWorldGenerator::onStart() {
+  if (auto loaded = SaveLoadManager::LoadPrefs()) {
+    playerData = *loaded;
+  } else {
+    logWarn("ModularWorldGenerator: no profile to load; growing the course of a new player");
+    playerData = PlayerData();
+  }
+  int L = playerData.getLevel();
+  int64_t X = playerData.getExperience();
+  wallsProb = 100;
+
+  if (Iterations <= 0) {
+    if (L == 1 && X == 0) Iterations = 1;
+    else if (L <= 5) Iterations = L + 1;
+    else Iterations = maxIterations;
+  }
+  logInfo("ITERATIONS: " + std::to_string(Iterations));
+
+  countItemsTime = 0;
+  countItemsCoin = 0;
+
+  int d = playerData.getDifficulty();
+  if (d <= 3 && playerData.getRoundsWining() >= 4) {
+    playerData.setDifficulty(d + 1);
+    playerData.setRoundsWining(0);
+  } else if (d >= 2 && playerData.getRoundsLosing() >= 4) {
+    playerData.setDifficulty(d - 1);
+    playerData.setRoundsLosing(0);
+  }
+  if (auto r = SaveLoadManager::SavePrefs(playerData); !r) logWarn("ModularWorldGenerator: profile not saved: " + r.error);
+
+  if (Difficulty == 0) Difficulty = playerData.getDifficulty();
+  if (Difficulty >= 2 && Difficulty <= 4) wallsProb = 125 - 25 * Difficulty;
+
+  Modules.clear();
+  modules_.clear();
+  for (auto& ref : AllModules) {
+    const ModuleTemplate& t = info(ref);
+    if (t.level <= L) {
+      Modules.push_back(ref);
+      modules_.push_back(&t);
+    }
+  }
+
+  timeToFinish = 0;
+  if (!StartModule) {
+    contentError("no start piece");
+    return;
+  }
+  Content& content = *world().service<Content>();
+  GameObject* start = content.instantiate(*StartModule.blueprint, transform().position(), transform().rotation(), &transform());
+  startModule = start ? start->getComponent<Module>() : nullptr;
+  if (!startModule) {
+    contentError("the start piece '" + StartModule.key + "' has no Module");
+    return;
+  }
+  report_.pieces.push_back({-1, StartModule.key, start});
+  pendingExits = startModule->GetExits();
+  Bounds sb = startModule->meshBounds();
+  lowestPoint = sb.center().y - sb.size().y * 0.5f;
+  boxesEdges.clear();
+  boxesEdges.emplace_back(*startModule);
+  numItems = 0;
+  camObj = world().findWithTag("MainCamera");
+  startRoutine(GenerateMap());
+}
+
+Routine ModularWorldGenerator::GenerateMap() {
+  int nextCheckPointIteration = ModulesBetweenCheckpoints;
+  int iteration = 0;
+  while (iteration < Iterations) {
+    if (iteration == nextCheckPointIteration + 1) nextCheckPointIteration += ModulesBetweenCheckpoints;
+    newExits.clear();
+    auto t0 = std::chrono::steady_clock::now();
+    // extend() only appends to newExits, so the pending list is stable here.
+    for (size_t i = 0; i < pendingExits.size(); ++i) extend(pendingExits[i], iteration, nextCheckPointIteration);
+    report_.ringMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    pendingExits = newExits;
+    co_await NextFrame{};
+    ++iteration;
+  }
+  for (auto& f : boxesEdges)
+    if (f.getBoxLowestPoint() < lowestPoint) lowestPoint = f.getBoxLowestPoint();
+  report_.done = true;
+  report_.timeToFinishBefore = timeToFinish;
+  locatePlayer();
+}
+
+Module* ModularWorldGenerator::create(const ModuleTemplate& t) {
+  Content* content = world().service<Content>();
+  if (!content || !t.ref.blueprint) return nullptr;
+  GameObject* o = content->instantiate(*t.ref.blueprint);
+  if (!o) return nullptr;
+  Module* m = o->getComponent<Module>();
+  if (!m) {
+    contentError("piece '" + t.ref.key + "' has no Module");
+    world().destroy(o);
+  }
+  return m;
+}
+
+ModuleConnector* ModularWorldGenerator::entryOf(Module& m, bool asEnd) {
+  std::vector<ModuleConnector*> exits = m.GetExits();
+  if (exits.empty()) return nullptr;
+  for (auto* c : exits)
+    if (asEnd ? c->IsExit : c->IsDefault) return c;
+  return GetRandom(exits);
+}
+
+void ModularWorldGenerator::extend(ModuleConnector* oldExit, int iteration, int nextCheckPointIteration) {
+  if (oldExit->Tags.empty()) {
+    contentError("connector '" + oldExit->gameObject().name + "' of '" + oldExit->transform().parent()->gameObject().name +
+                 "' has no tags");
+    ++report_.openConnectors;
+    return;
+  }
+  const std::string& tag = GetRandom(oldExit->Tags);
+  bool timeLeft = countItemsTime < numItemsTime, coinLeft = countItemsCoin < numItemsCoin;
+  std::vector<const ModuleTemplate*> candidates;
+  candidates.reserve(modules_.size());
+  for (auto* t : modules_) {
+    if (!timeLeft && t->nameContains("Time")) continue;
+    if (!coinLeft && t->nameContains("Coin")) continue;
+    candidates.push_back(t);
+  }
+  const ModuleTemplate* drawn = GetRandomWithTag(candidates, tag);
+  const ModuleTemplate* use = drawn;
+  // The drawn piece is discarded unbuilt in a checkpoint ring: nothing of it could be seen.
+  if (iteration == nextCheckPointIteration) use = &info(CheckPointModule);
+  if (!use || !use->ref) {
+    contentError("no piece for tag '" + tag + "' at level " + std::to_string(playerData.getLevel()));
+    ++report_.openConnectors;
+    return;
+  }
+  Module* piece = create(*use);
+  if (!piece) {
+    ++report_.openConnectors;
+    return;
+  }
+  timeToFinish += piece->estimatedTime;
+  ModuleConnector* exitToMatch = entryOf(*piece, false);
+  if (!exitToMatch) {
+    contentError("piece '" + use->ref.key + "' has no connectors");
+    timeToFinish -= piece->estimatedTime;
+    world().destroy(&piece->gameObject());
+    ++report_.openConnectors;
+    return;
+  }
+  Bounds ownerBounds;
+  if (Transform* owner = oldExit->transform().parent()) meshLocalBounds(owner->gameObject(), ownerBounds);
+  MatchExits(*oldExit, *exitToMatch);
+  // Meshes are shared and unchanged by placement, so their bounds and normals hold as built.
+
+  Collider* shape = piece->collisionShape();
+  bool last = iteration == Iterations - 1;
+  for (size_t i = 0; i < boxesEdges.size(); ++i) {
+    // The last ring stops at the first footprint whatever the test says, so the test is
+    // skipped there.
+    if (last) {
+      replaceByEndPiece(oldExit, *piece, i, ownerBounds, iteration);
+      return;
+    }
+    const BoxEdges& f = boxesEdges[i];
+    if (!BoxEdges::sameBounds(f.bounds, ownerBounds) && f.RAYSTAM > 0 && shape && f.hits(*shape)) {
+      replaceByEndPiece(oldExit, *piece, i, ownerBounds, iteration);
+      return;
+    }
+  }
+  for (auto* c : piece->GetExits())
+    if (c != exitToMatch) newExits.push_back(c);
+  registerPiece(*piece, iteration, use->ref.key);
+}
+
+void ModularWorldGenerator::replaceByEndPiece(ModuleConnector* oldExit, Module& discarded, size_t stopping,
+                                              const Bounds& ownerBounds, int iteration) {
+  timeToFinish -= discarded.estimatedTime;
+  world().destroy(&discarded.gameObject());
+  if (EndModules.empty()) {
+    contentError("no end pieces");
+    ++report_.openConnectors;
+    return;
+  }
+  const ModuleTemplate& t = info(GetRandom(EndModules));
+  Module* end = create(t);
+  if (!end) {
+    ++report_.openConnectors;
+    return;
+  }
+  ModuleConnector* entry = entryOf(*end, true);
+  if (!entry) {
+    contentError("end piece '" + t.ref.key + "' has no connectors");
+    world().destroy(&end->gameObject());
+    ++report_.openConnectors;
+    return;
+  }
+  MatchExits(*oldExit, *entry);
+  Collider* shape = end->collisionShape();
+  bool blocked = false;
+  if (shape) {
+    if (iteration == Iterations - 1) {
+      for (auto& f : boxesEdges)
+        if (!BoxEdges::sameBounds(f.bounds, ownerBounds) && f.RAYSTAM > 0 && f.hits(*shape)) {
+          blocked = true;
+          break;
+        }
+    } else {
+      blocked = boxesEdges[stopping].hits(*shape);
+    }
+  }
+  if (blocked) {
+    world().destroy(&end->gameObject());
+    ++report_.openConnectors;
+    return;
+  }
+  ++numItems;
+  timeToFinish += end->estimatedTime;
+  registerPiece(*end, iteration, t.ref.key);
+}
+
+void ModularWorldGenerator::registerPiece(Module& piece, int ring, const std::string& key) {
+  boxesEdges.emplace_back(piece);
+  piece.transform().setParent(&transform());
+  if (Difficulty > 1) {
+    int r = random().range(0, 100);
+    if (r > wallsProb) {
+      for (auto* c : piece.transform().children()) {
+        GameObject& g = c->gameObject();
+        if (g.compareTag("Wall") && g.activeSelf()) {
+          g.setActive(false);
+          ++report_.wallsOff;
+        }
+      }
+    }
+  }
+  const std::string& name = piece.gameObject().name;
+  if (name.find("Time") != std::string::npos) {
+    ++countItemsTime;
+    ++report_.timePieces;
+  } else if (name.find("Coin") != std::string::npos) {
+    ++countItemsCoin;
+    ++report_.coinPieces;
+  }
+  report_.pieces.push_back({ring, key, &piece.gameObject()});
+}
+
+void ModularWorldGenerator::MatchExits(ModuleConnector& oldExit, ModuleConnector& newExit) {
+  Transform* p = newExit.transform().parent();
+  if (!p) return;
+  float a1 = Azimuth(-oldExit.transform().forward());
+  float a2 = Azimuth(newExit.transform().forward());
+  p->rotateAround(newExit.transform().position(), kUp, a1 - a2);
+  p->translate(oldExit.transform().position() - newExit.transform().position());
+}
+
+float ModularWorldGenerator::Azimuth(const Vec3& v) { return angleBetween(kForward, v) * (v.x >= 0 ? 1.0f : -1.0f); }
+
+const ModuleTemplate* ModularWorldGenerator::GetRandomWithTag(const std::vector<const ModuleTemplate*>& modules,
+                                                              const std::string& tagToMatch) {
+  std::vector<const ModuleTemplate*> matching;
+  for (auto* m : modules)
+    if (m->hasTag(tagToMatch)) matching.push_back(m);
+  if (matching.empty()) return nullptr;
+  return GetRandom(matching);
+}
+
+float ModularWorldGenerator::getTime() {
+  logInfo("TimeToFinishBef: " + num(timeToFinish) + " -DIF: " + std::to_string(Difficulty) + " -IT: " +
+          std::to_string(Iterations) + " -ROUNDS WINING: " + std::to_string(playerData.getRoundsWining()) +
+          " - ROUNDS LOSING: " + std::to_string(playerData.getRoundsLosing()));
+  float budget;
+  if (Iterations == 1) {
+    budget = 45;
+  } else {
+    float T = timeToFinish;
+    int I = Iterations, D = Difficulty, L = playerData.getLevel();
+    float T1 = T + T * static_cast<float>(I * D) / -100.0f * 1.75f;
+    budget = T1 + T1 / static_cast<float>(D) / static_cast<float>(L);
+  }
+  timeToFinish = budget;
+  report_.budgetComputed = true;
+  report_.timeBudget = budget;
+  logInfo("TimeToFinishAft: " + num(timeToFinish));
+  return timeToFinish;
+}
+
+void ModularWorldGenerator::locatePlayer() {
+  logInfo("ModularWorldGenerator: course ready (" + std::to_string(numItems) +
+          " gems); locatePlayer is a placeholder until ball placement is built");
+}
+
+}  // namespace kv
