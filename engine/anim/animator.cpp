@@ -356,7 +356,8 @@ void Animator::fireEvents(float from, float to) {
 }
 
 void Animator::advance(float dt) {
-  if (!graph_ || !isActiveAndEnabled()) return;
+  // A paused game clock stops game-time animators entirely, transitions included.
+  if (!graph_ || !isActiveAndEnabled() || dt <= 0) return;
   const AnimState& st = graph_->states.at(state_);
   float before = time_;
   time_ += dt * speed * st.speed;
