@@ -29,6 +29,7 @@ struct AnimFixture : ::testing::Test {
   Animator* anim = nullptr;
   ExitProbe* probe = nullptr;
   void SetUp() override {
+    setenv("KV_CONTENT_DIR", KV_SOURCE_DIR "/content", 0);  // when the runner does not set it
     installUi(world);
     installAnim(world);
     MethodTable::add<ExitProbe>("ping", &ExitProbe::ping);
