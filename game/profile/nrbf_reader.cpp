@@ -56,9 +56,12 @@ class Parser {
     }
     if (p_ != end_) fail(std::to_string(end_ - p_) + " bytes after the message end");
     if (g_.find(g_.rootId) == UINT32_MAX) fail("the root object " + std::to_string(g_.rootId) + " is missing");
-    for (const auto& v : g_.values)
-      if (v.kind == Value::Ref && g_.find(static_cast<int32_t>(v.bits)) == UINT32_MAX)
+    for (auto& v : g_.values) {
+      if (v.kind != Value::Ref) continue;
+      v.object = g_.find(static_cast<int32_t>(v.bits));
+      if (v.object == UINT32_MAX)
         fail("reference to object " + std::to_string(static_cast<int32_t>(v.bits)) + ", which is not in the stream");
+    }
   }
 
   size_t offset() const { return static_cast<size_t>(p_ - begin_); }
@@ -132,7 +135,9 @@ class Parser {
            std::to_string(lim_.maxStringBytes));
     need(len);
     std::string_view s(reinterpret_cast<const char*>(p_), len);
-    if (!validUtf8(s)) fail(std::string(what) + " is not valid UTF-8");
+    uint8_t high = 0;  // ASCII needs no further check; most names and keys are
+    for (uint32_t i = 0; i < len; ++i) high |= p_[i];
+    if ((high & 0x80) && !validUtf8(s)) fail(std::string(what) + " is not valid UTF-8");
     p_ += len;
     return s;
   }
@@ -149,6 +154,10 @@ class Parser {
     for (const auto& l : g_.libraries)
       if (l.id == id) return;
     fail("reference to library " + std::to_string(id) + ", which is not defined before it");
+  }
+
+  Span span(std::string_view s) const {
+    return {static_cast<uint32_t>(reinterpret_cast<const uint8_t*>(s.data()) - begin_), static_cast<uint32_t>(s.size())};
   }
 
   uint32_t newObject(Object::Kind kind, int32_t id) {
@@ -171,20 +180,26 @@ class Parser {
     return first;
   }
 
-  uint64_t primitive(Prim p, Value& v) {
+  // Reads one primitive into `v`.
+  void primitiveValue(Value& v, Prim p) {
     v.kind = Value::Primitive;
     v.prim = p;
     switch (primSize(p)) {
-      case 1: return u8();
+      case 1: v.bits = u8(); return;
       case 2: {
         need(2);
         uint16_t x;
         std::memcpy(&x, p_, 2);
         p_ += 2;
-        return x;
+        v.bits = x;
+        return;
       }
-      case 4: return u32();
-      case 8: return u64();
+      case 4: v.bits = u32(); return;
+      case 8:
+        v.bits = u64();
+        if (p == Prim::DateTime && (v.bits & ((uint64_t{1} << 62) - 1)) > 3'155'378'975'999'999'999ull)
+          fail("DateTime value out of range");
+        return;
       default: break;
     }
     if (p == Prim::Char) {
@@ -195,20 +210,16 @@ class Parser {
       uint32_t cp = n == 1 ? p_[0] : n == 2 ? p_[0] & 0x1f : n == 3 ? p_[0] & 0x0f : p_[0] & 0x07;
       for (size_t i = 1; i < n; ++i) cp = (cp << 6) | (p_[i] & 0x3f);
       p_ += n;
-      return cp;
+      v.bits = cp;
+      return;
     }
     if (p == Prim::Decimal) {
-      v.decimal = string("Decimal value");
-      return 0;
+      std::string_view text = string("Decimal value");
+      v.bits = static_cast<uint64_t>(text.data() - reinterpret_cast<const char*>(begin_));
+      v.object = static_cast<uint32_t>(text.size());
+      return;
     }
     fail(std::string("invalid primitive type ") + std::to_string(static_cast<int>(p)));
-  }
-
-  void primitiveValue(Value& v, Prim p) {
-    uint64_t bits = primitive(p, v);
-    v.bits = bits;
-    if (p == Prim::DateTime && (bits & ((uint64_t{1} << 62) - 1)) > 3'155'378'975'999'999'999ull)
-      fail("DateTime value out of range");
   }
 
   uint32_t classRecord(uint8_t kind, uint32_t depth) {
@@ -225,6 +236,7 @@ class Parser {
       meta = g_.objects[other].meta;
     } else {
       ClassMeta c;
+      const uint8_t* start = p_;
       c.system = kind == kSystemClassWithMembersAndTypes;
       c.name = string("class name");
       c.memberCount = count("member count", lim_.maxMembers);
@@ -260,6 +272,7 @@ class Parser {
         c.libraryId = i32();
         requireLibrary(c.libraryId);
       }
+      c.bytes = {reinterpret_cast<const char*>(start), static_cast<size_t>(p_ - start)};
       meta = static_cast<uint32_t>(g_.classes.size());
       g_.classes.push_back(c);
     }
@@ -270,41 +283,45 @@ class Parser {
     g_.objects[index].first = first;
     g_.objects[index].count = c.memberCount;
     for (uint32_t i = 0; i < c.memberCount; ++i) {
-      const Member m = g_.members[c.firstMember + i];
-      if (m.type == BinType::Primitive) {
-        Value v;
-        primitiveValue(v, m.prim);
-        g_.values[first + i] = v;
-      } else {
-        g_.values[first + i] = memberValue(depth);
-      }
+      // Indexed afresh each time: nested records may grow the vectors.
+      const Member& m = g_.members[c.firstMember + i];
+      if (m.type == BinType::Primitive)
+        primitiveValue(g_.values[first + i], m.prim);  // reads no nested record
+      else
+        memberValue(first + i, depth);
     }
     return index;
   }
 
-  // A value in a class record or an array slot that is not a raw primitive.
-  Value memberValue(uint32_t depth) {
+  // A value in a class record or an array slot that is not a raw primitive, stored
+  // into the slot field by field (the slot is indexed afresh after nested records,
+  // which may grow the vector).
+  void memberValue(uint32_t slot, uint32_t depth) {
     for (;;) {
       uint8_t kind = record();
-      Value v;
       switch (kind) {
         case kLibrary: library(); continue;
-        case kObjectNull: return v;
-        case kMemberReference:
+        case kObjectNull: return;  // slots start out null
+        case kMemberReference: {
+          Value& v = g_.values[slot];
           v.kind = Value::Ref;
           v.bits = static_cast<uint32_t>(i32());
-          return v;
+          return;
+        }
         case kMemberPrimitiveTyped: {
           uint8_t pt = u8();
           if (!validPrim(pt)) fail("invalid primitive type " + std::to_string(pt));
-          primitiveValue(v, static_cast<Prim>(pt));
-          return v;
+          primitiveValue(g_.values[slot], static_cast<Prim>(pt));
+          return;
         }
-        default:
+        default: {
           if (!isObjectRecord(kind)) fail(unexpected(kind, "as a value"));
+          uint32_t object = objectRecord(kind, depth + 1);
+          Value& v = g_.values[slot];
           v.kind = Value::Inline;
-          v.object = objectRecord(kind, depth + 1);
-          return v;
+          v.object = object;
+          return;
+        }
       }
     }
   }
@@ -324,7 +341,7 @@ class Parser {
         i += run;  // the slots are null already
         continue;
       }
-      g_.values[first + i] = memberValue(depth);
+      memberValue(first + i, depth);
       ++i;
     }
   }
@@ -337,7 +354,7 @@ class Parser {
     o.elemPrim = p;
     uint64_t bytes = static_cast<uint64_t>(o.count) * static_cast<uint64_t>(size);
     if (bytes > left()) fail("array of " + std::to_string(o.count) + " elements exceeds the bytes left");
-    o.text = {reinterpret_cast<const char*>(p_), static_cast<size_t>(bytes)};
+    o.text = {static_cast<uint32_t>(p_ - begin_), static_cast<uint32_t>(bytes)};
     p_ += bytes;
   }
 
@@ -348,7 +365,7 @@ class Parser {
         int32_t id = i32();
         std::string_view s = string("string");
         uint32_t index = newObject(Object::String, id);
-        g_.objects[index].text = s;
+        g_.objects[index].text = span(s);
         return index;
       }
       case kArraySinglePrimitive:
@@ -386,9 +403,9 @@ class Parser {
           if (!validPrim(pt)) fail("invalid primitive type " + std::to_string(pt));
           o.elemPrim = static_cast<Prim>(pt);
         } else if (o.elemType == BinType::SystemClass) {
-          o.elemClass = string("class name");
+          o.elemClass = span(string("class name"));
         } else if (o.elemType == BinType::Class) {
-          o.elemClass = string("class name");
+          o.elemClass = span(string("class name"));
           requireLibrary(i32());
         }
         uint32_t index = newObject(Object::Array, id);
@@ -465,6 +482,7 @@ bool parse(std::string_view bytes, Graph& g, std::string& error, const Limits& l
   g.members.clear();
   g.libraries.clear();
   g.ids.clear();
+  g.input = bytes;
   Parser p(bytes, g, limits);
   try {
     p.run();
@@ -479,6 +497,15 @@ bool validUtf8(std::string_view s) {
   const auto* p = reinterpret_cast<const uint8_t*>(s.data());
   const auto* end = p + s.size();
   while (p < end) {
+    // Eight ASCII bytes at a time: most text in a save is ASCII.
+    if (end - p >= 8) {
+      uint64_t w;
+      std::memcpy(&w, p, 8);
+      if (!(w & 0x8080808080808080ull)) {
+        p += 8;
+        continue;
+      }
+    }
     uint8_t c = *p;
     if (c < 0x80) {
       ++p;

@@ -40,10 +40,9 @@ struct Limits {
 struct Value {
   enum Kind : uint8_t { Null, Primitive, Ref, Inline };
   Kind kind = Null;
-  Prim prim = Prim::Null;    // Primitive
-  uint32_t object = 0;       // Inline: object index
-  uint64_t bits = 0;         // Primitive: the value's bits (Char: code point); Ref: the id
-  std::string_view decimal;  // Primitive Decimal: its text
+  Prim prim = Prim::Null;  // Primitive
+  uint32_t object = 0;     // Inline, Ref: object index; Decimal: its text's length
+  uint64_t bits = 0;       // Primitive: the value's bits (Char: code point; Decimal: text offset); Ref: the id
 };
 
 struct Member {
@@ -59,18 +58,24 @@ struct ClassMeta {
   bool system = false;
   int32_t libraryId = 0;
   uint32_t firstMember = 0, memberCount = 0;
+  std::string_view bytes;  // the whole metadata as stored: equal bytes mean equal classes
+};
+
+// A range of the input, kept small so that objects stay compact.
+struct Span {
+  uint32_t offset = 0, size = 0;
 };
 
 struct Object {
   enum Kind : uint8_t { Class, String, Array };
   Kind kind = Class;
-  int32_t id = 0;
-  uint32_t meta = 0;               // Class: index into Graph::classes
-  uint32_t first = 0, count = 0;   // Class: member values; Array: element values
-  std::string_view text;           // String: its text; primitive Array: the raw element bytes
   BinType elemType = BinType::Object;  // Array
-  Prim elemPrim = Prim::Null;
-  std::string_view elemClass;
+  Prim elemPrim = Prim::Null;          // Array of primitives
+  int32_t id = 0;
+  uint32_t meta = 0;              // Class: index into Graph::classes
+  uint32_t first = 0, count = 0;  // Class: member values; Array: element values
+  Span text;                      // String: its text; primitive Array: the raw element bytes
+  Span elemClass;                 // Array of a class: its name
 };
 
 // Open-addressed map from object id to object index.
@@ -98,6 +103,7 @@ struct Library {
 };
 
 struct Graph {
+  std::string_view input;
   int32_t rootId = 0;
   std::vector<Object> objects;
   std::vector<Value> values;
@@ -109,6 +115,8 @@ struct Graph {
   // Object index for an id, or UINT32_MAX.
   uint32_t find(int32_t id) const { return ids.find(id); }
   const Member& member(const ClassMeta& c, uint32_t i) const { return members[c.firstMember + i]; }
+  std::string_view decimalText(const Value& v) const { return input.substr(v.bits, v.object); }
+  std::string_view view(Span s) const { return input.substr(s.offset, s.size); }
 };
 
 // Fills `graph` (cleared first, so one graph can be reused without new allocations).

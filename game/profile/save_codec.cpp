@@ -120,6 +120,14 @@ std::string_view listElement(std::string_view name) {
 
 std::string quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
 
+// Equality of short names without a library call per comparison.
+inline bool same(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
 // ---------------------------------------------------------------------------------
 // Reading: walk the parsed graph from the root, checking every class, member and type.
 
@@ -129,7 +137,7 @@ struct Failure {
 
 class Decoder {
  public:
-  explicit Decoder(const Graph& g) : g_(g) {
+  explicit Decoder(const Graph& g) : g_(g), layouts_(buffers().layouts), state_(buffers().state) {
     layouts_.assign(g.classes.size(), Layout{});
     state_.assign(g.objects.size(), 0);
   }
@@ -197,14 +205,18 @@ class Decoder {
 
   // Checks once per class record that its members are exactly the schema's, by name,
   // in any order, each with the right binary type.
-  const Layout& layout(const Object& o, Schema s, const std::string& what) {
+  const Layout& layout(const Object& o, Schema s, const char* what) {
     const SchemaInfo& si = kSchemaInfo[s];
-    if (o.kind != Object::Class) fail(what + ": expected a class record");
+    if (o.kind != Object::Class) fail(std::string(what) + ": expected a class record");
     const ClassMeta& c = g_.classes[o.meta];
     Layout& l = layouts_[o.meta];
     if (l.schema == s) return l;
+    // Metadata seen in an earlier stream (the same writer writes the same bytes every
+    // time) was checked then.
+    for (const auto& k : buffers().known)
+      if (k.layout.schema == s && k.bytes == c.bytes) return l = k.layout;
     if (l.schema >= 0 || (s != kList && c.name != si.cls) || (s == kList && listElement(c.name).empty()))
-      fail(what + ": expected class " + (s == kList ? std::string("List") : quoted(si.cls)) + ", found " +
+      fail(std::string(what) + ": expected class " + (s == kList ? std::string("List") : quoted(si.cls)) + ", found " +
            quoted(c.name));
     if (c.memberCount != si.count)
       fail(quoted(c.name) + " has " + std::to_string(c.memberCount) + " members, expected " +
@@ -212,8 +224,10 @@ class Decoder {
     uint32_t seen = 0;
     for (uint32_t i = 0; i < c.memberCount; ++i) {
       const nrbf::Member& m = g_.member(c, i);
-      uint32_t f = 0;
-      while (f < si.count && si.fields[f].name != m.name) ++f;
+      // Writers keep declaration order, so try the member's own position first.
+      uint32_t f = i < si.count && same(si.fields[i].name, m.name) ? i : 0;
+      if (f != i)
+        while (f < si.count && !same(si.fields[f].name, m.name)) ++f;
       if (f == si.count || (seen & (1u << f)))
         fail(quoted(c.name) + ": unexpected member " + quoted(m.name));
       seen |= 1u << f;
@@ -224,6 +238,8 @@ class Decoder {
       l.at[f] = static_cast<uint16_t>(i);
     }
     l.schema = s;
+    auto& known = buffers().known;
+    if (known.size() < 32) known.push_back({std::string(c.bytes), l});
     return l;
   }
 
@@ -264,31 +280,33 @@ class Decoder {
   DateTime date(const Object& o, const Layout& l, int f) const { return DateTime::fromRaw(value(o, l, f).bits); }
 
   // The object a value stands for; nullptr for a null.
-  const Object* object(const Value& v, const std::string& what) const {
+  const Object* object(const Value& v, const char* what) const {
     switch (v.kind) {
       case Value::Null: return nullptr;
       case Value::Inline: return &g_.objects[v.object];
-      case Value::Ref: return &g_.objects[g_.find(static_cast<int32_t>(v.bits))];  // resolved by the parser
+      case Value::Ref: return &g_.objects[v.object];  // resolved by the parser
       case Value::Primitive: break;
     }
-    fail(what + ": expected an object, found a " + nrbf::primName(v.prim) + " value");
+    fail(std::string(what) + ": expected an object, found a " + nrbf::primName(v.prim) + " value");
   }
 
   // A string member; a null string reads as empty.
   std::string str(const Object& o, const Layout& l, int f) const {
-    const Object* s = object(value(o, l, f), std::string(kSchemaInfo[l.schema].fields[f].name));
+    const Object* s = object(value(o, l, f), kSchemaInfo[l.schema].fields[f].name.data());
     if (!s) return {};
     if (s->kind != Object::String) fail(quoted(kSchemaInfo[l.schema].fields[f].name) + ": expected a string");
-    return std::string(s->text);
+    return std::string(g_.view(s->text));
   }
 
   // The array held by a value: one of class `elem`, or of objects when elem is empty.
-  const Object& array(const Value& v, std::string_view elem, const std::string& what) {
+  const Object& array(const Value& v, std::string_view elem, const char* what, const char* member) {
     const Object* a = object(v, what);
-    if (!a) fail(what + " is null");
+    if (!a) fail(std::string(what) + member + " is null");
     bool ok = a->kind == Object::Array &&
-              (elem.empty() ? a->elemType == BinType::Object : a->elemType == BinType::Class && a->elemClass == elem);
-    if (!ok) fail(what + ": expected an array of " + (elem.empty() ? std::string("objects") : quoted(elem)));
+              (elem.empty() ? a->elemType == BinType::Object : a->elemType == BinType::Class && g_.view(a->elemClass) == elem);
+    if (!ok)
+      fail(std::string(what) + member + ": expected an array of " +
+           (elem.empty() ? std::string("objects") : quoted(elem)));
     return *a;
   }
 
@@ -300,7 +318,7 @@ class Decoder {
     const Layout& l = layout(*lo, kList, what);
     if (listElement(g_.classes[lo->meta].name) != elem)
       fail(std::string(what) + ": expected a list of " + quoted(elem) + ", found " + quoted(g_.classes[lo->meta].name));
-    const Object& items = array(value(*lo, l, 0), elem, std::string(what) + "._items");
+    const Object& items = array(value(*lo, l, 0), elem, what, "._items");
     int32_t size = i32(*lo, l, 1);
     if (size < 0 || static_cast<uint32_t>(size) > items.count)
       fail(std::string(what) + ": size " + std::to_string(size) + " does not fit its capacity " +
@@ -310,7 +328,7 @@ class Decoder {
       const Object* e = object(g_.values[items.first + static_cast<uint32_t>(i)], what);
       if (!e) fail(std::string(what) + ": element " + std::to_string(i) + " is null");
       Enter elemGuard(*this, *e);
-      const Layout& el = layout(*e, elemSchema, std::string(what) + " element");
+      const Layout& el = layout(*e, elemSchema, what);
       each(*e, el);
     }
   }
@@ -322,8 +340,8 @@ class Decoder {
     const Layout& l = layout(*t, kTable, what);
     if (value(*t, l, 2).kind != Value::Null || value(*t, l, 3).kind != Value::Null)
       fail(std::string(what) + ": custom key comparers are not supported");
-    const Object& keys = array(value(*t, l, 5), {}, std::string(what) + ".Keys");
-    const Object& vals = array(value(*t, l, 6), {}, std::string(what) + ".Values");
+    const Object& keys = array(value(*t, l, 5), {}, what, ".Keys");
+    const Object& vals = array(value(*t, l, 6), {}, what, ".Values");
     if (keys.count != vals.count)
       fail(std::string(what) + ": " + std::to_string(keys.count) + " keys but " + std::to_string(vals.count) +
            " values");
@@ -332,9 +350,11 @@ class Decoder {
       if (!k || k->kind != Object::String) fail(std::string(what) + ": key " + std::to_string(i) + " is not a string");
       const Value& val = g_.values[vals.first + i];
       if (val.kind != Value::Primitive || val.prim != Prim::Int32)
-        fail(std::string(what) + ": the value of " + quoted(k->text) + " is not an Int32");
-      if (!out.emplace(std::string(k->text), static_cast<int32_t>(static_cast<uint32_t>(val.bits))).second)
-        fail(std::string(what) + ": duplicate key " + quoted(k->text));
+        fail(std::string(what) + ": the value of " + quoted(g_.view(k->text)) + " is not an Int32");
+      // Our own files list keys in order, so the end is the usual place.
+      size_t before = out.size();
+      out.emplace_hint(out.end(), std::string(g_.view(k->text)), static_cast<int32_t>(static_cast<uint32_t>(val.bits)));
+      if (out.size() == before) fail(std::string(what) + ": duplicate key " + quoted(g_.view(k->text)));
     }
   }
 
@@ -342,7 +362,7 @@ class Decoder {
     Enter guard(*this, o);
     const Layout& l = layout(o, kWeek, "weekChallenge");
     ChallengeObject w;
-    const Object& days = array(value(o, l, 0), kDayClass, "week");
+    const Object& days = array(value(o, l, 0), kDayClass, "weekChallenge", ".week");
     if (days.count != 7) fail("the week has " + std::to_string(days.count) + " days, expected 7");
     Enter daysGuard(*this, days);
     for (uint32_t d = 0; d < 7; ++d) {
@@ -351,7 +371,7 @@ class Decoder {
       Enter dayGuard(*this, *dayObj);
       const Layout& dl = layout(*dayObj, kDay, "day");
       auto& day = w.week[d];
-      const Object& cs = array(value(*dayObj, dl, 0), kChallengeClass, "challenges");
+      const Object& cs = array(value(*dayObj, dl, 0), kChallengeClass, "day", ".challenges");
       if (cs.count != 3) fail("day " + std::to_string(d) + " has " + std::to_string(cs.count) + " challenges, expected 3");
       Enter csGuard(*this, cs);
       for (uint32_t c = 0; c < 3; ++c) {
@@ -374,9 +394,24 @@ class Decoder {
     return w;
   }
 
+  // Working memory kept between decodes, so a decode allocates only its result.
+  struct Known {
+    std::string bytes;
+    Layout layout;
+  };
+  struct Buffers {
+    std::vector<Layout> layouts;
+    std::vector<uint8_t> state;
+    std::vector<Known> known;  // bounded; the first classes met stay
+  };
+  static Buffers& buffers() {
+    thread_local Buffers b;
+    return b;
+  }
+
   const Graph& g_;
-  std::vector<Layout> layouts_;
-  std::vector<uint8_t> state_;
+  std::vector<Layout>& layouts_;
+  std::vector<uint8_t>& state_;
 };
 
 // ---------------------------------------------------------------------------------

@@ -190,7 +190,7 @@ TEST(NrbfReader, ForwardReferencesSparseIdsAndNullRunsAreFine) {
   ASSERT_TRUE(nrbf::parse(s.b, g, error)) << error;
   const auto& root = g.objects[g.find(7)];
   ASSERT_EQ(root.count, 6u);
-  EXPECT_EQ(g.objects[g.find(static_cast<int32_t>(g.values[root.first + 1].bits))].text,
+  EXPECT_EQ(g.view(g.objects[g.values[root.first + 1].object].text),
             "negative ids are for inline values");
   for (int i = 3; i < 6; ++i) EXPECT_EQ(g.values[root.first + i].kind, nrbf::Value::Null);
   EXPECT_EQ(decodeProfile(s.b).rootClass, "an array");
