@@ -1,0 +1,36 @@
+#include "game/results/round_score.h"
+
+#include "engine/math/geometry.h"
+
+namespace kv {
+
+int starsFor(int score, int maxScore) {
+  if (score < maxScore / 2) return 0;
+  if (score < (maxScore * 3) / 4) return 1;
+  if (score < maxScore) return 2;
+  return 3;
+}
+
+RoundScore scoreRound(const RoundCounts& r, int maxScore, int fallXP, int timeXP) {
+  RoundScore s;
+  s.fallsPenalty = fallXP * (r.falls <= 4 ? r.falls : 4);
+  s.timeLeft = r.timeLeft < 1 ? 0.f : r.timeLeft;
+  // Single precision, product first: the bonus must round exactly as the game always has.
+  float bonus = s.timeLeft * static_cast<float>(timeXP);
+  bonus = bonus / r.totalTime;
+  s.timeBonus = roundToInt(bonus);
+  if (r.totalItems != 0) {
+    int v = (maxScore * r.gottenItems) / r.totalItems + s.timeBonus - s.fallsPenalty;
+    s.score = v > 0 ? v : 0;
+  }
+  s.stars = starsFor(s.score, maxScore);
+  return s;
+}
+
+std::string coinsText(int gottenCoins, int multiplier) {
+  std::string t = std::to_string(gottenCoins);
+  if (multiplier >= 2) t += "(x" + std::to_string(multiplier) + ")";
+  return t;
+}
+
+}  // namespace kv
