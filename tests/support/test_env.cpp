@@ -1,0 +1,15 @@
+// Linked into every test program: tests never need a display or a sound card, and
+// they find the content folder even when run by hand. A value already set wins.
+#include <cstdlib>
+
+namespace {
+struct TestEnv {
+  TestEnv() {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+#ifdef KV_SOURCE_DIR
+    setenv("KV_CONTENT_DIR", KV_SOURCE_DIR "/content", 0);
+#endif
+  }
+} env;
+}  // namespace
