@@ -1,0 +1,103 @@
+#include "game/shell/localization_manager.h"
+
+#include <nlohmann/json.hpp>
+
+#include "engine/content/content.h"
+#include "engine/core/files.h"
+#include "engine/core/log.h"
+#include "engine/core/prefs.h"
+#include "engine/core/world.h"
+#include "engine/ui/events.h"
+
+namespace kv {
+
+void LocalizationManager::onCreate() {
+  if (!instance) {
+    instance = this;
+  } else if (instance != this) {
+    world().destroy(&gameObject());
+  }
+  world().keep(&gameObject());
+  LoadLocalizedText(prefs().getString("Language", ES));
+  refreshAllLocalizations();
+}
+
+void LocalizationManager::onDestroy() {
+  if (instance == this) instance = nullptr;
+}
+
+std::optional<std::string> LocalizationManager::GetLocalizedValue(const std::string& key) const {
+  auto it = localizedText.find(key);
+  if (it == localizedText.end()) return std::nullopt;
+  return it->second;
+}
+
+std::string LocalizationManager::languageFolder() const {
+  if (auto* c = world().service<Content>()) return files::join(c->dir(), "lang");
+  return "lang";
+}
+
+std::optional<LocalizationData> LocalizationManager::retrieveDataFromJson(const std::string& text,
+                                                                          std::string* error) {
+  Json doc = Json::parse(text, nullptr, false);
+  if (doc.is_discarded() || !doc.is_object()) {
+    if (error) *error = "not a JSON object";
+    return std::nullopt;
+  }
+  auto items = doc.find("items");
+  if (items == doc.end() || !items->is_array()) {
+    if (error) *error = "no \"items\" list";
+    return std::nullopt;
+  }
+  LocalizationData data;
+  for (const auto& it : *items) {
+    if (!it.is_object()) continue;
+    auto k = it.find("key");
+    auto v = it.find("value");
+    if (k == it.end() || v == it.end() || !k->is_string() || !v->is_string()) continue;
+    data.items.push_back({k->get<std::string>(), v->get<std::string>()});
+  }
+  return data;
+}
+
+void LocalizationManager::LoadLocalizedText(const std::string& fileName) {
+  localizedText.clear();
+  // The preference is untrusted: only a plain file name inside the language folder.
+  bool plainName = !fileName.empty() && fileName.find('/') == std::string::npos &&
+                   fileName.find('\\') == std::string::npos && fileName != "." && fileName != "..";
+  std::optional<std::string> text;
+  if (plainName) text = files::readFile(files::join(languageFolder(), fileName), nullptr, 4u << 20);
+  if (!text) {
+    logError("Cannot find file!");
+    return;
+  }
+  std::string err;
+  auto data = retrieveDataFromJson(*text, &err);
+  if (!data) {
+    logError("Cannot read language file " + fileName + ": " + err);
+    return;
+  }
+  for (auto& item : data->items)
+    if (!localizedText.emplace(item.key, item.value).second)
+      logWarn("Language file " + fileName + ": key '" + item.key + "' appears twice; the first is kept");
+  logInfo("Data loaded, dictionary contains: " + std::to_string(localizedText.size()) + " entries");
+}
+
+void LocalizationManager::refreshAllLocalizations() {
+  for (auto* r : world().findObjectsOfType<LanguageRefreshable>()) {
+    auto* c = dynamic_cast<Component*>(r);
+    if (c) world().safeCall(c, "refreshLanguage", [r] { r->refreshLanguage(); });
+  }
+  // The settings toggles (their own class) refresh through their bindable checkBtnState.
+  if (const auto* fn = MethodTable::find("ToggleBtn", "checkBtnState"))
+    for (auto* c : world().findObjectsOfType<Component>())
+      if (std::string_view(c->className()) == "ToggleBtn" && !dynamic_cast<LanguageRefreshable*>(c))
+        world().safeCall(c, "checkBtnState", [fn, c] { (*fn)(*c, EventArg{}); });
+}
+
+std::string localized(const std::string& key) {
+  if (!LocalizationManager::instance) return "";
+  return LocalizationManager::instance->GetLocalizedValue(key).value_or("");
+}
+
+}  // namespace kv

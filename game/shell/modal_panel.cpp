@@ -1,0 +1,46 @@
+#include "game/shell/modal_panel.h"
+
+#include "engine/core/log.h"
+#include "engine/core/world.h"
+
+namespace kv {
+
+void ModalPanel::Choice(const std::string& questionText, const std::string& img, Action yesEvent, Action noEvent) {
+  if (iconImage) {
+    iconImage->sprite = img;
+    iconImage->gameObject().setActive(!img.empty());
+  }
+  gameObject().setActive(true);
+  auto wire = [this](Button* b, Action a) {
+    if (!b) return;
+    b->onClick.removeAllListeners();
+    if (a) b->onClick.addListener(a);
+    b->onClick.addListener([this] { ClosePanel(); });
+  };
+  wire(yesButton, std::move(yesEvent));
+  wire(noButton, std::move(noEvent));
+  if (question) question->text = questionText;
+  if (yesButton) yesButton->gameObject().setActive(true);
+  if (noButton) noButton->gameObject().setActive(true);
+}
+
+void ModalPanel::ClosePanel() { gameObject().setActive(false); }
+
+void ModalPanel::onEnable() {
+  if (Transform* p = transform().parent()) transform().setSiblingIndex(static_cast<int>(p->childCount()) - 1);
+}
+
+void ModalPanel::onDestroy() {
+  if (instance_ == this) instance_ = nullptr;
+}
+
+ModalPanel* ModalPanel::Instance(World& world) {
+  if (instance_ && &instance_->world() == &world && !instance_->destroyed()) return instance_;
+  instance_ = world.findObjectOfType<ModalPanel>();
+  // The dialog is hidden between questions, so a hidden one serves as well.
+  if (!instance_) instance_ = world.findObjectOfType<ModalPanel>(true);
+  if (!instance_) logError("There needs to be one active ModalPanel script on a GameObject in your scene.");
+  return instance_;
+}
+
+}  // namespace kv

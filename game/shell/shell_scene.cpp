@@ -1,0 +1,57 @@
+#include "game/shell/shell_scene.h"
+
+#include "engine/core/prefs.h"
+#include "engine/core/world.h"
+#include "engine/input/register.h"
+#include "game/shell/audio_controller.h"
+#include "game/shell/small_panels.h"
+#include "game/shell/windows_loading.h"
+
+namespace kv {
+
+void ShellScene::onStart() {
+  leaving_ = false;
+  setButtons(true);
+  setDoorsBool(world(), "idle", false);
+  if (privacyPanel) privacyPanel->setActive(prefs().getInt("privacy", 0) == 0);
+  if (auto* audio = sceneAudio(world())) {
+    audio->TransitionTo("TotalPaused", 0);
+    if (!enterSnapshot.empty()) audio->TransitionTo(enterSnapshot, enterSnapshotTime);
+  }
+}
+
+void ShellScene::onFrame() {
+  if (leaving_ || !input(world()).backPressed()) return;
+  backAction();
+}
+
+void ShellScene::setButtons(bool on) {
+  for (Button* b : buttons)
+    if (b) b->interactable = on;
+}
+
+void ShellScene::playAction() {
+  if (leaving_) return;
+  leaving_ = true;
+  setButtons(false);
+  leaveScene(world(), playScene);
+}
+
+void ShellScene::backAction() {
+  if (leaving_) return;
+  if (exitPanel) {
+    bool open = exitPanel->gameObject().activeSelf();
+    if (open)
+      exitPanel->closeQuitPanel();
+    else
+      exitPanel->openQuitPanel();
+    setButtons(open);
+    return;
+  }
+  if (backScene.empty()) return;
+  leaving_ = true;
+  setButtons(false);
+  leaveScene(world(), backScene);
+}
+
+}  // namespace kv

@@ -1,0 +1,32 @@
+#include "game/shell/windows_loading.h"
+
+#include "engine/core/log.h"
+#include "engine/core/world.h"
+#include "game/shell/audio_controller.h"
+
+namespace kv {
+
+void WindowsLoading::onStateExit(Animator&, const std::string& state) {
+  if (levelToLoad.empty()) return;
+  logInfo("Loading scene " + levelToLoad);
+  world().loadScene(levelToLoad);
+}
+
+void setDoorsBool(World& world, const std::string& parameter, bool value) {
+  GameObject* doors = world.findWithTag("Doors");
+  Animator* a = doors ? doors->getComponent<Animator>() : nullptr;
+  if (!a) {
+    logWarn("No doors (tag \"Doors\" with an Animator) in scene '" + world.sceneName() + "'");
+    return;
+  }
+  a->setBool(parameter, value);
+}
+
+void leaveScene(World& world, const std::string& scene) {
+  world.time().timeScale = 1;
+  WindowsLoading::levelToLoad = scene;
+  if (auto* audio = sceneAudio(world)) audio->TransitionTo("TotalPaused");
+  setDoorsBool(world, "closingDoor", true);
+}
+
+}  // namespace kv

@@ -1,0 +1,189 @@
+// The main menu as a player meets it: doors opening onto the title, the privacy notice on
+// the first start, the language chooser, the play button leaving through the doors, the
+// back key's exit dialog, and the tutorial's way back.
+#include <algorithm>
+
+#include "engine/audio/audio_mixer.h"
+#include "engine/audio/audio_source.h"
+#include "engine/ui/register.h"
+#include "engine/ui/ui_system.h"
+#include "game/shell/audio_controller.h"
+#include "game/shell/shell_scene.h"
+#include "tests/shell_support.h"
+
+namespace kv::testing {
+namespace {
+
+class MenuScene : public ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    prefs().setInt("privacy", 1);
+    boot();
+  }
+  void enterMenu() {
+    ASSERT_TRUE(load("MainMenu")) << logText();
+    ASSERT_TRUE(content_->errors().empty()) << content_->errors().front();
+    seconds(1.5);
+  }
+  bool buttonsOn() {
+    auto* b = find("Canvas/PlayButton")->getComponent<Button>();
+    return b->interactable;
+  }
+};
+
+TEST_F(MenuScene, DoorsOpenOntoTitleAndPlayLeavesForTheRoundOnlyWhenTheyHaveClosed) {
+  ASSERT_TRUE(load("MainMenu"));
+  frames(1);
+  EXPECT_EQ(doorsState(), "Opening");
+  seconds(1.5);
+  EXPECT_EQ(doorsState(), "Open");
+  EXPECT_EQ(textOf("Canvas/Title"), "KELVORA");
+  EXPECT_EQ(textOf("Canvas/PlayButton"), "Jugar");  // Spanish without a stored choice
+
+  tap("Canvas/PlayButton");
+  EXPECT_EQ(WindowsLoading::levelToLoad, "MiniGame");
+  EXPECT_EQ(doorsState(), "Closing");
+  EXPECT_FALSE(buttonsOn());
+  EXPECT_EQ(world().sceneName(), "MainMenu");
+  seconds(0.4);
+  EXPECT_EQ(world().sceneName(), "MainMenu") << "the scene must wait for the doors";
+  seconds(0.6);
+  EXPECT_EQ(world().sceneName(), "MiniGame");
+  EXPECT_EQ(std::count(loads_.begin(), loads_.end(), "MiniGame"), 1);
+}
+
+TEST_F(MenuScene, PlayingMovesTheMixerToTheSceneChangeSnapshot) {
+  enterMenu();
+  auto* audio = sceneAudio(world());
+  ASSERT_NE(audio, nullptr);
+  ASSERT_NE(audio->audioMixer(), nullptr);
+  tap("Canvas/PlayButton");
+  EXPECT_EQ(audio->audioMixer()->currentSnapshot(), "TotalPaused");
+}
+
+TEST_F(MenuScene, StoredLanguageIsShownAndTheChooserSwitchesEveryTextAtOnce) {
+  prefs().setString("Language", LocalizationManager::EN);
+  enterMenu();
+  EXPECT_EQ(textOf("Canvas/PlayButton"), "Play");
+  EXPECT_EQ(textOf("Canvas/Subtitle"), "Roll among the stars");
+  auto sprite = [&](const char* b) { return find(std::string("Canvas/LanguagePanel/") + b)->getComponent<UiImage>()->sprite; };
+  EXPECT_EQ(sprite("En"), "rounded");
+  EXPECT_EQ(sprite("Es"), "shadow");
+
+  tap("Canvas/LanguagePanel/Lt");
+  EXPECT_EQ(textOf("Canvas/PlayButton"), "Žaisti");
+  EXPECT_EQ(textOf("Canvas/LanguagePanel/Title"), "Kalba");
+  EXPECT_EQ(prefs().getString("Language"), LocalizationManager::LT);
+  EXPECT_EQ(sprite("Lt"), "rounded");
+  EXPECT_EQ(sprite("En"), "shadow");
+  // The hidden dialogs follow too, when they are opened.
+  key("escape");
+  EXPECT_EQ(textOf("Canvas/ExitPanel/Box/Question"), "Ar nori išeiti iš žaidimo?");
+}
+
+TEST_F(MenuScene, BackKeyAsksBeforeLeavingTheGame) {
+  enterMenu();
+  key("escape");
+  EXPECT_TRUE(shown("Canvas/ExitPanel"));
+  EXPECT_TRUE(shown("Canvas/ExitPanel/Veil"));
+  EXPECT_FALSE(buttonsOn());
+  tap("Canvas/PlayButton");  // under the veil: nothing happens
+  EXPECT_TRUE(WindowsLoading::levelToLoad.empty());
+
+  tap("Canvas/ExitPanel/Box/No");
+  EXPECT_FALSE(shown("Canvas/ExitPanel"));
+  EXPECT_TRUE(buttonsOn());
+  EXPECT_FALSE(world().quitRequested());
+
+  key("escape");
+  key("escape");  // the back key closes the open dialog again
+  EXPECT_FALSE(shown("Canvas/ExitPanel"));
+  key("gamepad b");
+  tap("Canvas/ExitPanel/Box/Yes");
+  EXPECT_TRUE(world().quitRequested());
+}
+
+TEST_F(MenuScene, KeyboardReachesAndPressesThePlayButton) {
+  enterMenu();
+  auto* ui = uiSystem(world());
+  ASSERT_NE(ui, nullptr);
+  auto reach = ui->reachableSelectables();
+  auto* play = find("Canvas/PlayButton")->getComponent<Button>();
+  EXPECT_NE(std::find(reach.begin(), reach.end(), play), reach.end());
+  for (const char* lang : {"Es", "En", "Lt"}) {
+    auto* b = find(std::string("Canvas/LanguagePanel/") + lang)->getComponent<Button>();
+    EXPECT_NE(std::find(reach.begin(), reach.end(), b), reach.end()) << lang;
+  }
+  ui->setFocus(play);
+  key("return");
+  EXPECT_EQ(WindowsLoading::levelToLoad, "MiniGame");
+}
+
+TEST_F(MenuScene, ComingBackToTheMenuKeepsOneLongLivedObjectOfEachKind) {
+  enterMenu();
+  GameObject* kept = DontDestroy::Instance;
+  LocalizationManager* manager = LocalizationManager::instance;
+  ASSERT_NE(kept, nullptr);
+  tap("Canvas/PlayButton");
+  seconds(1.2);
+  ASSERT_EQ(world().sceneName(), "MiniGame");
+  EXPECT_EQ(find("PlayGames"), kept);
+  ASSERT_TRUE(load("MainMenu"));
+  frames(2);
+  EXPECT_EQ(DontDestroy::Instance, kept);
+  EXPECT_EQ(LocalizationManager::instance, manager);
+  int persistent = 0, managers = 0;
+  for (auto* r : world().roots()) {
+    if (r->destroyed()) continue;
+    persistent += r->name == "PlayGames";
+    managers += r->name == "LocalizationManager";
+  }
+  EXPECT_EQ(persistent, 1);
+  EXPECT_EQ(managers, 1);
+  EXPECT_EQ(textOf("Canvas/PlayButton"), "Jugar");  // the kept table still answers
+}
+
+TEST_F(MenuScene, TutorialReturnsToTheMenuThroughTheDoors) {
+  ASSERT_TRUE(load("Tutorial"));
+  seconds(1.5);
+  EXPECT_EQ(doorsState(), "Open");
+  EXPECT_EQ(textOf("Canvas/Panel/Title"), "Tutorial");
+  key("escape");
+  EXPECT_EQ(WindowsLoading::levelToLoad, "MainMenu");
+  seconds(1.0);
+  EXPECT_EQ(world().sceneName(), "MainMenu");
+}
+
+class FirstStart : public ShellTest {};
+
+TEST_F(FirstStart, PrivacyNoticeMustBeTickedBeforeItLetsThePlayerIn) {
+  boot();
+  ASSERT_TRUE(load("MainMenu"));
+  seconds(1.5);
+  ASSERT_TRUE(shown("Canvas/PrivacyPanel"));
+  GameObject* play = find("Canvas/PlayButton");
+  UiGraphic* top = uiSystem(world())->raycast(play->getComponent<RectTransform>()->screenRect().center());
+  ASSERT_NE(top, nullptr);
+  EXPECT_FALSE(top->transform().isChildOf(play->transform()) || &top->gameObject() == play) << "the notice covers the menu";
+
+  tap("Canvas/PrivacyPanel/Box/Agree");
+  EXPECT_TRUE(shown("Canvas/PrivacyPanel"));
+  EXPECT_EQ(prefs().getInt("privacy", 0), 0);
+  auto* warning = find("Canvas/PrivacyPanel/Box/Check/Warning")->getComponent<UiImage>();
+  EXPECT_TRUE(warning->enabled());
+  auto* audio = sceneAudio(world());
+  ASSERT_NE(audio->find("error"), nullptr);
+  EXPECT_TRUE(audio->find("error")->source->isPlaying());
+
+  tap("Canvas/PrivacyPanel/Box/Check");
+  EXPECT_FALSE(warning->enabled()) << "ticking the box clears the highlight";
+  tap("Canvas/PrivacyPanel/Box/Agree");
+  EXPECT_FALSE(shown("Canvas/PrivacyPanel"));
+  EXPECT_EQ(prefs().getInt("privacy", 0), 1);
+  tap("Canvas/PlayButton");
+  EXPECT_EQ(WindowsLoading::levelToLoad, "MiniGame");
+}
+
+}  // namespace
+}  // namespace kv::testing
