@@ -1,0 +1,568 @@
+#include "app/autoplay.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <queue>
+#include <string>
+#include <vector>
+
+#include "engine/content/content.h"
+#include "engine/core/clock.h"
+#include "engine/core/log.h"
+#include "engine/core/world.h"
+#include "engine/input/register.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/register.h"
+#include "engine/ui/ui_system.h"
+#include "engine/ui/widgets.h"
+#include "game/ball/player_controller.h"
+#include "game/ball/round_platform.h"
+#include "game/camera_controls/camera_controller.h"
+#include "game/menus/pause_menu.h"
+#include "game/profile/save_load_manager.h"
+#include "game/results/result_panel.h"
+#if __has_include("game/course/modular_world_generator.h")
+#include "game/course/modular_world_generator.h"
+#define KV_HAS_GENERATOR 1
+#endif
+#if __has_include("game/course/module.h")
+#include "game/course/module.h"
+#include "game/course/module_connector.h"
+#define KV_HAS_MODULE 1
+#endif
+
+namespace kv::app {
+namespace {
+
+constexpr double kFrameSeconds = 1.0 / 60.0;
+constexpr int kStickFinger = 0;
+constexpr int kTapFinger = 1;
+constexpr int kCamFinger = 2;
+
+Vec3 flat(Vec3 v) { return {v.x, 0, v.z}; }
+float flatLength(Vec3 v) { return std::sqrt(v.x * v.x + v.z * v.z); }
+
+double peakRssMb() {
+  std::ifstream f("/proc/self/status");
+  std::string line;
+  while (std::getline(f, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+  return 0;
+}
+
+double percentile(std::vector<double> v, double p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  size_t i = static_cast<size_t>(p * (v.size() - 1) + 0.5);
+  return v[std::min(i, v.size() - 1)];
+}
+
+// Screen centre of a UI element, if it is one and is shown.
+std::optional<Vec2> screenCentre(GameObject* o) {
+  if (!o || !o->activeInHierarchy()) return std::nullopt;
+  auto* rt = o->getComponent<RectTransform>();
+  if (!rt) return std::nullopt;
+  Rect r = rt->screenRect();
+  if (r.width <= 0 || r.height <= 0) return std::nullopt;
+  return r.center();
+}
+
+// Shown, enabled and not covered (the doors, a dialog): what a player could press.
+bool pressable(World& w, GameObject* o) {
+  auto c = screenCentre(o);
+  if (!c) return false;
+  if (auto* b = o->getComponent<Button>(); b && !b->isInteractable()) return false;
+  UiSystem* ui = uiSystem(w);
+  UiGraphic* top = ui ? ui->raycast(*c) : nullptr;
+  return top && top->gameObject().transform().isChildOf(o->transform());
+}
+
+GameObject* childNamed(GameObject* parent, const std::string& name) {
+  if (!parent) return nullptr;
+  if (Transform* t = parent->transform().find(name)) return &t->gameObject();
+  return nullptr;
+}
+
+// The course as a graph of pieces joined where their connectors meet.
+struct CourseGraph {
+  struct Node {
+    GameObject* piece = nullptr;
+    std::vector<Vec3> connectors;
+    Vec3 centre{0, 0, 0};
+  };
+  struct Edge {
+    int to;
+    Vec3 via;  // the shared connector point
+  };
+  std::vector<Node> nodes;
+  std::vector<std::vector<Edge>> edges;
+
+  void build(World& w) {
+    nodes.clear();
+    edges.clear();
+#ifdef KV_HAS_MODULE
+    for (Module* m : w.findObjectsOfType<Module>()) {
+      Node n;
+      n.piece = &m->gameObject();
+      for (ModuleConnector* c : m->GetExits()) n.connectors.push_back(c->transform().position());
+      Vec3 sum{0, 0, 0};
+      for (auto& p : n.connectors) sum += p;
+      n.centre = n.connectors.empty() ? n.piece->transform().position() : sum / float(n.connectors.size());
+      nodes.push_back(std::move(n));
+    }
+#endif
+    edges.assign(nodes.size(), {});
+    for (size_t a = 0; a < nodes.size(); ++a)
+      for (size_t b = a + 1; b < nodes.size(); ++b)
+        for (const Vec3& pa : nodes[a].connectors)
+          for (const Vec3& pb : nodes[b].connectors)
+            if (glm::length(pa - pb) < 0.35f) {
+              edges[a].push_back({int(b), (pa + pb) * 0.5f});
+              edges[b].push_back({int(a), (pa + pb) * 0.5f});
+            }
+  }
+
+  int nodeOf(GameObject* o) const {
+    for (Transform* t = o ? &o->transform() : nullptr; t; t = t->parent())
+      for (size_t i = 0; i < nodes.size(); ++i)
+        if (nodes[i].piece == &t->gameObject()) return int(i);
+    return -1;
+  }
+
+  int nearest(const Vec3& p) const {
+    int best = -1;
+    float bd = 1e30f;
+    for (size_t i = 0; i < nodes.size(); ++i) {
+      float d = glm::length(nodes[i].centre - p);
+      if (d < bd) bd = d, best = int(i);
+    }
+    return best;
+  }
+
+  // Connector points from piece `from` to piece `to` (Dijkstra over connector hops).
+  std::vector<Vec3> route(int from, int to, const Vec3& start) const {
+    if (from < 0 || to < 0) return {};
+    std::vector<float> dist(nodes.size(), 1e30f);
+    std::vector<int> prev(nodes.size(), -1);
+    std::vector<Vec3> at(nodes.size(), start);
+    using Q = std::pair<float, int>;
+    std::priority_queue<Q, std::vector<Q>, std::greater<Q>> q;
+    dist[from] = 0;
+    q.push({0, from});
+    while (!q.empty()) {
+      auto [d, u] = q.top();
+      q.pop();
+      if (d > dist[u]) continue;
+      if (u == to) break;
+      for (const Edge& e : edges[u]) {
+        float nd = d + glm::length(e.via - at[u]);
+        if (nd < dist[e.to]) {
+          dist[e.to] = nd;
+          prev[e.to] = u;
+          at[e.to] = e.via;
+          q.push({nd, e.to});
+        }
+      }
+    }
+    if (from != to && prev[to] < 0) return {};
+    std::vector<Vec3> pts;
+    for (int v = to; v != from && v >= 0; v = prev[v]) {
+      pts.push_back(at[v]);
+      // Through the middle of each piece, so curves are not cut across the void.
+      if (prev[v] >= 0 && prev[v] != from) pts.push_back(nodes[prev[v]].centre);
+    }
+    std::reverse(pts.begin(), pts.end());
+    return pts;
+  }
+};
+
+struct Tally {
+  int rounds = 0, success = 0, timeOut = 0, deads = 0, resign = 0;
+  void add(const std::string& way) {
+    ++rounds;
+    if (way == "success") ++success;
+    else if (way == "time out") ++timeOut;
+    else if (way == "deads") ++deads;
+    else ++resign;
+  }
+};
+
+class Autopilot {
+ public:
+  Autopilot(World& w, const Options& o, bool headless) : w_(w), opt_(o), headless_(headless) {}
+
+  int run() {
+    long rounds = opt_.autoplay;
+    if (opt_.difficulty && (*opt_.difficulty < 1 || *opt_.difficulty > 4)) {
+      std::fprintf(stderr, "kelvora: --difficulty for the autopilot runs from 1 to 4\n");
+      return 2;
+    }
+    prepareProfile();
+    if (!w_.loadSceneNow("MiniGame")) {
+      std::fprintf(stderr, "kelvora: the round scene could not be loaded\n");
+      return 1;
+    }
+    int failures = 0;
+    for (long k = 1; k <= rounds && !w_.quitRequested(); ++k) {
+      if (!playRound(int(k), k == rounds)) {
+        ++failures;
+        break;
+      }
+    }
+    releaseAll();
+    std::printf("summary rounds=%d success=%d time_out=%d deads=%d resign=%d\n", tally_.rounds, tally_.success,
+                tally_.timeOut, tally_.deads, tally_.resign);
+    if (opt_.stats) printStats();
+    std::fflush(stdout);
+    if (!SaveLoadManager::LoadPrefs()) {
+      std::fprintf(stderr, "kelvora: the profile on disk is unreadable after the autopilot\n");
+      return 1;
+    }
+    if (failures) return 1;
+    return tally_.rounds < rounds && !w_.quitRequested() ? 1 : 0;
+  }
+
+ private:
+  // The autopilot's own set-up of the profile before a round: the level and difficulty
+  // asked for, and a life to stake (a demo must not stop at the lives countdown).
+  void prepareProfile() {
+    PlayerData p = SaveLoadManager::LoadPrefs().value_or(PlayerData());
+    if (opt_.level) p.setLevel(*opt_.level);
+    if (opt_.difficulty) {
+      p.setDifficulty(int(*opt_.difficulty));
+      p.setRoundsWining(0);
+      p.setRoundsLosing(0);
+    }
+    if (p.getLivesNumber() < 1) p.setLivesNumber(1);
+    if (auto r = SaveLoadManager::SavePrefs(p); !r) logWarn("autopilot: profile not saved: " + r.error);
+  }
+
+  void frame() {
+    double dt = kFrameSeconds;
+    if (!headless_) {
+      double now = clock().monotonicSeconds();
+      if (last_ > 0) dt = std::clamp(now - last_, 0.0, 0.1);
+      last_ = now;
+    }
+    w_.frame(dt);
+    ++frames_;
+    if (opt_.stats) {
+      const FrameStats& s = w_.lastFrameStats();
+      frame_.push_back(s.totalMs);
+      logic_.push_back(s.logicMs);
+      physics_.push_back(s.physicsMs);
+      render_.push_back(s.renderMs);
+    }
+  }
+
+  void printStats() {
+    std::printf("stats frames=%zu frame_ms_p50=%.3f frame_ms_p99=%.3f logic_ms_p99=%.3f physics_ms_p99=%.3f "
+                "render_ms_p99=%.3f peak_rss_mb=%.1f\n",
+                frame_.size(), percentile(frame_, 0.5), percentile(frame_, 0.99), percentile(logic_, 0.99),
+                percentile(physics_, 0.99), percentile(render_, 0.99), peakRssMb());
+  }
+
+  ScriptedInput& in() { return input(w_).scripted(); }
+
+  // One touch per frame at most for buttons: down now, up in the next frame.
+  void tap(GameObject* button) {
+    if (tapHeld_) return;
+    if (auto c = screenCentre(button)) {
+      in().touchDown(kTapFinger, *c);
+      tapHeld_ = true;
+    }
+  }
+  void endTap() {
+    if (tapHeld_) {
+      in().touchUp(kTapFinger);
+      tapHeld_ = false;
+    }
+  }
+
+  void releaseStick() {
+    if (stickHeld_) in().touchUp(kStickFinger);
+    stickHeld_ = false;
+  }
+  void releaseCam() {
+    if (camHeld_) in().touchUp(kCamFinger);
+    camHeld_ = false;
+  }
+  void releaseAll() {
+    endTap();
+    releaseStick();
+    releaseCam();
+  }
+
+  // Puts the finger on the stick where it reads `dir` (x right, y forward, length <= 1).
+  void steer(GameObject* pad, Vec2 dir) {
+    auto* rt = pad ? pad->getComponent<RectTransform>() : nullptr;
+    if (!rt || !pad->activeInHierarchy() || glm::length(dir) < 0.05f) {
+      releaseStick();
+      return;
+    }
+    Vec2 s = rt->size();
+    float ox = rt->pivot.x == 1.f ? 1.f : -1.f, oy = rt->pivot.y == 1.f ? 1.f : -1.f;
+    Vec2 local{(dir.x - ox) * s.x * 0.5f, (dir.y - oy) * s.y * 0.5f};
+    Vec2 screen = rt->localToScreen(local);
+    if (!stickHeld_) {
+      in().touchDown(kStickFinger, screen);
+      stickHeld_ = true;
+    } else {
+      in().touchMove(kStickFinger, screen);
+    }
+  }
+
+  // Holds a camera turn button while the target lies well behind the camera's view.
+  void turnCamera(GameObject* button) {
+    if (!button) {
+      releaseCam();
+      return;
+    }
+    if (camHeld_ && camButton_ == button) return;
+    releaseCam();
+    if (auto c = screenCentre(button)) {
+      in().touchDown(kCamFinger, *c);
+      camHeld_ = true;
+      camButton_ = button;
+    }
+  }
+
+  struct Round {
+    PlayerController* ball = nullptr;
+    ResultPanel* result = nullptr;
+    PauseMenu* menu = nullptr;
+    CameraController* cam = nullptr;
+    GameObject* camLeft = nullptr;
+    GameObject* camRight = nullptr;
+  };
+
+  bool findRound(Round& r) {
+    GameObject* p = w_.findWithTag("Player");
+    r.ball = p ? p->getComponent<PlayerController>() : nullptr;
+    r.result = w_.findObjectOfType<ResultPanel>(true);
+    r.menu = w_.findObjectOfType<PauseMenu>(true);
+    r.cam = w_.findObjectOfType<CameraController>(true);
+    r.camLeft = w_.find("CamLeftButton", true);
+    r.camRight = w_.find("CamRightButton", true);
+    return r.ball && r.result && r.menu;
+  }
+
+  bool playRound(int k, bool last) {
+    long start = frames_;
+    long cap = start + 60L * 60;  // set-up: the course grows within seconds
+    Round r;
+    int level = 0, difficulty = 0, rings = 0;
+    bool started = false;
+    // Phase 1: wait for the course and the go button, then press it.
+    while (true) {
+      if (frames_ > cap) return fail(k, "the round did not start");
+      endTap();
+      frame();
+      if (w_.quitRequested()) return true;
+      if (w_.sceneName() != "MiniGame") {
+        if (!w_.sceneLoadPending()) w_.loadScene("MiniGame");
+        continue;
+      }
+      if (!findRound(r)) continue;
+      if (r.ball->getTotalTime() <= 0) continue;
+      if (!started) {
+        started = true;
+        PlayerData p = SaveLoadManager::LoadPrefs().value_or(PlayerData());
+        level = p.getLevel();
+        difficulty = p.getDifficulty();
+#ifdef KV_HAS_GENERATOR
+        if (auto* g = w_.findObjectOfType<ModularWorldGenerator>(true)) {
+          rings = g->Iterations;
+          difficulty = g->Difficulty;
+        }
+#endif
+        cap = frames_ + long((r.ball->getTotalTime() + 120) * 60);
+        graph_.build(w_);
+      }
+      if (!r.ball->isPaused() || r.ball->isGameOver()) break;
+      if (pressable(w_, r.menu->goButton)) tap(r.menu->goButton);
+    }
+    // Phase 2: play until the round ends.
+    nextBoostCheck_ = frames_ + 120;
+    lastProgressPos_ = r.ball->transform().position();
+    lastProgressFrame_ = frames_;
+    while (!r.ball->isGameOver()) {
+      if (frames_ > cap) return fail(k, "the round did not end within its frame cap");
+      endTap();
+      drive(r);
+      frame();
+      if (w_.quitRequested()) return true;
+    }
+    releaseStick();
+    releaseCam();
+    long roundFrames = frames_ - start;
+    // Phase 3: the result screen counts up; close what it opens, then leave.
+    long resultCap = frames_ + 60L * 120;
+    while (!r.result->buttonsEnabled() || (r.result->adsPanel && r.result->adsPanel->activeSelf())) {
+      if (frames_ > resultCap) return fail(k, "the result screen never offered its buttons");
+      endTap();
+      if (r.result->adsPanel && r.result->adsPanel->activeSelf()) tap(childNamed(r.result->adsPanel, "ButtonClose"));
+      else if (r.result->nextLevelPanel && r.result->nextLevelPanel->activeSelf())
+        tap(childNamed(r.result->nextLevelPanel, "ButtonClose"));
+      frame();
+    }
+    for (int i = 0; i < 30; ++i) {
+      endTap();
+      if (r.result->nextLevelPanel && r.result->nextLevelPanel->activeSelf())
+        tap(childNamed(r.result->nextLevelPanel, "ButtonClose"));
+      frame();
+    }
+    const std::string& way = r.ball->getWayToEnd();
+    std::string wayText = way;
+    std::replace(wayText.begin(), wayText.end(), ' ', '_');
+    std::printf("round %d level=%d difficulty=%d rings=%d gems=%d/%d coins=%d falls=%d time_left=%.1f stars=%d "
+                "end=%s frames=%ld\n",
+                k, level, difficulty, rings, r.ball->getGottenItems(), r.ball->getItemsToTake(),
+                r.ball->getGottenCoins(), r.ball->getDeads(), std::max(0.f, r.ball->getTimeLeft()),
+                r.result->getNumStars(), wayText.c_str(), roundFrames);
+    std::fflush(stdout);
+    tally_.add(way);
+
+    if (!last) prepareProfile();
+    GameObject* button = last ? r.result->buttonExitHome : r.result->buttonNextRound;
+    std::string want = last ? "MainMenu" : "MiniGame";
+    long leaveCap = frames_ + 60L * 30;
+    std::string from = w_.sceneName();
+    uint64_t oldBall = r.ball->gameObject().id();
+    while (true) {
+      if (frames_ > leaveCap) return fail(k, "leaving the result screen did not load " + want);
+      endTap();
+      bool gone = !w_.findWithTag("Player") || w_.findWithTag("Player")->id() != oldBall;
+      if (gone && w_.sceneName() == want) break;
+      if (!gone && pressable(w_, button)) tap(button);
+      frame();
+      if (w_.quitRequested()) return true;
+    }
+    endTap();
+    return true;
+  }
+
+  bool fail(int k, const std::string& why) {
+    releaseAll();
+    std::fprintf(stderr, "kelvora: autopilot round %d: %s\n", k, why.c_str());
+    return false;
+  }
+
+  GameObject* nearestGem(const Vec3& from) {
+    GameObject* best = nullptr;
+    float bd = 1e30f;
+    for (GameObject* g : w_.findAllWithTag("PickUp")) {
+      if (!g->activeInHierarchy()) continue;
+      // The course's path length to the gem matters more than the straight distance.
+      float d = glm::length(g->transform().position() - from);
+      if (d < bd) bd = d, best = g;
+    }
+    return best;
+  }
+
+  void plan(const Round& r) {
+    Vec3 b = r.ball->transform().position();
+    GameObject* gem = nearestGem(b);
+    target_ = gem;
+    path_.clear();
+    if (!gem) return;
+    int here = graph_.nearest(b);
+    if (auto hit = round::raycast(w_, b, {0, -1, 0}, 5.f, false, &r.ball->gameObject()); hit.hit && hit.object)
+      if (int n = graph_.nodeOf(hit.object); n >= 0) here = n;
+    int there = graph_.nodeOf(gem);
+    if (there < 0) there = graph_.nearest(gem->transform().position());
+    path_ = graph_.route(here, there, b);
+    path_.push_back(gem->transform().position());
+    pathIndex_ = 0;
+  }
+
+  void drive(const Round& r) {
+    Vec3 b = r.ball->transform().position();
+    Vec3 vel = (b - lastPos_) / float(kFrameSeconds);
+    lastPos_ = b;
+    if (r.ball->isPaused() || r.ball->isLoadingCheckPoint() || r.ball->IsDying()) {
+      releaseStick();
+      replanAt_ = 0;
+      return;
+    }
+    if (frames_ >= replanAt_ || !target_ || !target_->activeInHierarchy()) {
+      plan(r);
+      replanAt_ = frames_ + 45;
+    }
+    if (path_.empty()) {
+      releaseStick();
+      return;
+    }
+    while (pathIndex_ + 1 < path_.size() && flatLength(path_[pathIndex_] - b) < 0.8f) ++pathIndex_;
+    Vec3 to = flat(path_[pathIndex_] - b);
+    float dist = flatLength(to);
+    Vec3 want = dist > 1e-4f ? to / dist : Vec3(0);
+    // Aim for a speed that lets the ball take the next corner, and brake against drift.
+    float cruise = pathIndex_ + 1 < path_.size() ? 4.5f : 3.0f;
+    float speed = std::min(cruise, 0.6f + 1.4f * dist);
+    Vec3 control = (want * speed - flat(vel)) * 0.6f;
+    if (glm::length(control) > 1) control = glm::normalize(control);
+
+    // Camera frame: the ball measures its input from the camera's point level with it.
+    Vec3 camPos = r.cam ? r.cam->getDesiredPosition() : b - Vec3(0, 0, 5);
+    Vec3 f = flat(b - camPos);
+    if (flatLength(f) < 1e-3f) f = {0, 0, 1};
+    f /= flatLength(f);
+    Vec3 right{f.z, 0, -f.x};
+    steer(r.ball->leftPad, {glm::dot(control, right), glm::dot(control, f)});
+
+    // Turn the camera toward where the ball must go when that lies well behind the view.
+    float ahead = glm::dot(want, f), side = glm::dot(want, right);
+    if (ahead < -0.3f) turnCamera(side >= 0 ? r.camRight : r.camLeft);
+    else if (ahead > 0.3f) releaseCam();
+
+    // Boosters: jump out when stuck, speed on a long clear run, shield near live hazards.
+    if (glm::length(b - lastProgressPos_) > 1.0f) {
+      lastProgressPos_ = b;
+      lastProgressFrame_ = frames_;
+    }
+    if (frames_ >= nextBoostCheck_ && r.menu->ControlBoosters) {
+      GameObject* boosters = r.menu->ControlBoosters;
+      if (frames_ - lastProgressFrame_ > 150) {
+        tap(childNamed(boosters, "ButtonJump"));
+        nextBoostCheck_ = frames_ + 90;
+        lastProgressFrame_ = frames_;
+      } else if (path_.size() - pathIndex_ >= 6 && ahead > 0.8f && !r.ball->isSpeedOn()) {
+        tap(childNamed(boosters, "ButtonSpeed"));
+        nextBoostCheck_ = frames_ + 60 * 12;
+      } else {
+        nextBoostCheck_ = frames_ + 30;
+      }
+    }
+  }
+
+  World& w_;
+  const Options& opt_;
+  bool headless_;
+  long frames_ = 0;
+  double last_ = 0;
+  bool tapHeld_ = false, stickHeld_ = false, camHeld_ = false;
+  GameObject* camButton_ = nullptr;
+  CourseGraph graph_;
+  std::vector<Vec3> path_;
+  size_t pathIndex_ = 0;
+  GameObject* target_ = nullptr;
+  long replanAt_ = 0, nextBoostCheck_ = 0, lastProgressFrame_ = 0;
+  Vec3 lastPos_{0, 0, 0}, lastProgressPos_{0, 0, 0};
+  Tally tally_;
+  std::vector<double> frame_, logic_, physics_, render_;
+};
+
+}  // namespace
+
+int runAutoplay(World& world, Content& content, const Options& options, bool headless) {
+  (void)content;
+  Autopilot bot(world, options, headless);
+  return bot.run();
+}
+
+}  // namespace kv::app
