@@ -25,6 +25,10 @@ class RoundTest : public ProfileTest {
     round::scripted() = {};
   }
   void TearDown() override {
+    // Objects go through the frame's own destruction, as in a scene change, before the
+    // world itself is torn down.
+    for (GameObject* r : world.roots()) world.destroy(r);
+    world.frame(0);
     prefs().deleteAll();
     round::scripted() = {};
     ProfileTest::TearDown();

@@ -8,6 +8,24 @@
 #include "engine/physics/physics.h"
 #define KV_ROUND_HAS_PHYSICS 1
 #endif
+#if __has_include("engine/ui/widgets.h") && __has_include("engine/anim/animator.h") && \
+    __has_include("engine/input/input.h") && __has_include("engine/anim/camera_shake.h")
+#include "engine/anim/animator.h"
+#include "engine/anim/camera_shake.h"
+#include "engine/input/input.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/widgets.h"
+#define KV_ROUND_HAS_UI 1
+#endif
+#include "game/ball/round_platform_render.h"
+#if __has_include("game/shell/audio_controller.h") && __has_include("game/shell/control_pad.h") && \
+    __has_include("game/shell/cam_control_on_screen.h") && __has_include("game/shell/localization_manager.h")
+#include "game/shell/audio_controller.h"
+#include "game/shell/cam_control_on_screen.h"
+#include "game/shell/control_pad.h"
+#include "game/shell/localization_manager.h"
+#define KV_ROUND_HAS_SHELL 1
+#endif
 
 namespace kv::round {
 namespace {
@@ -132,14 +150,26 @@ void teleport(GameObject& o, const Vec3& p) { o.transform().setPosition(p); }
 // ---- effects and animation ----
 void playFx(GameObject* fx) {
   if (auto* m = mirror(fx)) m->fxPlaying = true;
+  if (fx) render::playParticles(*fx, true);
 }
 void stopFx(GameObject* fx) {
   if (auto* m = mirror(fx)) m->fxPlaying = false;
+  if (fx) render::playParticles(*fx, false);
 }
 bool fxPlaying(GameObject* fx) { return fx && mirror(fx)->fxPlaying; }
-bool hasAnimator(GameObject* o) { return o != nullptr; }
+bool hasAnimator(GameObject* o) {
+#if KV_ROUND_HAS_UI
+  // Objects without one still keep their parameters here (headless rounds, tests).
+  if (o && o->getComponent<Animator>()) return true;
+#endif
+  return o != nullptr;
+}
 void setBool(GameObject* o, const std::string& p, bool v) {
   if (auto* m = mirror(o)) m->bools[p] = v;
+#if KV_ROUND_HAS_UI
+  if (o)
+    if (auto* a = o->getComponent<Animator>()) a->setBool(p, v);
+#endif
 }
 bool getBool(GameObject* o, const std::string& p) {
   if (!o) return false;
@@ -149,56 +179,199 @@ bool getBool(GameObject* o, const std::string& p) {
 }
 void setAnimatorSpeed(GameObject* o, float s) {
   if (auto* m = mirror(o)) m->animSpeed = s;
+#if KV_ROUND_HAS_UI
+  if (o)
+    if (auto* a = o->getComponent<Animator>()) a->speed = s;
+#endif
 }
-void shakeCamera(World&, float, float, float, float) { ++scripted().shakes; }
+void shakeCamera(World& w, float magnitude, float roughness, float fadeIn, float fadeOut) {
+  ++scripted().shakes;
+#if KV_ROUND_HAS_UI
+  if (auto* shake = CameraShake::instance(w)) shake->shakeOnce(magnitude, roughness, fadeIn, fadeOut);
+#else
+  (void)w, (void)magnitude, (void)roughness, (void)fadeIn, (void)fadeOut;
+#endif
+}
 
 // ---- sound ----
-void play(GameObject* b, const std::string& s) { recordSound(b, s); }
-void stop(GameObject* b, const std::string& s) { recordSound(b, "stop " + s); }
-void playRandom(GameObject* b, const std::string& s) { recordSound(b, "random " + s); }
-void playComplex(GameObject* b, const std::string& s) { recordSound(b, "complex " + s); }
-void stopComplex(GameObject* b, const std::string& s) { recordSound(b, "stopComplex " + s); }
-void playPauseDelayed(GameObject* b, const std::string& s) { recordSound(b, "delayed " + s); }
-void changeExposedVolume(GameObject*, const std::string&, float, float) {}
-void setX(GameObject*, float) {}
-void transitionTo(GameObject* b, const std::string& s) { recordSound(b, "snapshot " + s); }
-void audioPaused(World& w, bool paused) { recordSound(w.findWithTag("Audio"), paused ? "paused" : "unpaused"); }
+#if KV_ROUND_HAS_SHELL
+#define KV_BANK(b) (b ? b->getComponent<AudioController>() : nullptr)
+#else
+#define KV_BANK(b) ((void)b, static_cast<NoBank*>(nullptr))
+struct NoBank {
+  void Play(const std::string&) {}
+  void Stop(const std::string&) {}
+  void PlayRandom(const std::string&) {}
+  void PlayComplex(const std::string&) {}
+  void StopComplex(const std::string&) {}
+  void PlayPauseDelayed(const std::string&) {}
+  void ChangeExposedVolume(const std::string&, float, float) {}
+  void setX(float) {}
+  void TransitionTo(const std::string&) {}
+};
+#endif
+void play(GameObject* b, const std::string& s) {
+  recordSound(b, s);
+  if (auto* c = KV_BANK(b)) c->Play(s);
+}
+void stop(GameObject* b, const std::string& s) {
+  recordSound(b, "stop " + s);
+  if (auto* c = KV_BANK(b)) c->Stop(s);
+}
+void playRandom(GameObject* b, const std::string& s) {
+  recordSound(b, "random " + s);
+  if (auto* c = KV_BANK(b)) c->PlayRandom(s);
+}
+void playComplex(GameObject* b, const std::string& s) {
+  recordSound(b, "complex " + s);
+  if (auto* c = KV_BANK(b)) c->PlayComplex(s);
+}
+void stopComplex(GameObject* b, const std::string& s) {
+  recordSound(b, "stopComplex " + s);
+  if (auto* c = KV_BANK(b)) c->StopComplex(s);
+}
+void playPauseDelayed(GameObject* b, const std::string& s) {
+  recordSound(b, "delayed " + s);
+  if (auto* c = KV_BANK(b)) c->PlayPauseDelayed(s);
+}
+void changeExposedVolume(GameObject* b, const std::string& p, float v, float rate) {
+  if (auto* c = KV_BANK(b)) c->ChangeExposedVolume(p, v, rate);
+}
+void setX(GameObject* b, float x) {
+  if (auto* c = KV_BANK(b)) c->setX(x);
+}
+void transitionTo(GameObject* b, const std::string& s) {
+  recordSound(b, "snapshot " + s);
+  if (auto* c = KV_BANK(b)) c->TransitionTo(s);
+}
+void audioPaused(World& w, bool paused) {
+  GameObject* b = w.findWithTag("Audio");
+  recordSound(b, paused ? "paused" : "unpaused");
+#if KV_ROUND_HAS_SHELL
+  if (auto* c = KV_BANK(b)) {
+    const std::string& snap = paused ? c->paused : c->unpaused;
+    if (!snap.empty()) c->TransitionTo(snap, paused ? c->pausedTransition : c->unPausedTransition);
+  }
+#endif
+}
+#undef KV_BANK
 
 // ---- UI ----
 void setText(GameObject* o, const std::string& t) {
   if (auto* m = mirror(o)) m->text = t;
+#if KV_ROUND_HAS_UI
+  if (o)
+    if (auto* u = o->getComponent<UiText>()) u->text = t;
+#endif
 }
 std::string text(GameObject* o) { return o ? mirror(o)->text : std::string(); }
 void setFill(GameObject* o, float f) {
   if (auto* m = mirror(o)) m->fill = f;
+#if KV_ROUND_HAS_UI
+  if (o)
+    if (auto* u = o->getComponent<UiImage>()) u->fillAmount = f;
+#endif
 }
 float fill(GameObject* o) { return o ? mirror(o)->fill : 0.f; }
 void setColor(GameObject* o, const Color& c) {
   if (auto* m = mirror(o)) m->color = c;
+#if KV_ROUND_HAS_UI
+  if (o)
+    if (auto* u = o->getComponent<UiGraphic>()) u->color = c;
+#endif
 }
-void setMaterialColor(GameObject* o, const Color& c, bool) { setColor(o, c); }
-Color color(GameObject* o) { return o ? mirror(o)->color : Color{}; }
+void setMaterialColor(GameObject* o, const Color& c, bool emission) {
+  if (auto* m = mirror(o)) m->color = c;
+  if (o) render::setMaterialColor(*o, c, emission);
+}
+Color color(GameObject* o) {
+  if (!o) return Color{};
+#if KV_ROUND_HAS_UI
+  if (auto* u = o->getComponent<UiGraphic>()) return u->color;
+#endif
+  Color mc;
+  if (render::materialColor(*o, mc)) return mc;
+  return mirror(o)->color;
+}
 void setInteractable(GameObject* o, bool on) {
   if (auto* m = mirror(o)) m->interactable = on;
+#if KV_ROUND_HAS_UI
+  if (o)
+    if (auto* u = o->getComponent<Selectable>()) u->interactable = on;
+#endif
 }
 bool interactable(GameObject* o) { return o ? mirror(o)->interactable : false; }
-std::string localized(World&, const std::string& key) { return key; }
+std::string localized(World&, const std::string& key) {
+#if KV_ROUND_HAS_SHELL
+  if (auto* l = LocalizationManager::instance)
+    if (auto v = l->GetLocalizedValue(key)) return *v;
+#endif
+  return key;
+}
 
 // ---- input ----
-Vec2 stick(GameObject*) { return scripted().stick; }
-Vec2 accelerometer(World&) { return scripted().accelerometer; }
-bool keyHeld(World&, const std::string& k) {
+#if KV_ROUND_HAS_UI
+namespace {
+Input* inputOf(World& w) { return w.service<Input>(); }
+}  // namespace
+#endif
+Vec2 stick(GameObject* pad) {
+#if KV_ROUND_HAS_SHELL
+  if (pad)
+    if (auto* c = pad->getComponent<ControlPad>()) return c->InputDirection();
+#else
+  (void)pad;
+#endif
+  return scripted().stick;
+}
+Vec2 accelerometer(World& w) {
+#if KV_ROUND_HAS_UI
+  if (scripted().accelerometer == Vec2(0))
+    if (auto* in = inputOf(w)) return Vec2(in->acceleration());
+#else
+  (void)w;
+#endif
+  return scripted().accelerometer;
+}
+bool keyHeld(World& w, const std::string& k) {
   auto& v = scripted().keysHeld;
-  return std::find(v.begin(), v.end(), k) != v.end();
+  if (std::find(v.begin(), v.end(), k) != v.end()) return true;
+#if KV_ROUND_HAS_UI
+  if (auto* in = inputOf(w)) return in->getKey(k);
+#else
+  (void)w;
+#endif
+  return false;
 }
-bool keyDown(World&, const std::string& k) {
+bool keyDown(World& w, const std::string& k) {
   auto& v = scripted().keysDown;
-  return std::find(v.begin(), v.end(), k) != v.end();
+  if (std::find(v.begin(), v.end(), k) != v.end()) return true;
+#if KV_ROUND_HAS_UI
+  if (auto* in = inputOf(w)) return in->getKeyDown(k);
+#else
+  (void)w;
+#endif
+  return false;
 }
-float axis(World&, const std::string& name) {
-  return name == "Horizontal" ? scripted().horizontal : name == "Vertical" ? scripted().vertical : 0.f;
+float axis(World& w, const std::string& name) {
+  float v = name == "Horizontal" ? scripted().horizontal : name == "Vertical" ? scripted().vertical : 0.f;
+#if KV_ROUND_HAS_UI
+  if (v == 0)
+    if (auto* in = inputOf(w)) v = in->getAxis(name);
+#else
+  (void)w;
+#endif
+  return v;
 }
-float swipe(GameObject*) { return scripted().swipe; }
+float swipe(GameObject* rig) {
+#if KV_ROUND_HAS_SHELL
+  if (rig)
+    if (auto* c = rig->getComponent<CamControlOnScreen>()) return c->getInputDirection() + scripted().swipe;
+#else
+  (void)rig;
+#endif
+  return scripted().swipe;
+}
 
 // ---- device ----
 void vibrate(World&) { ++scripted().vibrations; }
