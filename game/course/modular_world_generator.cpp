@@ -1,6 +1,7 @@
 #include "game/course/modular_world_generator.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 
 #include "engine/core/log.h"
@@ -8,6 +9,13 @@
 #include "game/course/module.h"
 #include "game/course/module_connector.h"
 #include "game/profile/save_load_manager.h"
+#include "game/ball/player_controller.h"
+#include "game/ball/round_platform.h"
+#include "game/camera_controls/camera_controller.h"
+#if __has_include("game/shell/windows_loading.h")
+#include "game/shell/windows_loading.h"
+#define KV_HAS_WINDOWS_LOADING 1
+#endif
 
 namespace kv {
 namespace {
@@ -319,8 +327,83 @@ float ModularWorldGenerator::getTime() {
 }
 
 void ModularWorldGenerator::locatePlayer() {
-  logInfo("ModularWorldGenerator: course ready (" + std::to_string(numItems) +
-          " gems); locatePlayer is a placeholder until ball placement is built");
+  // 1-2. The start is drawn from every gem platform but the last one collected.
+  std::vector<GameObject*> platforms;
+  for (Transform* c : transform().children())
+    if (c->gameObject().tag == "PlatGem" && !c->gameObject().destroyed()) platforms.push_back(&c->gameObject());
+  PlayerController* ball = player ? player->getComponent<PlayerController>() : nullptr;
+
+  GameObject* start = nullptr;
+  Vec3 gem{0, 0, 0}, anchor{0, 0, 0};
+  if (!platforms.empty()) {
+    start = platforms[static_cast<size_t>(random().range(0, static_cast<int>(platforms.size()) - 1))];
+    // 3-5. Take the start platform's gem away; its position is where the ball begins.
+    Transform* g = start->transform().find("Item_Gem(Clone)");
+    gem = g ? g->position() : start->transform().position();
+    for (Transform* c : start->transform().children())
+      if (c->gameObject().name == "camAnchor") anchor = c->position();
+    for (Transform* c : start->transform().children())
+      if (c->gameObject().name == "Item_Gem(Clone)") {
+        world().destroy(&c->gameObject());
+        break;
+      }
+    numItems -= 1;
+  }
+
+  GameObject* doors = world().findWithTag("Doors");
+  if (!start || numItems <= 0) {
+    // 6. Nothing left to play (one gem, or no gem platform at all): a fresh course. The
+    // ball staked a life when it started and saved it since, so the life goes back onto
+    // the stored profile, not onto the copy read before the round began.
+    if (!(ball && ball->getDeveloperMode())) {
+      if (auto fresh = SaveLoadManager::LoadPrefs()) {
+        fresh->setLivesNumber(fresh->getLivesNumber() + 1);
+        fresh->decreaseStatItem("lostLives");
+        SaveLoadManager::SavePrefs(*fresh);
+        playerData = *fresh;
+      }
+    }
+    world().loadScene("MiniGame");
+    world().time().timeScale = 1;
+#ifdef KV_HAS_WINDOWS_LOADING
+    WindowsLoading::levelToLoad = WindowsLoading::GAME;
+#endif
+    round::transitionTo(world().findWithTag("Audio"), "TotalPaused");
+    round::setBool(doors, "closingDoor", true);
+    logInfo("REINICIO");
+    // The discarded course is not set up: the ball would otherwise end it at once as a
+    // "success" with nothing to take.
+    return;
+  }
+  round::setBool(doors, "idle", false);
+
+  // 7. Aim the follow camera from the platform's anchor side.
+  if (camObj) {
+    auto flat = [](Vec3 v) { return Vec3(v.x, 0, v.z); };
+    auto unit = [](Vec3 v) { return glm::dot(v, v) > 1e-12f ? glm::normalize(v) : v; };
+    Vec3 c = flat(camObj->transform().position());
+    Vec3 p = flat(start->transform().position());
+    Vec3 d = p - flat(anchor);
+    // Thousandths of a degree: an authored yaw of 90 must not read as 90.00001.
+    float yaw = std::round(std::fabs(start->transform().eulerAngles().y) * 1000.f) / 1000.f;
+    float angle = (yaw > 90 && yaw < 270) ? angleBetween(unit(c), unit(d)) - 180 : angleBetween(unit(c), -unit(d));
+    if (auto* cam = camObj->getComponent<CameraController>()) {
+      cam->setInitCam(true);
+      cam->setInitAngle(angle);
+    }
+  }
+
+  // 8. The ball two units above where the gem floated, with the round's values.
+  if (player) {
+    Vec3 at = gem + Vec3(0, 2, 0);
+    round::teleport(*player, at);
+    if (ball) {
+      ball->setCheckPoint(at.x, at.y, at.z);
+      ball->setItemsToTake(numItems);
+      ball->setLowestPoint(lowestPoint);
+      ball->setTimeLeft(getTime());
+    }
+  }
 }
 
 }  // namespace kv
