@@ -1,0 +1,95 @@
+// The scene-change contract of the doors in the real content: nothing loads before the
+// closing state ends, nothing loads without a chosen scene, the last choice wins, "idle"
+// true also closes and loads, and the two-halves driver keeps its order of bools.
+#include <algorithm>
+
+#include "engine/audio/audio_mixer.h"
+#include "game/shell/audio_controller.h"
+#include "game/shell/doors_animation.h"
+#include "tests/shell_support.h"
+
+namespace kv::testing {
+namespace {
+
+class Flow : public ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    prefs().setInt("privacy", 1);
+    boot();
+    ASSERT_TRUE(load("MainMenu"));
+    seconds(1.5);
+    ASSERT_EQ(doorsState(), "Open");
+  }
+  Animator* doors() { return world().findWithTag("Doors")->getComponent<Animator>(); }
+};
+
+TEST_F(Flow, ClosingWithoutAChosenSceneLoadsNothing) {
+  doors()->setBool("closingDoor", true);
+  seconds(1.5);
+  EXPECT_EQ(doorsState(), "Closed");
+  EXPECT_EQ(world().sceneName(), "MainMenu");
+  EXPECT_EQ(loads_.size(), 1u);
+}
+
+TEST_F(Flow, TheLastSceneChosenBeforeTheDoorsCloseWins) {
+  leaveScene(world(), WindowsLoading::GAME);
+  seconds(0.3);
+  leaveScene(world(), WindowsLoading::TUTORIAL);
+  EXPECT_EQ(sceneAudio(world())->audioMixer()->currentSnapshot(), "TotalPaused");
+  seconds(1.0);
+  EXPECT_EQ(world().sceneName(), "Tutorial");
+  EXPECT_EQ(std::count(loads_.begin(), loads_.end(), "MiniGame"), 0);
+}
+
+TEST_F(Flow, LeavingRestoresNormalTimeAndIdleTrueAlsoClosesAndLoads) {
+  world().time().timeScale = 0;
+  leaveScene(world(), WindowsLoading::TUTORIAL);
+  EXPECT_FLOAT_EQ(world().time().timeScale, 1);
+  ASSERT_TRUE(load("MainMenu"));
+  seconds(1.5);
+  WindowsLoading::levelToLoad = WindowsLoading::MAIN;
+  doors()->setBool("idle", true);
+  frames(1);
+  EXPECT_EQ(doorsState(), "Closing");
+  seconds(1.0);
+  EXPECT_EQ(std::count(loads_.begin(), loads_.end(), "MainMenu"), 3);
+}
+
+TEST_F(Flow, DoorsThatAreStillShutLoadAfterAShortHold) {
+  ASSERT_TRUE(load("MainMenu"));
+  leaveScene(world(), WindowsLoading::TUTORIAL);  // before the menu has opened them
+  frames(1);
+  EXPECT_EQ(doorsState(), "ClosingShut");
+  seconds(0.5);
+  EXPECT_EQ(world().sceneName(), "Tutorial");
+}
+
+TEST_F(Flow, DoorHalvesStartOpenAndOpenRightAfterCloseLeavesBothNotClosing) {
+  GameObject* left = world().createObject("LeftDoor", nullptr, true);
+  GameObject* right = world().createObject("RightDoor", nullptr, true);
+  for (GameObject* d : {left, right}) {
+    d->addComponent<Animator>()->controller = "doors";
+    d->setActive(false);
+  }
+  GameObject* o = world().createObject("DoorsDriver", nullptr, true);
+  auto* driver = o->addComponent<DoorsAnimation>();
+  driver->leftDoor = left->getComponent<Animator>();
+  driver->rightDoor = right->getComponent<Animator>();
+  world().finishBuilding(*left);
+  world().finishBuilding(*right);
+  world().finishBuilding(*o);
+  frames(1);
+  EXPECT_TRUE(left->activeSelf());
+  EXPECT_TRUE(right->activeSelf());
+  EXPECT_FALSE(driver->leftDoor->getBool("closingDoor"));
+  driver->closeDoors();
+  EXPECT_TRUE(driver->leftDoor->getBool("closingDoor"));
+  EXPECT_TRUE(driver->rightDoor->getBool("closingDoor"));
+  driver->openDoors();
+  EXPECT_FALSE(driver->leftDoor->getBool("closingDoor"));
+  EXPECT_FALSE(driver->rightDoor->getBool("closingDoor"));
+}
+
+}  // namespace
+}  // namespace kv::testing
