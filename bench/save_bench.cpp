@@ -85,14 +85,14 @@ void BM_SaveBaselineAtomicWrite(benchmark::State& state) {
   std::string path = benchDir() + "/raw.sav";
   timed(state, [&] { benchmark::DoNotOptimize(files::writeFileAtomic(path, richBytes()).ok); });
 }
-BENCHMARK(BM_SaveBaselineAtomicWrite)->Iterations(300);
+BENCHMARK(BM_SaveBaselineAtomicWrite)->Iterations(1000);
 
 void BM_SavePrefsToDisk(benchmark::State& state) {
   SaveLoadManager::PLAYERFILEPATH = benchDir() + "/player.sav";
   PlayerData p = richProfile();
   timed(state, [&] { benchmark::DoNotOptimize(SaveLoadManager::SavePrefs(p).ok); });
 }
-BENCHMARK(BM_SavePrefsToDisk)->Iterations(300);
+BENCHMARK(BM_SavePrefsToDisk)->Iterations(1000);
 
 void BM_LoadPrefsFromDisk(benchmark::State& state) {
   SaveLoadManager::PLAYERFILEPATH = benchDir() + "/player.sav";

@@ -172,6 +172,12 @@ TEST(NrbfReader, StructuralRulesOfTheStream) {
     std::string e = parseError(c.s.b);
     EXPECT_NE(e.find(c.reason), std::string::npos) << c.what << ": " << e;
   }
+  // Null runs declare many slots in few bytes; the total is what bounds memory.
+  Stream nulls;
+  nulls.header().objectArray(1, 5);
+  for (int i = 2; i <= 6; ++i) nulls.u8(16).i32(i).i32(65536).u8(14).i32(65536);
+  EXPECT_NE(parseError(nulls.end().b).find("more than 262144 values"), std::string::npos) << parseError(nulls.b);
+
   nrbf::Limits few;
   few.maxRecords = 3;
   EXPECT_NE(parseError(Stream().header().string(1, "a").string(2, "b").string(3, "c").end().b, few)

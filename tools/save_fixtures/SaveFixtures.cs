@@ -232,7 +232,23 @@ public static class SaveFixtures {
       Console.WriteLine(p != null ? Json(p) : "{\"notProfile\":\"" + root.GetType().FullName + "\"}");
       return 0;
     }
-    Console.Error.WriteLine("usage: SaveFixtures.exe write DIR | dump FILE");
+    if (args.Length == 2 && args[0] == "bench") {
+      // The standard serializer's cost for a graph, to compare the save codec with.
+      byte[] bytes = File.ReadAllBytes(args[1]);
+      var bf = new BinaryFormatter();
+      object root = bf.Deserialize(new MemoryStream(bytes));
+      int n = 2000;
+      for (int i = 0; i < 200; i++) { bf.Serialize(new MemoryStream(), root); bf.Deserialize(new MemoryStream(bytes)); }
+      var sw = System.Diagnostics.Stopwatch.StartNew();
+      for (int i = 0; i < n; i++) bf.Serialize(new MemoryStream(), root);
+      double ser = sw.Elapsed.TotalMilliseconds * 1000 / n;
+      sw.Restart();
+      for (int i = 0; i < n; i++) bf.Deserialize(new MemoryStream(bytes));
+      double de = sw.Elapsed.TotalMilliseconds * 1000 / n;
+      Console.WriteLine("serialize {0:F1} us, deserialize {1:F1} us ({2} bytes)", ser, de, bytes.Length);
+      return 0;
+    }
+    Console.Error.WriteLine("usage: SaveFixtures.exe write DIR | dump FILE | bench FILE");
     return 2;
   }
 }
