@@ -2,9 +2,9 @@
 // few internal substeps, colliders and bodies kept in step with their transforms, and
 // contact and trigger notifications collected after each step.
 //
-// Settled on course geometry (see physics_seam_test): contact processing threshold 0 on
-// every object and 4 substeps per 0.02 s step (200 Hz). At 50 Hz a ball rolling over the
-// seam between two pieces is kicked upward; at 200 Hz it stays on the deck.
+// Settled on course geometry (tests/physics_seam_test.cpp): contact processing threshold 0
+// on every object and 4 substeps per 0.02 s step (200 Hz). A ball rolling at 10 m/s over the
+// seams between straights is kicked up at 0.14 m/s at 50 Hz and at 0.03 m/s at 200 Hz.
 #include <btBulletDynamicsCommon.h>
 #include <BulletCollision/CollisionShapes/btScaledBvhTriangleMeshShape.h>
 
