@@ -71,6 +71,13 @@ TEST_F(Localization, StoredChoiceIsLoadedAndASecondManagerRemovesItself) {
   EXPECT_EQ(w_->findObjectsOfType<LocalizationManager>().size(), 1u);
 }
 
+TEST_F(Localization, ALanguageCodeFromTheCommandLineBecomesItsFileName) {
+  prefs().setString("Language", "lt");
+  auto* m = manager();
+  EXPECT_EQ(m->GetLocalizedValue("play"), "Žaisti");
+  EXPECT_EQ(prefs().getString("Language"), LocalizationManager::LT);
+}
+
 TEST_F(Localization, MissingKeyMarksTheEditorTextOncePerRefresh) {
   manager();
   UiText* t = label("nope", "Editor", false);

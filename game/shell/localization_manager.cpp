@@ -18,7 +18,13 @@ void LocalizationManager::onCreate() {
     world().destroy(&gameObject());
   }
   world().keep(&gameObject());
-  LoadLocalizedText(prefs().getString("Language", ES));
+  std::string lang = prefs().getString("Language", ES);
+  // The command line (--lang es|en|lt) stores the bare code; the preference holds file names.
+  if (std::string file = fileForLanguageCode(lang); !file.empty()) {
+    lang = file;
+    prefs().setString("Language", lang);
+  }
+  LoadLocalizedText(lang);
   refreshAllLocalizations();
 }
 
@@ -30,6 +36,13 @@ std::optional<std::string> LocalizationManager::GetLocalizedValue(const std::str
   auto it = localizedText.find(key);
   if (it == localizedText.end()) return std::nullopt;
   return it->second;
+}
+
+std::string LocalizationManager::fileForLanguageCode(const std::string& code) {
+  if (code == "es") return ES;
+  if (code == "en") return EN;
+  if (code == "lt") return LT;
+  return "";
 }
 
 std::string LocalizationManager::languageFolder() const {

@@ -48,6 +48,8 @@ class LocalizationManager final : public Component {
 
   // "items": [{"key", "value"}]; none (and the reason) when the text is not such a document.
   static std::optional<LocalizationData> retrieveDataFromJson(const std::string& text, std::string* error = nullptr);
+  // "es", "en", "lt" -> their file names; "" for anything else.
+  static std::string fileForLanguageCode(const std::string& code);
   // The folder holding the language files (the content folder's "lang").
   std::string languageFolder() const;
 };
