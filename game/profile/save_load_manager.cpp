@@ -39,7 +39,12 @@ std::optional<PlayerData> SaveLoadManager::LoadPrefs() {
 }
 
 files::Result SaveLoadManager::writeProfileFile(const std::string& path, const PlayerData& playerData) {
-  return files::writeFileAtomic(path, encodeProfile(playerData));
+  std::string bytes = encodeProfile(playerData);
+  // A profile past the reader's limits (a huge text or list) would be written fine and
+  // then moved aside as damaged at the next load: refuse it while the old file is intact.
+  if (DecodeResult check = decodeProfile(bytes); check.status != DecodeResult::Status::Ok)
+    return {false, "the profile exceeds what the save file can hold (" + check.error + ")"};
+  return files::writeFileAtomic(path, bytes);
 }
 
 files::Result SaveLoadManager::SavePrefs(PlayerData& playerData) {

@@ -121,6 +121,17 @@ TEST_F(SaveLoadManagerTest, ASaveInterruptedAtAnyStageLeavesALoadableProfile) {
     EXPECT_EQ(e.path().filename(), "player.sav") << "no temporary file is left behind";
 }
 
+TEST_F(SaveLoadManagerTest, AProfileTooLargeToReadBackIsNotWritten) {
+  PlayerData old;
+  ASSERT_TRUE(SaveLoadManager::SavePrefs(old));
+  PlayerData huge;
+  huge.playerName.assign((1u << 20) + 1, 'x');
+  auto r = SaveLoadManager::SavePrefs(huge);
+  EXPECT_FALSE(r);
+  EXPECT_NE(r.error.find("exceeds the limit"), std::string::npos) << r.error;
+  EXPECT_EQ(*SaveLoadManager::LoadPrefs(), old);
+}
+
 TEST_F(SaveLoadManagerTest, ResetDeletesTheFile) {
   PlayerData p;
   SaveLoadManager::SavePrefs(p);
