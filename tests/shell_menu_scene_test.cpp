@@ -69,14 +69,14 @@ TEST_F(MenuScene, StoredLanguageIsShownAndTheChooserSwitchesEveryTextAtOnce) {
   EXPECT_EQ(textOf("Canvas/Subtitle"), "Roll among the stars");
   auto sprite = [&](const char* b) { return find(std::string("Canvas/LanguagePanel/") + b)->getComponent<UiImage>()->sprite; };
   EXPECT_EQ(sprite("En"), "rounded");
-  EXPECT_EQ(sprite("Es"), "shadow");
+  EXPECT_EQ(sprite("Es"), "ring");
 
   tap("Canvas/LanguagePanel/Lt");
   EXPECT_EQ(textOf("Canvas/PlayButton"), "Žaisti");
   EXPECT_EQ(textOf("Canvas/LanguagePanel/Title"), "Kalba");
   EXPECT_EQ(prefs().getString("Language"), LocalizationManager::LT);
   EXPECT_EQ(sprite("Lt"), "rounded");
-  EXPECT_EQ(sprite("En"), "shadow");
+  EXPECT_EQ(sprite("En"), "ring");
   // The hidden dialogs follow too, when they are opened.
   key("escape");
   EXPECT_EQ(textOf("Canvas/ExitPanel/Box/Question"), "Ar nori išeiti iš žaidimo?");
@@ -148,7 +148,7 @@ TEST_F(MenuScene, TutorialReturnsToTheMenuThroughTheDoors) {
   ASSERT_TRUE(load("Tutorial"));
   seconds(1.5);
   EXPECT_EQ(doorsState(), "Open");
-  EXPECT_EQ(textOf("Canvas/Panel/Title"), "Tutorial");
+  EXPECT_EQ(textOf("Canvas/Panel/Box/Title"), "Tutorial");
   key("escape");
   EXPECT_EQ(WindowsLoading::levelToLoad, "MainMenu");
   seconds(1.0);
