@@ -7,11 +7,12 @@
 //     speedBar, speedTxt, boosterJumpButton, boosterSpeedButton, boosterShieldButton, jumpFX, speedFX,
 //     deadElectricFX, deadElectricFX2, leftPad, shieldAnim}
 //   PlayerCollisionDetection {activatedAndTouched}, ShieldController {}
-//   Electric {electricity, timeOn, timeOff, on}
-//   Dissapear {hideSpeed, offset, startColor, endColor, triangles: [path], contador}
-//   Fast {magnitude}   Pasarela {rotateDelay, rotateSpeed, pasarelas: [path]}
+//   Electric {electricity (default: first child), timeOn, timeOff, on}
+//   Dissapear {hideSpeed, offset, startColor, endColor, triangles: [path] (default: children), contador}
+//   Fast {magnitude}   Pasarela {rotateDelay, rotateSpeed, pasarelas: [path] (default: children)}
 //   Plat15 {anim, animColor}   PushPlatform {}   LiftPlatform {}
-//   Checkpoint {fxs: [path], cubes: [path], colorOff, colorOn, timeToLerp}
+//   Checkpoint {fxs: [path], cubes: [path] (both unset: drawn children are cubes, the rest effects),
+//     colorOff, colorOn, timeToLerp}
 //   PickupController {turnSpeed, moveDistance, initFloatingSpeed, finalFloatingSpeed, normalRotation,
 //     itemFxs: [template key]}   CoinController {}   AddItem {item: [template key]}
 #pragma once

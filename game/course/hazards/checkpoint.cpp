@@ -1,10 +1,17 @@
 #include "game/course/hazards/checkpoint.h"
 
 #include "game/ball/round_platform.h"
+#include "game/ball/round_platform_render.h"
 
 namespace kv {
 
 void Checkpoint::onStart() {
+  // Without lists, the pad's drawn children are its cubes and the others its effects.
+  if (cubes.empty() && fxs.empty())
+    for (Transform* c : transform().children()) {
+      Color probe;
+      (round::render::materialColor(c->gameObject(), probe) ? cubes : fxs).push_back(&c->gameObject());
+    }
   activated = false;
   colorAux = colorOff;
   current_.clear();

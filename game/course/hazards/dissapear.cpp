@@ -8,6 +8,9 @@
 namespace kv {
 
 void Dissapear::onStart() {
+  // Without a list, the tiles are this object's children in order.
+  if (triangles.empty())
+    for (Transform* c : transform().children()) triangles.push_back(&c->gameObject());
   if (triangles.size() > kMaxTiles) {
     logError("Dissapear on " + gameObject().name + ": " + std::to_string(triangles.size()) +
              " tiles, at most 6 are supported; the rest are ignored");

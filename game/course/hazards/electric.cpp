@@ -8,6 +8,8 @@
 namespace kv {
 
 void Electric::onStart() {
+  // Without a reference, the sparks are the surface's first child.
+  if (!electricity && transform().childCount() > 0) electricity = &transform().child(0)->gameObject();
   on = false;
   round::stopFx(electricity);
   startRoutine(cycle());

@@ -4,7 +4,12 @@
 
 namespace kv {
 
-void Pasarela::onStart() { nextUsage = world().time().time; }
+void Pasarela::onStart() {
+  // Without a list, the walkways are this object's children in order.
+  if (pasarelas.empty())
+    for (Transform* c : transform().children()) pasarelas.push_back(&c->gameObject());
+  nextUsage = world().time().time;
+}
 
 void Pasarela::onFrame() {
   const Time& tm = world().time();
