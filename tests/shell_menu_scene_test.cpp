@@ -90,16 +90,26 @@ TEST_F(MenuScene, BackKeyAsksBeforeLeavingTheGame) {
   EXPECT_FALSE(buttonsOn());
   tap("Canvas/PlayButton");  // under the veil: nothing happens
   EXPECT_TRUE(WindowsLoading::levelToLoad.empty());
+  key("escape");  // pressed again, the question stays
+  EXPECT_TRUE(shown("Canvas/ExitPanel"));
+
+  // The focus moves between the dialog's answers only.
+  auto reach = uiSystem(world())->reachableSelectables();
+  auto has = [&](const char* path) {
+    auto* b = find(path)->getComponent<Button>();
+    return std::find(reach.begin(), reach.end(), b) != reach.end();
+  };
+  EXPECT_TRUE(has("Canvas/ExitPanel/Box/Yes"));
+  EXPECT_TRUE(has("Canvas/ExitPanel/Box/No"));
+  EXPECT_FALSE(has("Canvas/PlayButton"));
 
   tap("Canvas/ExitPanel/Box/No");
   EXPECT_FALSE(shown("Canvas/ExitPanel"));
   EXPECT_TRUE(buttonsOn());
   EXPECT_FALSE(world().quitRequested());
 
-  key("escape");
-  key("escape");  // the back key closes the open dialog again
-  EXPECT_FALSE(shown("Canvas/ExitPanel"));
   key("gamepad b");
+  EXPECT_TRUE(shown("Canvas/ExitPanel"));
   tap("Canvas/ExitPanel/Box/Yes");
   EXPECT_TRUE(world().quitRequested());
 }

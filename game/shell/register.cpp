@@ -75,6 +75,7 @@ void registerMethods() {
 
   registerMethod<ShellScene>("playAction", &ShellScene::playAction);
   registerMethod<ShellScene>("backAction", &ShellScene::backAction);
+  registerMethod<ShellScene>("closeExitPanel", &ShellScene::closeExitPanel);
 }
 }  // namespace
 

@@ -30,6 +30,11 @@ void ShellScene::setButtons(bool on) {
     if (b) b->interactable = on;
 }
 
+void ShellScene::closeExitPanel() {
+  if (exitPanel) exitPanel->closeQuitPanel();
+  if (!leaving_) setButtons(true);
+}
+
 void ShellScene::playAction() {
   if (leaving_) return;
   leaving_ = true;
@@ -40,12 +45,8 @@ void ShellScene::playAction() {
 void ShellScene::backAction() {
   if (leaving_) return;
   if (exitPanel) {
-    bool open = exitPanel->gameObject().activeSelf();
-    if (open)
-      exitPanel->closeQuitPanel();
-    else
-      exitPanel->openQuitPanel();
-    setButtons(open);
+    exitPanel->openQuitPanel();
+    setButtons(false);
     return;
   }
   if (backScene.empty()) return;

@@ -1,8 +1,8 @@
 // The entry controller of the shell's own scenes (the main menu until its menu lands, the
 // tutorial until its steps land): opens the doors once the scene is ready, sets the
 // music state, shows the privacy notice until it is accepted, leaves for `playScene` on
-// play and answers the back key: with an exit panel it opens (or closes) it, otherwise
-// it leaves for `backScene`.
+// play and answers the back key: with an exit panel it opens it (the panel's No closes
+// it again), otherwise it leaves for `backScene`.
 #pragma once
 #include <string>
 #include <vector>
@@ -29,6 +29,7 @@ class ShellScene final : public Component {
   void onFrame() override;
   void playAction();
   void backAction();
+  void closeExitPanel();
   void setButtons(bool on);
   bool leaving() const { return leaving_; }
 
