@@ -4,9 +4,20 @@
 // epoxy must come before SDL's GL header.
 #include <SDL.h>
 
+#include <cstdlib>
+
 namespace kv {
 
-std::unique_ptr<Window> Window::open(const std::string& title, int width, int height, std::string* error) {
+bool Window::displayAvailable() {
+  auto set = [](const char* v) {
+    const char* s = std::getenv(v);
+    return s && *s;
+  };
+  return set("SDL_VIDEODRIVER") || set("DISPLAY") || set("WAYLAND_DISPLAY");
+}
+
+std::unique_ptr<Window> Window::open(const Options& o, std::string* error) {
+  if (o.offscreenWithoutDisplay && !displayAvailable()) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     if (error) *error = SDL_GetError();
     return nullptr;
@@ -16,8 +27,9 @@ std::unique_ptr<Window> Window::open(const std::string& title, int width, int he
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-  SDL_Window* w = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                                   SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+  flags |= o.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_RESIZABLE;
+  SDL_Window* w = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width, o.height, flags);
   if (!w) {
     if (error) *error = SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -25,16 +37,25 @@ std::unique_ptr<Window> Window::open(const std::string& title, int width, int he
   }
   SDL_GLContext ctx = SDL_GL_CreateContext(w);
   if (!ctx) {
-    if (error) *error = SDL_GetError();
+    if (error) *error = std::string("no OpenGL 3.3 context: ") + SDL_GetError();
     SDL_DestroyWindow(w);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return nullptr;
   }
-  SDL_GL_SetSwapInterval(1);
+  SDL_GL_SetSwapInterval(o.vsync && !o.hidden ? 1 : 0);
   std::unique_ptr<Window> win(new Window());
   win->window_ = w;
   win->context_ = ctx;
+  win->hidden_ = o.hidden;
+  const char* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  const char* v = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+  win->glInfo_ = std::string(r ? r : "?") + " / " + (v ? v : "?");
   win->refreshSize();
+  if (o.hidden) {
+    // A hidden window's drawable may not match the request; offscreen targets use the request.
+    win->width_ = o.width;
+    win->height_ = o.height;
+  }
   return win;
 }
 
@@ -44,9 +65,14 @@ Window::~Window() {
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-void Window::refreshSize() { SDL_GL_GetDrawableSize(static_cast<SDL_Window*>(window_), &width_, &height_); }
+void Window::refreshSize() {
+  if (hidden_) return;
+  SDL_GL_GetDrawableSize(static_cast<SDL_Window*>(window_), &width_, &height_);
+}
 
 void Window::swap() { SDL_GL_SwapWindow(static_cast<SDL_Window*>(window_)); }
+
+void Window::makeCurrent() { SDL_GL_MakeCurrent(static_cast<SDL_Window*>(window_), static_cast<SDL_GLContext>(context_)); }
 
 void Window::toggleFullscreen() {
   auto* w = static_cast<SDL_Window*>(window_);
@@ -55,20 +81,9 @@ void Window::toggleFullscreen() {
   refreshSize();
 }
 
-void WindowSystem::pollInput(World& world) {
-  SDL_Event e;
-  while (SDL_PollEvent(&e)) {
-    if (e.type == SDL_QUIT) world.requestQuit(0);
-    if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F11) window_.toggleFullscreen();
-    if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) window_.refreshSize();
-  }
-}
-
-void WindowSystem::render(World&) {
-  glViewport(0, 0, window_.width(), window_.height());
-  glClearColor(0.02f, 0.03f, 0.08f, 1);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  window_.swap();
+std::string Window::videoDriver() {
+  const char* d = SDL_GetCurrentVideoDriver();
+  return d ? d : "";
 }
 
 }  // namespace kv

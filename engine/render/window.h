@@ -1,41 +1,52 @@
-// The desktop window with its OpenGL 3.3 core context. open() fails (with the reason)
-// when no display is available, so callers can fall back to headless.
+// The desktop window with its OpenGL 3.3 core context (SDL2). open() fails with the
+// reason when no display or no GL is available, so callers can fall back to headless.
+// A hidden window serves as the GL context for offscreen rendering (screenshots,
+// benchmarks) under SDL's offscreen driver.
 #pragma once
 #include <memory>
 #include <string>
-
-#include "engine/core/world.h"
 
 namespace kv {
 
 class Window {
  public:
-  static std::unique_ptr<Window> open(const std::string& title, int width, int height, std::string* error);
+  struct Options {
+    std::string title = "Kelvora";
+    int width = 1280, height = 720;
+    bool hidden = false;
+    bool vsync = true;
+    // Without a display, use SDL's offscreen driver instead of failing (hidden windows).
+    bool offscreenWithoutDisplay = false;
+  };
+  // True when SDL can be expected to open a visible window: a video driver was chosen
+  // explicitly, or an X11 or Wayland display is set.
+  static bool displayAvailable();
+  static std::unique_ptr<Window> open(const Options& options, std::string* error);
   ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  // Drawable size in pixels (refreshed by refreshSize()).
   int width() const { return width_; }
   int height() const { return height_; }
+  bool hidden() const { return hidden_; }
   void swap();
-  void* sdlWindow() const { return window_; }
-  void* glContext() const { return context_; }
+  void makeCurrent();
   void toggleFullscreen();
   void refreshSize();
+  void* sdlWindow() const { return window_; }
+  // "GL_RENDERER / GL_VERSION" of the context.
+  const std::string& glDescription() const { return glInfo_; }
+  // SDL's video driver in use ("x11", "wayland", "offscreen", ...).
+  static std::string videoDriver();
 
  private:
   Window() = default;
   void* window_ = nullptr;
   void* context_ = nullptr;
   int width_ = 0, height_ = 0;
-};
-
-// Until the renderer lands: SDL events (quit, F11) and a cleared frame.
-class WindowSystem final : public System {
- public:
-  explicit WindowSystem(Window& w) : window_(w) {}
-  void pollInput(World& world) override;
-  void render(World& world) override;
-
- private:
-  Window& window_;
+  bool hidden_ = false;
+  std::string glInfo_;
 };
 
 }  // namespace kv

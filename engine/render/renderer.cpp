@@ -1,0 +1,863 @@
+#include "engine/render/renderer.h"
+
+#include <epoxy/gl.h>
+// epoxy must come before SDL's GL header.
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <glm/gtc/matrix_inverse.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+#include <map>
+#include <unordered_map>
+
+#include "engine/core/files.h"
+#include "engine/core/log.h"
+#include "engine/core/mesh.h"
+#include "engine/render/components.h"
+#include "engine/render/shaders.h"
+#include "engine/render/window.h"
+
+namespace kv {
+namespace {
+
+constexpr int kSkySize = 512;
+constexpr int kMaxPointLights = 4;
+
+class Program {
+ public:
+  bool build(const char* vs, const char* fs, std::string& error) {
+    GLuint v = compile(GL_VERTEX_SHADER, vs, error);
+    if (!v) return false;
+    GLuint f = compile(GL_FRAGMENT_SHADER, fs, error);
+    if (!f) {
+      glDeleteShader(v);
+      return false;
+    }
+    id_ = glCreateProgram();
+    glAttachShader(id_, v);
+    glAttachShader(id_, f);
+    glLinkProgram(id_);
+    glDeleteShader(v);
+    glDeleteShader(f);
+    GLint ok = 0;
+    glGetProgramiv(id_, GL_LINK_STATUS, &ok);
+    if (!ok) {
+      char log[2048];
+      glGetProgramInfoLog(id_, sizeof log, nullptr, log);
+      error = std::string("shader link failed: ") + log;
+      return false;
+    }
+    return true;
+  }
+  ~Program() {
+    if (id_) glDeleteProgram(id_);
+  }
+  void use() const { glUseProgram(id_); }
+  GLint loc(const char* name) {
+    auto it = locs_.find(name);
+    if (it != locs_.end()) return it->second;
+    GLint l = glGetUniformLocation(id_, name);
+    locs_.emplace(name, l);
+    return l;
+  }
+
+ private:
+  static GLuint compile(GLenum type, const char* body, std::string& error) {
+    bool es = epoxy_is_desktop_gl() == 0;
+    const char* header = es ? "#version 300 es\n" : "#version 330 core\n";
+    const char* srcs[] = {header, body};
+    GLuint s = glCreateShader(type);
+    glShaderSource(s, 2, srcs, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+      char log[2048];
+      glGetShaderInfoLog(s, sizeof log, nullptr, log);
+      error = std::string(type == GL_VERTEX_SHADER ? "vertex" : "fragment") + " shader failed: " + log;
+      glDeleteShader(s);
+      return 0;
+    }
+    return s;
+  }
+  GLuint id_ = 0;
+  std::unordered_map<std::string, GLint> locs_;
+};
+
+struct GpuMesh {
+  std::weak_ptr<const Mesh> source;
+  GLuint vao = 0, vbo = 0, ibo = 0;
+  GLsizei count = 0;
+  Vec3 center{0};
+  float radius = 0;
+  bool roundish = false;  // no face borders to outline
+};
+
+struct GpuTexture {
+  GLuint id = 0;
+  uint64_t version = 0;
+};
+
+Vec3 lin(const Color& c) { return {c.r * c.r, c.g * c.g, c.b * c.b}; }
+Vec3 rgb(const Color& c) { return {c.r, c.g, c.b}; }
+
+struct Plane {
+  Vec3 n;
+  float d;
+};
+
+// The six planes of a view-projection (Gribb-Hartmann), normals pointing inside.
+void frustumPlanes(const Mat4& m, Plane out[6]) {
+  Mat4 t = glm::transpose(m);
+  Vec4 rows[6] = {t[3] + t[0], t[3] - t[0], t[3] + t[1], t[3] - t[1], t[3] + t[2], t[3] - t[2]};
+  for (int i = 0; i < 6; ++i) {
+    float len = glm::length(Vec3(rows[i]));
+    out[i] = {Vec3(rows[i]) / len, rows[i].w / len};
+  }
+}
+
+bool sphereVisible(const Plane planes[6], const Vec3& c, float r) {
+  for (int i = 0; i < 6; ++i)
+    if (glm::dot(planes[i].n, c) + planes[i].d < -r) return false;
+  return true;
+}
+
+// Direction of a sky face's point (x, y) in [-1, 1]: columns are the x axis, the y axis
+// and the face's own axis. Generation and drawing share it, so the seams meet.
+const glm::mat3 kSkyFaces[6] = {
+    glm::mat3(Vec3(0, 0, -1), Vec3(0, 1, 0), Vec3(1, 0, 0)),   // +x
+    glm::mat3(Vec3(0, 0, 1), Vec3(0, 1, 0), Vec3(-1, 0, 0)),   // -x
+    glm::mat3(Vec3(1, 0, 0), Vec3(0, 0, -1), Vec3(0, 1, 0)),   // +y
+    glm::mat3(Vec3(1, 0, 0), Vec3(0, 0, 1), Vec3(0, -1, 0)),   // -y
+    glm::mat3(Vec3(1, 0, 0), Vec3(0, 1, 0), Vec3(0, 0, 1)),    // +z
+    glm::mat3(Vec3(-1, 0, 0), Vec3(0, 1, 0), Vec3(0, 0, -1)),  // -z
+};
+
+struct SkyFaces {
+  GLuint tex[6] = {};
+};
+
+void setVec3(Program& p, const char* name, const Vec3& v) { glUniform3f(p.loc(name), v.x, v.y, v.z); }
+
+struct DrawItem {
+  const MeshRenderer* renderer;
+  GpuMesh* mesh;
+  Mat4 model;
+  float distance;
+  Vec3 center;
+  float radius;
+};
+
+}  // namespace
+
+struct Renderer::Impl {
+  Window* window = nullptr;
+  Config config;
+  Stats stats;
+  Program meshProg, skyProg, skyGenProg, particleProg, overlayProg;
+  GLuint fullscreenVao = 0, fullscreenVbo = 0;
+  GLuint particleVao = 0, particleVbo = 0, particleIbo = 0;
+  size_t particleCapacity = 0;
+  GLuint overlayVao = 0, overlayVbo = 0, overlayIbo = 0;
+  GLuint fbo = 0, fboColor = 0, fboDepth = 0;
+  int fboW = 0, fboH = 0;
+  std::unordered_map<const Mesh*, GpuMesh> meshes;
+  std::unordered_map<std::string, GpuTexture> textures;
+  std::map<std::string, SkyFaces> skies;  // by the sky material's parameters
+  GLuint quadVao = 0, quadVbo = 0;
+  OverlayProvider overlay;
+  OverlayFrame overlayFrame;
+  std::vector<std::function<void(Image&)>> captures;
+  std::vector<float> particleVerts;
+  std::vector<Vec4> lightPos;
+  std::vector<Vec3> lightColor4;
+  long frames = 0;
+  bool f11Down = false;
+
+  ~Impl() {
+    for (auto& [k, m] : meshes) release(m);
+    for (auto& [k, t] : textures) glDeleteTextures(1, &t.id);
+    for (auto& [k, s] : skies) glDeleteTextures(6, s.tex);
+    GLuint bufs[] = {fullscreenVbo, quadVbo, particleVbo, particleIbo, overlayVbo, overlayIbo};
+    glDeleteBuffers(6, bufs);
+    GLuint vaos[] = {fullscreenVao, quadVao, particleVao, overlayVao};
+    glDeleteVertexArrays(4, vaos);
+    if (fbo) glDeleteFramebuffers(1, &fbo);
+    GLuint rbs[] = {fboColor, fboDepth};
+    glDeleteRenderbuffers(2, rbs);
+  }
+
+  static void release(GpuMesh& m) {
+    glDeleteVertexArrays(1, &m.vao);
+    glDeleteBuffers(1, &m.vbo);
+    glDeleteBuffers(1, &m.ibo);
+    m = {};
+  }
+
+  bool init(std::string& error) {
+    if (!meshProg.build(shaders::kMeshVertex, shaders::kMeshFragment, error) ||
+        !skyProg.build(shaders::kSkyVertex, shaders::kSkyFragment, error) ||
+        !skyGenProg.build(shaders::kSkyGenVertex, shaders::kSkyGenFragment, error) ||
+        !particleProg.build(shaders::kParticleVertex, shaders::kParticleFragment, error) ||
+        !overlayProg.build(shaders::kOverlayVertex, shaders::kOverlayFragment, error))
+      return false;
+    const float tri[] = {-1, -1, 3, -1, -1, 3};
+    glGenVertexArrays(1, &fullscreenVao);
+    glGenBuffers(1, &fullscreenVbo);
+    glBindVertexArray(fullscreenVao);
+    glBindBuffer(GL_ARRAY_BUFFER, fullscreenVbo);
+    glBufferData(GL_ARRAY_BUFFER, sizeof tri, tri, GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+    const float quad[] = {-1, -1, 1, -1, 1, 1, -1, -1, 1, 1, -1, 1};
+    glGenVertexArrays(1, &quadVao);
+    glGenBuffers(1, &quadVbo);
+    glBindVertexArray(quadVao);
+    glBindBuffer(GL_ARRAY_BUFFER, quadVbo);
+    glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+
+    glGenVertexArrays(1, &particleVao);
+    glGenBuffers(1, &particleVbo);
+    glGenBuffers(1, &particleIbo);
+    glBindVertexArray(particleVao);
+    glBindBuffer(GL_ARRAY_BUFFER, particleVbo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, particleIbo);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 9 * sizeof(float), nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 9 * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, 9 * sizeof(float), reinterpret_cast<void*>(5 * sizeof(float)));
+
+    glGenVertexArrays(1, &overlayVao);
+    glGenBuffers(1, &overlayVbo);
+    glGenBuffers(1, &overlayIbo);
+    glBindVertexArray(overlayVao);
+    glBindBuffer(GL_ARRAY_BUFFER, overlayVbo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, overlayIbo);
+    static_assert(sizeof(OverlayVertex) == 8 * sizeof(float));
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(OverlayVertex), nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(OverlayVertex), reinterpret_cast<void*>(2 * sizeof(float)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(OverlayVertex), reinterpret_cast<void*>(4 * sizeof(float)));
+    glBindVertexArray(0);
+
+    if (config.offscreen && !ensureFbo(config.width, config.height, error)) return false;
+    GLenum err = glGetError();
+    if (err != GL_NO_ERROR) {
+      error = "GL error " + std::to_string(err) + " while setting up the renderer";
+      return false;
+    }
+    return true;
+  }
+
+  bool ensureFbo(int w, int h, std::string& error) {
+    if (fbo && w == fboW && h == fboH) return true;
+    if (!fbo) {
+      glGenFramebuffers(1, &fbo);
+      glGenRenderbuffers(1, &fboColor);
+      glGenRenderbuffers(1, &fboDepth);
+    }
+    glBindRenderbuffer(GL_RENDERBUFFER, fboColor);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+    glBindRenderbuffer(GL_RENDERBUFFER, fboDepth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, fboColor);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, fboDepth);
+    GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (status != GL_FRAMEBUFFER_COMPLETE) {
+      error = "offscreen framebuffer incomplete (" + std::to_string(status) + ")";
+      return false;
+    }
+    fboW = w;
+    fboH = h;
+    return true;
+  }
+
+  // ---- resources ----
+
+  GpuMesh* meshFor(const std::shared_ptr<const Mesh>& mesh) {
+    auto it = meshes.find(mesh.get());
+    if (it != meshes.end()) {
+      if (!it->second.source.expired()) return &it->second;
+      release(it->second);  // a new mesh at a freed one's address
+      meshes.erase(it);
+    }
+    const Mesh& m = *mesh;
+    if (m.positions.empty() || m.indices.empty()) return nullptr;
+    std::vector<float> v;
+    v.reserve(m.positions.size() * 12);
+    for (size_t i = 0; i < m.positions.size(); ++i) {
+      Vec3 p = m.positions[i];
+      Vec3 n = i < m.normals.size() ? m.normals[i] : Vec3(0, 1, 0);
+      Vec2 uv = i < m.uvs.size() ? m.uvs[i] : Vec2(0);
+      Vec4 c = i < m.colors.size() ? m.colors[i] : Vec4(1);
+      v.insert(v.end(), {p.x, p.y, p.z, n.x, n.y, n.z, uv.x, uv.y, c.x, c.y, c.z, c.w});
+    }
+    GpuMesh g;
+    g.source = mesh;
+    glGenVertexArrays(1, &g.vao);
+    glGenBuffers(1, &g.vbo);
+    glGenBuffers(1, &g.ibo);
+    glBindVertexArray(g.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+    glBufferData(GL_ARRAY_BUFFER, v.size() * sizeof(float), v.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, m.indices.size() * sizeof(uint32_t), m.indices.data(), GL_STATIC_DRAW);
+    const GLsizei stride = 12 * sizeof(float);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(6 * sizeof(float)));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(8 * sizeof(float)));
+    glBindVertexArray(0);
+    g.count = static_cast<GLsizei>(m.indices.size());
+    Bounds b = m.bounds();
+    g.center = b.center();
+    for (auto& p : m.positions) g.radius = std::max(g.radius, glm::length(p - g.center));
+    g.roundish = m.name == "sphere";
+    return &(meshes[mesh.get()] = g);
+  }
+
+  void uploadTexture(GpuTexture& t, int w, int h, const uint8_t* rgba) {
+    if (!t.id) glGenTextures(1, &t.id);
+    glBindTexture(GL_TEXTURE_2D, t.id);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+  }
+
+  // A named texture: set by the program, built in, or content/textures/<name>.png.
+  // Unknown names warn once and fall back to white.
+  GLuint texture(const std::string& name) {
+    auto it = textures.find(name);
+    if (it != textures.end()) return it->second.id;
+    Image img;
+    std::string err;
+    bool ok = proceduralTexture(name, img);
+    if (!ok && !config.contentDir.empty() && name.find("..") == std::string::npos) {
+      std::string path = files::join(files::join(config.contentDir, "textures"), name + ".png");
+      ok = files::exists(path) && loadImage(path, img, &err);
+      if (!ok) logWarn("texture '" + name + "' not found" + (err.empty() ? "" : ": " + err) + "; using white");
+    }
+    if (!ok) proceduralTexture("white", img);
+    GpuTexture& t = textures[name];
+    uploadTexture(t, img.width, img.height, img.pixels.data());
+    return t.id;
+  }
+
+  static std::string skyKey(const SkyMaterial& s) {
+    char buf[512];
+    auto c = [](const Color& k) { return k.r * 1e6f + k.g * 1e3f + k.b; };
+    std::snprintf(buf, sizeof buf, "%g/%g/%g/%g/%g/%g/%g/%g/%g/%g/%d", c(s.zenith), c(s.horizon), c(s.nadir), c(s.nebulaA),
+                  c(s.nebulaB), s.nebulaStrength, s.nebulaScale, s.starDensity, s.starBrightness, 0.f, s.seed);
+    return buf;
+  }
+
+  const SkyFaces& skyFor(const SkyMaterial& s) {
+    std::string key = skyKey(s);
+    auto it = skies.find(key);
+    if (it != skies.end()) return it->second;
+    SkyFaces faces;
+    glGenTextures(6, faces.tex);
+    for (GLuint t : faces.tex) {
+      glBindTexture(GL_TEXTURE_2D, t);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kSkySize, kSkySize, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+      // The faces are magnified on screen: no mipmaps, plain bilinear (trilinear costs a lot
+      // on software GL).
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    }
+    // Drawn in the middle of a frame: the frame's target and viewport come back after.
+    GLint prevFbo = 0, prevViewport[4];
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &prevFbo);
+    glGetIntegerv(GL_VIEWPORT, prevViewport);
+    GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+    glDisable(GL_SCISSOR_TEST);
+    GLuint genFbo = 0;
+    glGenFramebuffers(1, &genFbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, genFbo);
+    glViewport(0, 0, kSkySize, kSkySize);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    skyGenProg.use();
+    setVec3(skyGenProg, "uZenith", rgb(s.zenith));
+    setVec3(skyGenProg, "uHorizon", rgb(s.horizon));
+    setVec3(skyGenProg, "uNadir", rgb(s.nadir));
+    setVec3(skyGenProg, "uNebA", rgb(s.nebulaA));
+    setVec3(skyGenProg, "uNebB", rgb(s.nebulaB));
+    glUniform1f(skyGenProg.loc("uNebStrength"), s.nebulaStrength);
+    glUniform1f(skyGenProg.loc("uNebScale"), s.nebulaScale);
+    glUniform1f(skyGenProg.loc("uStarDensity"), s.starDensity);
+    glUniform1f(skyGenProg.loc("uStarBright"), s.starBrightness);
+    glUniform1f(skyGenProg.loc("uSeed"), static_cast<float>(s.seed % 1000) * 1.37f);
+    glBindVertexArray(fullscreenVao);
+    for (int f = 0; f < 6; ++f) {
+      glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, faces.tex[f], 0);
+      glUniformMatrix3fv(skyGenProg.loc("uFace"), 1, GL_FALSE, &kSkyFaces[f][0][0]);
+      glDrawArrays(GL_TRIANGLES, 0, 3);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(prevFbo));
+    glViewport(prevViewport[0], prevViewport[1], prevViewport[2], prevViewport[3]);
+    if (scissor) glEnable(GL_SCISSOR_TEST);
+    glDeleteFramebuffers(1, &genFbo);
+    return skies[key] = faces;
+  }
+
+  // ---- frame ----
+
+  void bindTarget(int& w, int& h) {
+    if (config.offscreen) {
+      glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+      w = fboW;
+      h = fboH;
+    } else {
+      glBindFramebuffer(GL_FRAMEBUFFER, 0);
+      window->refreshSize();
+      w = window->width();
+      h = window->height();
+    }
+  }
+
+  void handleFullscreenKey() {
+    if (config.offscreen) return;
+    const Uint8* keys = SDL_GetKeyboardState(nullptr);
+    bool down = keys && keys[SDL_SCANCODE_F11];
+    if (down && !f11Down) window->toggleFullscreen();
+    f11Down = down;
+  }
+
+  void frame(World& world) {
+    stats = {};
+    ++frames;
+    handleFullscreenKey();
+    int w = 0, h = 0;
+    bindTarget(w, h);
+    if (w <= 0 || h <= 0) return;
+    Screen::width = w;
+    Screen::height = h;
+
+    std::vector<Camera*> cams = world.findObjectsOfType<Camera>();
+    std::stable_sort(cams.begin(), cams.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
+    glViewport(0, 0, w, h);
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    glClearColor(0.02f, 0.03f, 0.08f, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    if (!cams.empty()) {
+      std::vector<MeshRenderer*> renderers = world.findObjectsOfType<MeshRenderer>();
+      std::vector<Light*> lights = world.findObjectsOfType<Light>();
+      std::vector<ParticleSystem*> systems = world.findObjectsOfType<ParticleSystem>();
+      Skybox* sceneSky = world.findObjectOfType<Skybox>();
+      for (Camera* cam : cams) drawCamera(world, *cam, w, h, renderers, lights, systems, sceneSky);
+    }
+    drawOverlay(w, h);
+
+    if (!captures.empty()) {
+      Image img;
+      img.width = w;
+      img.height = h;
+      img.pixels.resize(static_cast<size_t>(w) * h * 4);
+      glPixelStorei(GL_PACK_ALIGNMENT, 1);
+      glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, img.pixels.data());
+      // GL rows run from the bottom; images from the top.
+      std::vector<uint8_t> row(static_cast<size_t>(w) * 4);
+      for (int y = 0; y < h / 2; ++y) {
+        uint8_t* a = img.at(0, y);
+        uint8_t* b = img.at(0, h - 1 - y);
+        std::memcpy(row.data(), a, row.size());
+        std::memcpy(a, b, row.size());
+        std::memcpy(b, row.data(), row.size());
+      }
+      for (size_t i = 3; i < img.pixels.size(); i += 4) img.pixels[i] = 255;
+      auto pending = std::move(captures);
+      captures.clear();
+      for (auto& done : pending) done(img);
+    }
+    if (!config.offscreen) window->swap();
+
+    if (frames % 600 == 0) {
+      for (auto it = meshes.begin(); it != meshes.end();) {
+        if (it->second.source.expired()) {
+          release(it->second);
+          it = meshes.erase(it);
+        } else {
+          ++it;
+        }
+      }
+    }
+  }
+
+  void drawCamera(World& world, Camera& cam, int w, int h, const std::vector<MeshRenderer*>& renderers,
+                  const std::vector<Light*>& lights, const std::vector<ParticleSystem*>& systems, Skybox* sceneSky) {
+    ++stats.cameras;
+    int vx = static_cast<int>(std::lround(cam.rect.x * w)), vy = static_cast<int>(std::lround(cam.rect.y * h));
+    int vw = cam.pixelWidth(), vh = cam.pixelHeight();
+    glViewport(vx, vy, vw, vh);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(vx, vy, vw, vh);
+    glDepthMask(GL_TRUE);
+    if (cam.clearFlags == ClearFlags::SolidColor) {
+      glClearColor(cam.backgroundColor.r, cam.backgroundColor.g, cam.backgroundColor.b, 1);
+      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    } else if (cam.clearFlags != ClearFlags::Nothing) {
+      glClear(GL_DEPTH_BUFFER_BIT);
+    }
+
+    Skybox* sky = cam.gameObject().getComponent<Skybox>();
+    if (!sky || !sky->isActiveAndEnabled()) sky = sceneSky;
+    static const SkyMaterial kDefaultSky;
+    const SkyMaterial& skyMat = sky ? sky->material : kDefaultSky;
+    const SkyFaces& skyFaces = skyFor(skyMat);
+
+    Mat4 view = cam.viewMatrix(), proj = cam.projectionMatrix(), vp = proj * view;
+    Vec3 camPos = cam.transform().position();
+    Plane planes[6];
+    frustumPlanes(vp, planes);
+
+    // Lights: the brightest directional one, and the point lights nearest the camera.
+    double t = world.time().time;
+    Vec3 lightDir(0, -1, 0), lightColor(0);
+    float best = -1;
+    struct PL {
+      Vec4 posRange;
+      Vec3 color;
+      float score;
+    };
+    std::vector<PL> points;
+    for (Light* l : lights) {
+      float I = l->effectiveIntensity(t);
+      if (l->type == LightType::Directional) {
+        if (I > best) {
+          best = I;
+          lightDir = glm::normalize(l->transform().forward());
+          lightColor = lin(l->color) * I;
+        }
+      } else if (I > 0 && l->range > 0) {
+        Vec3 p = l->transform().position();
+        if (!sphereVisible(planes, p, l->range)) continue;
+        float d = glm::length(p - camPos);
+        points.push_back({Vec4(p, l->range), lin(l->color) * I, d / (l->range * std::max(I, 0.01f))});
+      }
+    }
+    std::sort(points.begin(), points.end(), [](const PL& a, const PL& b) { return a.score < b.score; });
+    if (points.size() > 32) points.resize(32);
+    lightPos.clear();
+    lightColor4.clear();
+    for (auto& p : points) {
+      lightPos.push_back(p.posRange);
+      lightColor4.push_back(p.color);
+    }
+
+    // Visible items.
+    std::vector<DrawItem> opaque, transparent;
+    for (MeshRenderer* r : renderers) {
+      MeshFilter* f = r->gameObject().getComponent<MeshFilter>();
+      if (!f || !f->mesh) continue;
+      GpuMesh* g = meshFor(f->mesh);
+      if (!g) continue;
+      Mat4 model = r->transform().localToWorld();
+      Vec3 c = Vec3(model * Vec4(g->center, 1));
+      float s = std::max({glm::length(Vec3(model[0])), glm::length(Vec3(model[1])), glm::length(Vec3(model[2]))});
+      if (!sphereVisible(planes, c, g->radius * s)) {
+        ++stats.culled;
+        continue;
+      }
+      DrawItem item{r, g, model, glm::length(c - camPos), c, g->radius * s};
+      (r->material.transparent ? transparent : opaque).push_back(item);
+    }
+    std::sort(opaque.begin(), opaque.end(), [](const DrawItem& a, const DrawItem& b) { return a.distance < b.distance; });
+    std::sort(transparent.begin(), transparent.end(),
+              [](const DrawItem& a, const DrawItem& b) { return a.distance > b.distance; });
+
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CW);  // left-handed view: outward faces run clockwise on screen
+    glDisable(GL_BLEND);
+
+    meshProg.use();
+    glUniformMatrix4fv(meshProg.loc("uViewProj"), 1, GL_FALSE, &vp[0][0]);
+    glUniform3fv(meshProg.loc("uCamPos"), 1, &camPos.x);
+    glUniform3fv(meshProg.loc("uLightDir"), 1, &lightDir.x);
+    glUniform3fv(meshProg.loc("uLightColor"), 1, &lightColor.x);
+    setVec3(meshProg, "uAmbTop", lin(skyMat.ambientTop));
+    setVec3(meshProg, "uAmbBottom", lin(skyMat.ambientBottom));
+    setVec3(meshProg, "uFogColor", rgb(skyMat.fogColor));
+    glUniform1f(meshProg.loc("uFogDensity"), skyMat.fogDensity);
+    setVec3(meshProg, "uSkyZenith", lin(skyMat.zenith));
+    setVec3(meshProg, "uSkyHorizon", lin(skyMat.horizon));
+    setVec3(meshProg, "uSkyNadir", lin(skyMat.nadir));
+    glUniform1i(meshProg.loc("uTex"), 0);
+
+    for (auto& item : opaque) drawItem(item);
+
+    if (cam.clearFlags == ClearFlags::Sky) {
+      // A box of directions around the eye at the far plane, after the opaque pass so
+      // covered pixels are skipped by the depth test. Its own projection: the box must not
+      // be clipped by the camera's near plane, and orthographic cameras still see a sky.
+      glDepthMask(GL_FALSE);
+      glDisable(GL_CULL_FACE);
+      skyProg.use();
+      float fov = cam.orthographic ? 60.f : std::clamp(cam.fieldOfView, 1e-2f, 179.f);
+      Mat4 skyVp = glm::perspectiveLH_NO(glm::radians(fov), cam.aspect(), 0.05f, 10.f) * Mat4(glm::mat3(view));
+      glUniformMatrix4fv(skyProg.loc("uViewProjRot"), 1, GL_FALSE, &skyVp[0][0]);
+      glUniform1i(skyProg.loc("uSky"), 0);
+      glBindVertexArray(quadVao);
+      for (int f = 0; f < 6; ++f) {
+        glUniformMatrix3fv(skyProg.loc("uFace"), 1, GL_FALSE, &kSkyFaces[f][0][0]);
+        glBindTexture(GL_TEXTURE_2D, skyFaces.tex[f]);
+        glDrawArrays(GL_TRIANGLES, 0, 6);
+      }
+      glDepthMask(GL_TRUE);
+      glEnable(GL_CULL_FACE);
+      meshProg.use();
+    }
+
+    if (!transparent.empty()) {
+      glEnable(GL_BLEND);
+      glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+      glDepthMask(GL_FALSE);
+      for (auto& item : transparent) drawItem(item);
+      glDepthMask(GL_TRUE);
+      glDisable(GL_BLEND);
+    }
+
+    drawParticles(cam, vp, systems);
+    glBindVertexArray(0);
+  }
+
+  // Point lights reach only the objects inside their range: each object gets the (at most
+  // four) nearest-first lights that touch its bounds, most get none.
+  void setPointLights(const DrawItem& it) {
+    Vec4 pos[kMaxPointLights];
+    Vec3 col[kMaxPointLights];
+    int n = 0;
+    for (size_t i = 0; i < lightPos.size() && n < kMaxPointLights; ++i) {
+      float reach = lightPos[i].w + it.radius;
+      Vec3 d = Vec3(lightPos[i]) - it.center;
+      if (glm::dot(d, d) >= reach * reach) continue;
+      pos[n] = lightPos[i];
+      col[n] = lightColor4[i];
+      ++n;
+    }
+    glUniform1i(meshProg.loc("uPointCount"), n);
+    if (n) {
+      glUniform4fv(meshProg.loc("uPointPosRange"), n, &pos[0].x);
+      glUniform3fv(meshProg.loc("uPointColor"), n, &col[0].x);
+    }
+  }
+
+  void drawItem(const DrawItem& it) {
+    const Material& m = it.renderer->material;
+    setPointLights(it);
+    glUniformMatrix4fv(meshProg.loc("uModel"), 1, GL_FALSE, &it.model[0][0]);
+    glm::mat3 nm = glm::inverseTranspose(glm::mat3(it.model));
+    glUniformMatrix3fv(meshProg.loc("uNormalMat"), 1, GL_FALSE, &nm[0][0]);
+    glUniform4f(meshProg.loc("uColor"), m.color.r, m.color.g, m.color.b, m.transparent ? m.color.a : 1.f);
+    Vec3 e = rgb(m.emissive) * m.emissiveIntensity;
+    glUniform3fv(meshProg.loc("uEmissive"), 1, &e.x);
+    glUniform1f(meshProg.loc("uMetallic"), std::clamp(m.metallic, 0.f, 1.f));
+    glUniform1f(meshProg.loc("uSmooth"), std::clamp(m.smoothness, 0.f, 1.f));
+    glUniform1f(meshProg.loc("uEdges"), it.mesh->roundish ? 0.f : std::clamp(m.edges, 0.f, 1.f));
+    glUniform1i(meshProg.loc("uUnlit"), m.unlit ? 1 : 0);
+    glUniform2f(meshProg.loc("uTexScale"), m.textureScale.x, m.textureScale.y);
+    if (!m.texture.empty()) {
+      glUniform1i(meshProg.loc("uHasTex"), 1);
+      glBindTexture(GL_TEXTURE_2D, texture(m.texture));
+    } else {
+      glUniform1i(meshProg.loc("uHasTex"), 0);
+    }
+    glBindVertexArray(it.mesh->vao);
+    glDrawElements(GL_TRIANGLES, it.mesh->count, GL_UNSIGNED_INT, nullptr);
+    ++stats.drawCalls;
+    stats.triangles += it.mesh->count / 3;
+  }
+
+  void drawParticles(Camera& cam, const Mat4& vp, const std::vector<ParticleSystem*>& systems) {
+    Vec3 right = cam.transform().right(), up = cam.transform().up(), camPos = cam.transform().position();
+    struct Batch {
+      size_t first, count;
+      bool additive;
+      float distance;
+    };
+    std::vector<Batch> batches;
+    particleVerts.clear();
+    for (ParticleSystem* ps : systems) {
+      if (ps->particleCount() == 0) continue;
+      Batch b{particleVerts.size() / 36, 0, ps->additive, glm::length(ps->transform().position() - camPos)};
+      for (auto& p : ps->particles()) {
+        Vec3 c = ps->particleWorldPosition(p);
+        float s = ps->particleSize(p) * 0.5f;
+        if (s <= 0) continue;
+        Color col = ps->particleColor(p);
+        Vec3 corners[4] = {c - right * s + up * s, c + right * s + up * s, c + right * s - up * s, c - right * s - up * s};
+        const float uv[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+        for (int k = 0; k < 4; ++k)
+          particleVerts.insert(particleVerts.end(), {corners[k].x, corners[k].y, corners[k].z, uv[k][0], uv[k][1], col.r,
+                                                     col.g, col.b, col.a});
+        ++b.count;
+      }
+      if (b.count) batches.push_back(b);
+    }
+    if (batches.empty()) return;
+    size_t quads = particleVerts.size() / 36;
+    stats.particles += static_cast<int>(quads);
+    glBindVertexArray(particleVao);
+    glBindBuffer(GL_ARRAY_BUFFER, particleVbo);
+    glBufferData(GL_ARRAY_BUFFER, particleVerts.size() * sizeof(float), particleVerts.data(), GL_STREAM_DRAW);
+    if (quads > particleCapacity) {
+      particleCapacity = std::max(quads, particleCapacity * 2);
+      std::vector<uint32_t> idx;
+      idx.reserve(particleCapacity * 6);
+      for (uint32_t q = 0; q < particleCapacity; ++q)
+        idx.insert(idx.end(), {q * 4, q * 4 + 1, q * 4 + 2, q * 4, q * 4 + 2, q * 4 + 3});
+      glBufferData(GL_ELEMENT_ARRAY_BUFFER, idx.size() * sizeof(uint32_t), idx.data(), GL_STATIC_DRAW);
+    }
+    std::sort(batches.begin(), batches.end(), [](const Batch& a, const Batch& b) { return a.distance > b.distance; });
+    particleProg.use();
+    glUniformMatrix4fv(particleProg.loc("uViewProj"), 1, GL_FALSE, &vp[0][0]);
+    glEnable(GL_BLEND);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    for (auto& b : batches) {
+      if (b.additive)
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+      else
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+      glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(b.count * 6), GL_UNSIGNED_INT,
+                     reinterpret_cast<void*>(b.first * 6 * sizeof(uint32_t)));
+      ++stats.drawCalls;
+    }
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glEnable(GL_CULL_FACE);
+  }
+
+  void drawOverlay(int w, int h) {
+    if (!overlay) return;
+    overlayFrame.clear();
+    overlay(overlayFrame, w, h);
+    if (overlayFrame.draws.empty() || overlayFrame.vertices.empty()) return;
+    glViewport(0, 0, w, h);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    overlayProg.use();
+    glUniform2f(overlayProg.loc("uScreen"), static_cast<float>(w), static_cast<float>(h));
+    glUniform1i(overlayProg.loc("uTex"), 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindVertexArray(overlayVao);
+    glBindBuffer(GL_ARRAY_BUFFER, overlayVbo);
+    glBufferData(GL_ARRAY_BUFFER, overlayFrame.vertices.size() * sizeof(OverlayVertex), overlayFrame.vertices.data(),
+                 GL_STREAM_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, overlayIbo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, overlayFrame.indices.size() * sizeof(uint32_t), overlayFrame.indices.data(),
+                 GL_STREAM_DRAW);
+    for (auto& d : overlayFrame.draws) {
+      if (!d.indexCount) continue;
+      if (d.clip) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(d.clipX, h - (d.clipY + d.clipH), std::max(0, d.clipW), std::max(0, d.clipH));
+      } else {
+        glDisable(GL_SCISSOR_TEST);
+      }
+      glBindTexture(GL_TEXTURE_2D, texture(d.texture.empty() ? "white" : d.texture));
+      glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(d.indexCount), GL_UNSIGNED_INT,
+                     reinterpret_cast<void*>(static_cast<size_t>(d.firstIndex) * sizeof(uint32_t)));
+      ++stats.overlayDraws;
+    }
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_BLEND);
+    glBindVertexArray(0);
+  }
+};
+
+std::unique_ptr<Renderer> Renderer::create(std::unique_ptr<Window> window, const Config& config, std::string* error) {
+  if (!window) {
+    if (error) *error = "no window";
+    return nullptr;
+  }
+  window->makeCurrent();
+  auto impl = std::make_unique<Impl>();
+  impl->window = window.get();
+  impl->config = config;
+  std::string err;
+  if (!impl->init(err)) {
+    if (error) *error = err;
+    return nullptr;
+  }
+  return std::unique_ptr<Renderer>(new Renderer(std::move(window), std::move(impl)));
+}
+
+Renderer::Renderer(std::unique_ptr<Window> window, std::unique_ptr<Impl> impl)
+    : window_(std::move(window)), impl_(std::move(impl)) {}
+
+Renderer::~Renderer() {
+  window_->makeCurrent();
+  impl_.reset();
+}
+
+void Renderer::pollInput(World& world) {
+  if (!pumpEvents_) return;
+  SDL_Event e;
+  while (SDL_PollEvent(&e))
+    if (e.type == SDL_QUIT) world.requestQuit(0);
+}
+
+void Renderer::render(World& world) { impl_->frame(world); }
+
+void Renderer::setOverlayProvider(OverlayProvider p) { impl_->overlay = std::move(p); }
+
+void Renderer::updateTexture(const std::string& name, const Image& image, uint64_t version) {
+  GpuTexture& t = impl_->textures[name];
+  if (t.id && t.version == version) return;
+  if (image.empty()) return;
+  impl_->uploadTexture(t, image.width, image.height, image.pixels.data());
+  t.version = version;
+}
+
+void Renderer::updateAlphaTexture(const std::string& name, int w, int h, const uint8_t* coverage, uint64_t version) {
+  GpuTexture& t = impl_->textures[name];
+  if (t.id && t.version == version) return;
+  if (w <= 0 || h <= 0 || !coverage) return;
+  std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4, 255);
+  for (size_t i = 0, n = static_cast<size_t>(w) * h; i < n; ++i) rgba[i * 4 + 3] = coverage[i];
+  impl_->uploadTexture(t, w, h, rgba.data());
+  // Glyphs are sampled near 1:1; mipmaps would blur small text.
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  t.version = version;
+}
+
+void Renderer::requestCapture(std::function<void(Image&)> done) { impl_->captures.push_back(std::move(done)); }
+bool Renderer::captureRequested() const { return !impl_->captures.empty(); }
+void Renderer::finish() { glFinish(); }
+int Renderer::width() const { return impl_->config.offscreen ? impl_->fboW : impl_->window->width(); }
+int Renderer::height() const { return impl_->config.offscreen ? impl_->fboH : impl_->window->height(); }
+const Renderer::Stats& Renderer::stats() const { return impl_->stats; }
+Window& Renderer::window() const { return *impl_->window; }
+
+}  // namespace kv
