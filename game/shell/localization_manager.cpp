@@ -7,7 +7,6 @@
 #include "engine/core/log.h"
 #include "engine/core/prefs.h"
 #include "engine/core/world.h"
-#include "engine/ui/events.h"
 
 namespace kv {
 
@@ -97,15 +96,14 @@ void LocalizationManager::LoadLocalizedText(const std::string& fileName) {
 }
 
 void LocalizationManager::refreshAllLocalizations() {
-  for (auto* r : world().findObjectsOfType<LanguageRefreshable>()) {
-    auto* c = dynamic_cast<Component*>(r);
-    if (c) world().safeCall(c, "refreshLanguage", [r] { r->refreshLanguage(); });
-  }
-  // The settings toggles (their own class) refresh through their bindable checkBtnState.
-  if (const auto* fn = MethodTable::find("ToggleBtn", "checkBtnState"))
-    for (auto* c : world().findObjectsOfType<Component>())
-      if (std::string_view(c->className()) == "ToggleBtn" && !dynamic_cast<LanguageRefreshable*>(c))
-        world().safeCall(c, "checkBtnState", [fn, c] { (*fn)(*c, EventArg{}); });
+  // Static texts first, then the labels that components compose (toggles, control buttons).
+  auto all = world().findObjectsOfType<LanguageRefreshable>();
+  for (int pass = 0; pass < 2; ++pass)
+    for (auto* r : all) {
+      auto* c = dynamic_cast<Component*>(r);
+      if (!c || c->destroyed() || (std::string_view(c->className()) == "LocalizedText") != (pass == 0)) continue;
+      world().safeCall(c, "refreshLanguage", [r] { r->refreshLanguage(); });
+    }
 }
 
 std::string localized(const std::string& key) {

@@ -43,7 +43,8 @@ class LocalizationManager final : public Component {
   std::optional<std::string> GetLocalizedValue(const std::string& key) const;
   // Replaces the table by the named file of the shipped language folder.
   void LoadLocalizedText(const std::string& fileName);
-  // Every LocalizedText, ToggleBtn and ControlType of the scene shows the current language.
+  // Every active LocalizedText, then every other LanguageRefreshable (ToggleBtn,
+  // ControlType, ...) of the scene shows the current language.
   void refreshAllLocalizations();
 
   // "items": [{"key", "value"}]; none (and the reason) when the text is not such a document.
