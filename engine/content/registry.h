@@ -314,10 +314,12 @@ template <class T> class ClassBuilder {
   // Fields of an already registered base class.
   template <class B> ClassBuilder& inherits(const ComponentRegistry& reg) {
     if (const ClassInfo* b = reg.find(B::kClassName))
-      for (auto& [k, setter] : b->fields)
-        info_.fields[k] = [setter](void* o, const Json& j, LoadContext& ctx, std::string& e) {
+      for (auto& entry : b->fields) {
+        FieldSetter setter = entry.second;
+        info_.fields[entry.first] = [setter](void* o, const Json& j, LoadContext& ctx, std::string& e) {
           return setter(static_cast<B*>(static_cast<T*>(o)), j, ctx, e);
         };
+      }
     return *this;
   }
   ClassBuilder& custom(const char* name, std::function<bool(T&, const Json&, LoadContext&, std::string&)> fn) {
