@@ -105,6 +105,50 @@ TEST_F(RoundBallPieces, RollsSmoothlyAcrossTheSeamsOfRealPieces) {
   EXPECT_FALSE(ball->isFalling());
 }
 
+TEST_F(RoundBallPieces, ClimbsAndDescendsRampsAndLandsCleanly) {
+  place("pieces/Straight", {0, 0, 0});
+  place("pieces/RampUp", {0, 0, 8});
+  place("pieces/Straight", {0, 2, 16});
+  place("pieces/RampDown", {0, 0, 24}, 180);
+  place("pieces/Straight", {0, 0, 32});
+  place("pieces/Straight", {0, 0, 40});
+  realBall({0, 1.5f, -2});
+  ball->setPaused(false);
+  seconds(1);
+  round::scripted().stick = {0, 1};
+  const float slope = 2.f / 8.f;
+  float excessUp = 0;
+  int airborneBeforeCrest = 0;
+  float topBounce = 0;  // after landing on the upper straight
+  for (int f = 0; f < 600 && pos().z < 36; ++f) {
+    step();
+    Vec3 v = vel();
+    if (pos().z < 19) {
+      // Up the ramp the ball may rise only as fast as the slope carries it.
+      excessUp = std::max(excessUp, v.y - std::max(0.f, v.z) * slope);
+      // Up to the crest (where it flies a little, as any ball would) it stays on the deck.
+      if (pos().z < 11.8f && !round::raycast(world, pos(), -kUp, 0.6f, false, &ball->gameObject()).hit)
+        ++airborneBeforeCrest;
+      if (pos().z > 16.5f) topBounce = std::max(topBounce, v.y);
+    }
+  }
+  EXPECT_GT(pos().z, 35);
+  EXPECT_LT(excessUp, 0.35f);
+  EXPECT_EQ(airborneBeforeCrest, 0);
+  EXPECT_LT(topBounce, 0.3f);
+  // Down again and settled: no bouncing after the landing.
+  float maxUp = 0, minY = 10, maxY = -10;
+  for (int f = 0; f < 40; ++f) {
+    step();
+    maxUp = std::max(maxUp, vel().y);
+    minY = std::min(minY, pos().y);
+    maxY = std::max(maxY, pos().y);
+  }
+  EXPECT_LT(maxUp, 0.2f);
+  EXPECT_LT(maxY - minY, 0.03f);
+  EXPECT_NEAR(pos().y, 0.5f, 0.03f);
+}
+
 TEST_F(RoundBallPieces, SpeedStripPushesTheBallAlongIt) {
   place("pieces/Straight", {0, 0, -8});
   place("pieces/hazard_Fast", {0, 0, 0});
