@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <queue>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -309,6 +310,10 @@ class Autopilot {
     Vec2 local{(dir.x - ox) * s.x * 0.5f, (dir.y - oy) * s.y * 0.5f};
     Vec2 screen = rt->localToScreen(local);
     if (!stickHeld_) {
+      // A press must land on the stick itself (not on the doors still opening over it).
+      UiSystem* ui = uiSystem(w_);
+      UiGraphic* top = ui ? ui->raycast(screen) : nullptr;
+      if (!top || !top->gameObject().transform().isChildOf(pad->transform())) return;
       in().touchDown(kStickFinger, screen);
       stickHeld_ = true;
     } else {
@@ -387,6 +392,9 @@ class Autopilot {
       if (pressable(w_, r.menu->goButton)) tap(r.menu->goButton);
     }
     // Phase 2: play until the round ends.
+    taken_.clear();
+    gotten_ = 0;
+    target_ = nullptr;
     nextBoostCheck_ = frames_ + 120;
     lastProgressPos_ = r.ball->transform().position();
     lastProgressFrame_ = frames_;
@@ -456,7 +464,7 @@ class Autopilot {
     GameObject* best = nullptr;
     float bd = 1e30f;
     for (GameObject* g : w_.findAllWithTag("PickUp")) {
-      if (!g->activeInHierarchy()) continue;
+      if (!g->activeInHierarchy() || taken_.count(g->id())) continue;
       // The course's path length to the gem matters more than the straight distance.
       float d = glm::length(g->transform().position() - from);
       if (d < bd) bd = d, best = g;
@@ -489,7 +497,14 @@ class Autopilot {
       replanAt_ = 0;
       return;
     }
-    if (frames_ >= replanAt_ || !target_ || !target_->activeInHierarchy()) {
+    // A gem whose pickup stays on show after it counted is still taken.
+    if (r.ball->getGottenItems() > gotten_) {
+      gotten_ = r.ball->getGottenItems();
+      GameObject* nearest = nearestGem(b);
+      if (nearest && glm::length(nearest->transform().position() - b) < 2.5f) taken_.insert(nearest->id());
+      replanAt_ = 0;
+    }
+    if (frames_ >= replanAt_ || !target_ || !target_->activeInHierarchy() || taken_.count(target_->id())) {
       plan(r);
       replanAt_ = frames_ + 45;
     }
@@ -551,6 +566,8 @@ class Autopilot {
   std::vector<Vec3> path_;
   size_t pathIndex_ = 0;
   GameObject* target_ = nullptr;
+  std::set<uint64_t> taken_;
+  int gotten_ = 0;
   long replanAt_ = 0, nextBoostCheck_ = 0, lastProgressFrame_ = 0;
   Vec3 lastPos_{0, 0, 0}, lastProgressPos_{0, 0, 0};
   Tally tally_;
