@@ -6,6 +6,7 @@
 #include "engine/audio/audio_mixer.h"
 #include "game/shell/audio_controller.h"
 #include "game/shell/doors_animation.h"
+#include "game/shell/dont_destroy.h"
 #include "tests/shell_support.h"
 
 namespace kv::testing {
@@ -89,6 +90,20 @@ TEST_F(Flow, DoorHalvesStartOpenAndOpenRightAfterCloseLeavesBothNotClosing) {
   driver->openDoors();
   EXPECT_FALSE(driver->leftDoor->getBool("closingDoor"));
   EXPECT_FALSE(driver->rightDoor->getBool("closingDoor"));
+}
+
+TEST_F(Flow, ASecondKeptObjectRemovesItselfAtOnceAndTheFirstSurvivesLoads) {
+  GameObject* first = DontDestroy::Instance;
+  ASSERT_NE(first, nullptr) << "the menu's own";
+  GameObject* copy = world().createObject("Copy");
+  copy->addComponent<DontDestroy>();
+  EXPECT_TRUE(copy->destroyed());
+  EXPECT_EQ(DontDestroy::Instance, first);
+  ASSERT_TRUE(load("Tutorial"));
+  frames(1);
+  EXPECT_EQ(DontDestroy::Instance, first);
+  EXPECT_FALSE(first->destroyed());
+  EXPECT_TRUE(world().isKept(*first));
 }
 
 }  // namespace
