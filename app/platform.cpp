@@ -1,5 +1,6 @@
 #include "app/platform.h"
 
+#include <cmath>
 #include <memory>
 
 #include "engine/content/content.h"
@@ -9,6 +10,23 @@
 #include "engine/render/register.h"
 #include "engine/render/renderer.h"
 #include "engine/render/window.h"
+
+#if __has_include("engine/input/register.h")
+#include "engine/input/register.h"
+#define KV_HAS_INPUT 1
+#endif
+#if __has_include("engine/ui/register.h")
+#include "engine/ui/register.h"
+#define KV_HAS_UI 1
+#endif
+#if __has_include("engine/anim/register.h")
+#include "engine/anim/register.h"
+#define KV_HAS_ANIM 1
+#endif
+#if __has_include("engine/audio/register.h")
+#include "engine/audio/register.h"
+#define KV_HAS_AUDIO 1
+#endif
 
 namespace kv::app {
 namespace {
@@ -47,9 +65,69 @@ class ScreenshotSystem final : public System {
   bool requested_ = false;
 };
 
+#ifdef KV_HAS_UI
+// Hands the UI's draw list (bottom-left pixels, y up) to the renderer's overlay (top-left
+// pixels), uploading its textures when their version changes.
+void drawUi(World& world, Renderer& renderer, OverlayFrame& f, int w, int h) {
+  const UiDrawList& list = uiDrawList(world);
+  if (list.quads.empty()) return;
+  std::vector<std::string> names(list.textures.size());
+  for (size_t i = 0; i < list.textures.size(); ++i) {
+    const UiTexture* t = list.textures[i];
+    if (!t || t->width <= 0 || t->height <= 0) continue;
+    size_t need = static_cast<size_t>(t->width) * t->height * (t->channels == 1 ? 1 : 4);
+    if (t->pixels.size() < need) continue;
+    names[i] = "ui:" + std::to_string(i) + ":" + t->name;
+    if (t->channels == 1)
+      renderer.updateAlphaTexture(names[i], t->width, t->height, t->pixels.data(), t->version);
+    else
+      renderer.updateTexture(names[i], t->width, t->height, t->pixels.data(), t->version);
+  }
+  const float fh = static_cast<float>(h);
+  for (const UiQuad& q : list.quads) {
+    const std::string& tex = q.texture >= 0 && static_cast<size_t>(q.texture) < names.size() ? names[q.texture] : names[0];
+    int x0 = static_cast<int>(std::floor(std::max(q.clip.x, -1.f))), y0 = static_cast<int>(std::floor(std::max(q.clip.y, -1.f)));
+    int x1 = static_cast<int>(std::ceil(std::min(q.clip.z, w + 1.f))), y1 = static_cast<int>(std::ceil(std::min(q.clip.w, fh + 1)));
+    bool clip = x0 > 0 || y0 > 0 || x1 < w || y1 < h;
+    if (x1 <= x0 || y1 <= y0) continue;
+    OverlayDraw* d = f.draws.empty() ? nullptr : &f.draws.back();
+    int cy = h - y1;
+    if (!d || d->texture != tex || d->clip != clip ||
+        (clip && (d->clipX != x0 || d->clipY != cy || d->clipW != x1 - x0 || d->clipH != y1 - y0))) {
+      OverlayDraw nd;
+      nd.texture = tex;
+      nd.firstIndex = static_cast<uint32_t>(f.indices.size());
+      nd.clip = clip;
+      nd.clipX = x0;
+      nd.clipY = cy;
+      nd.clipW = x1 - x0;
+      nd.clipH = y1 - y0;
+      f.draws.push_back(nd);
+      d = &f.draws.back();
+    }
+    uint32_t base = static_cast<uint32_t>(f.vertices.size());
+    for (int k = 0; k < 4; ++k)
+      f.vertices.push_back({q.pos[k].x, fh - q.pos[k].y, q.uv[k].x, q.uv[k].y, q.color.r, q.color.g, q.color.b, q.color.a});
+    f.indices.insert(f.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+    d->indexCount += 6;
+  }
+}
+#endif
+
 }  // namespace
 
-void registerPlatformComponents(ComponentRegistry& registry) { registerRenderComponents(registry); }
+void registerPlatformComponents(ComponentRegistry& registry) {
+  registerRenderComponents(registry);
+#ifdef KV_HAS_UI
+  registerUiComponents(registry);
+#endif
+#ifdef KV_HAS_ANIM
+  registerAnimComponents(registry);
+#endif
+#ifdef KV_HAS_AUDIO
+  registerAudioComponents(registry);
+#endif
+}
 
 bool installPlatform(World& world, const Options& o, bool& headless, std::string& error) {
   const bool shot = !o.screenshot.empty();
@@ -91,6 +169,22 @@ bool installPlatform(World& world, const Options& o, bool& headless, std::string
     }
   }
 
+  // Input first: every later system sees this frame's events. In a screenshot run
+  // nobody plays, so the scripted backend serves.
+  const bool windowed = window != nullptr && !shot;
+#ifdef KV_HAS_INPUT
+  installInput(world, windowed);
+#endif
+#ifdef KV_HAS_UI
+  installUi(world);
+#endif
+#ifdef KV_HAS_ANIM
+  installAnim(world);
+#endif
+#ifdef KV_HAS_AUDIO
+  installAudio(world, windowed);
+#endif
+
   if (window) {
     logInfo("renderer: " + window->glDescription() + " (video driver " + Window::videoDriver() + ")");
     Renderer::Config rc;
@@ -108,7 +202,16 @@ bool installPlatform(World& world, const Options& o, bool& headless, std::string
       logWarn("the renderer could not start (" + err + "); running headless");
       headless = true;
     } else {
+#ifdef KV_HAS_INPUT
+      renderer->setPumpEvents(false);  // the input system owns the SDL event queue
+#else
       renderer->setPumpEvents(!shot);
+#endif
+#ifdef KV_HAS_UI
+      Renderer* r = renderer.get();
+      World* w = &world;
+      renderer->setOverlayProvider([w, r](OverlayFrame& f, int width, int height) { drawUi(*w, *r, f, width, height); });
+#endif
       if (shot) {
         long frames = o.frames > 0 ? o.frames : kDefaultScreenshotFrames;
         world.addSystem(std::make_unique<ScreenshotSystem>(*renderer, o.screenshot, frames));

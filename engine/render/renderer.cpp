@@ -820,6 +820,14 @@ Renderer::~Renderer() {
 }
 
 void Renderer::pollInput(World& world) {
+  // The UI lays out for the current drawable size (a resize shows from this frame on).
+  if (!impl_->config.offscreen) {
+    window_->refreshSize();
+    if (window_->width() > 0 && window_->height() > 0) {
+      Screen::width = window_->width();
+      Screen::height = window_->height();
+    }
+  }
   if (!pumpEvents_) return;
   SDL_Event e;
   while (SDL_PollEvent(&e))
@@ -831,10 +839,15 @@ void Renderer::render(World& world) { impl_->frame(world); }
 void Renderer::setOverlayProvider(OverlayProvider p) { impl_->overlay = std::move(p); }
 
 void Renderer::updateTexture(const std::string& name, const Image& image, uint64_t version) {
+  if (image.empty() || image.pixels.size() < static_cast<size_t>(image.width) * image.height * 4) return;
+  updateTexture(name, image.width, image.height, image.pixels.data(), version);
+}
+
+void Renderer::updateTexture(const std::string& name, int w, int h, const uint8_t* rgba, uint64_t version) {
   GpuTexture& t = impl_->textures[name];
   if (t.id && t.version == version) return;
-  if (image.empty()) return;
-  impl_->uploadTexture(t, image.width, image.height, image.pixels.data());
+  if (w <= 0 || h <= 0 || !rgba) return;
+  impl_->uploadTexture(t, w, h, rgba);
   t.version = version;
 }
 

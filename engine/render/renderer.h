@@ -46,6 +46,7 @@ class Renderer final : public System {
   void setOverlayProvider(OverlayProvider provider);
   // Sets or replaces a named texture; re-uploaded only when `version` changes.
   void updateTexture(const std::string& name, const Image& image, uint64_t version);
+  void updateTexture(const std::string& name, int width, int height, const uint8_t* rgba, uint64_t version);
   // Single-channel coverage (a font atlas) as white with that alpha.
   void updateAlphaTexture(const std::string& name, int width, int height, const uint8_t* coverage, uint64_t version);
 
