@@ -7,6 +7,12 @@
 #include "game/course/hazards/electric.h"
 #include "tests/round_ball_support.h"
 
+#if __has_include("engine/render/components.h")
+#include "engine/core/mesh.h"
+#include "engine/render/components.h"
+#define KV_TEST_HAS_RENDER 1
+#endif
+
 namespace kv::testing {
 namespace {
 
@@ -381,6 +387,30 @@ TEST_F(RoundBallRules, TutorialNeverSpendsBoosters) {
   EXPECT_EQ(s.livesNumber, 2);
   EXPECT_TRUE(ball->isShield());
 }
+
+
+#ifdef KV_TEST_HAS_RENDER
+
+TEST_F(RoundBallRules, SelectedSkinPicksTheBallsLookAndMesh) {
+  PlayerData p;
+  p.shopElements = {ShopElementData("gold", "marble_skins", false), ShopElementData("lava", "marble_skins", true)};
+  saveProfile(p);
+  GameObject* b = world.createObject("Player", nullptr, true);
+  b->tag = "Player";
+  auto* filter = b->addComponent<MeshFilter>();
+  auto* look = b->addComponent<MeshRenderer>();
+  look->material.name = "scene";
+  ball = b->addComponent<PlayerController>();
+  ball->materials = {Json{{"name", "ball_gold"}, {"color", "#ffd000"}},
+                     Json{{"name", "ball_lava_UV"}, {"color", "#ff4000"}, {"smoothness", 0.2}}};
+  ball->meshes = {Json{{"shape", "sphere"}, {"radius", 0.5}}, Json{{"shape", "box"}, {"size", {1, 1, 1}}}};
+  world.finishBuilding(*b);
+  EXPECT_EQ(look->material.name, "ball_lava_UV");
+  EXPECT_FLOAT_EQ(look->material.smoothness, 0.2f);
+  ASSERT_TRUE(filter->mesh);
+  EXPECT_NEAR(filter->mesh->bounds().size().x, 1, 1e-4);  // entry 1: the box
+}
+#endif
 
 }  // namespace
 }  // namespace kv::testing

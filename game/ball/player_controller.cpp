@@ -8,6 +8,7 @@
 #include "engine/core/prefs.h"
 #include "engine/core/world.h"
 #include "game/ball/round_platform.h"
+#include "game/ball/round_platform_render.h"
 #include "game/camera_controls/camera_controller.h"
 #include "game/course/hazards/checkpoint.h"
 #include "game/profile/analytics.h"
@@ -86,6 +87,13 @@ void PlayerController::onCreate() {
   gottenItems = 0;
   loadingCheckPoint = false;
   round::setText(winText, "");
+
+  // The selected ball skin.
+  for (const auto& item : playerData.shopElements)
+    if (item.GroupId().rfind("marble", 0) == 0 && item.Selected()) {
+      round::render::applyLook(gameObject(), materials, meshes, item.Id());
+      break;
+    }
 }
 
 void PlayerController::onStart() {

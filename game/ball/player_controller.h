@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/content/registry.h"
 #include "engine/core/object.h"
 #include "engine/core/routine.h"
 #include "game/profile/player_data.h"
@@ -40,7 +41,10 @@ class PlayerController : public Component {
  public:
   // ---- tuning, set in the scene ----
   bool developerMode = false;
-  std::vector<std::string> materials;  // names of candidate looks (render materials on the ball's renderer)
+  // Candidate looks: content material objects ({"name", "color", ...}); the selected ball
+  // skin's id picks one by name. meshes[0] goes with names ending in "_ICO", [1] with "_UV".
+  std::vector<Json> materials;
+  std::vector<Json> meshes;
   GameObject* theCamera = nullptr;
   float speedForce = 5;
   float jumpForce = 100;

@@ -14,12 +14,25 @@
 #include "game/course/hazards/push_platform.h"
 
 namespace kv {
+namespace {
+
+bool jsonList(std::vector<Json>& out, const Json& j, std::string& e) {
+  if (!j.is_array()) {
+    e = "expected a list";
+    return false;
+  }
+  out.assign(j.begin(), j.end());
+  return true;
+}
+
+}  // namespace
 
 void registerBallComponents(ComponentRegistry& reg) {
   using P = PlayerController;
   reg.add<P>()
       .field("developerMode", &P::developerMode)
-      .field("materials", &P::materials)
+      .custom("materials", [](P& p, const Json& j, LoadContext&, std::string& e) { return jsonList(p.materials, j, e); })
+      .custom("meshes", [](P& p, const Json& j, LoadContext&, std::string& e) { return jsonList(p.meshes, j, e); })
       .field("theCamera", &P::theCamera)
       .field("speedForce", &P::speedForce)
       .field("jumpForce", &P::jumpForce)

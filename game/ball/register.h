@@ -1,7 +1,7 @@
 // Registers the ball's components and the course hazards for content files.
 //   PlayerController: tuning {developerMode, speedForce, jumpForce, speedBoosterForce, speedUpTime,
 //     shieldTime, shieldRecoverTime, lowesPointOffset, checkPointTimeLeft, maxSpeed, xtraTime,
-//     materials: [material name]} and object paths {theCamera, timeText, countText, livesText, winText,
+//     materials: [material object], meshes: [mesh spec]} and object paths {theCamera, timeText, countText, livesText, winText,
 //     debugText, speedText, boosterSpeedText, boosterJumpText, boosterShieldText, GemsBar, TimeBar,
 //     resultCanvas, pauseMenu, shieldPanel, shieldHint, shieldBar, shieldTxt, speedPanel, speedHint,
 //     speedBar, speedTxt, boosterJumpButton, boosterSpeedButton, boosterShieldButton, jumpFX, speedFX,

@@ -1,5 +1,9 @@
 #include "game/ball/round_platform_render.h"
 
+#include "engine/content/builtin.h"
+#include "engine/core/log.h"
+#include "engine/core/mesh.h"
+
 #if __has_include("engine/render/components.h")
 #include "engine/render/components.h"
 #define KV_ROUND_HAS_RENDER 1
@@ -29,7 +33,50 @@ bool materialColor(GameObject& o, Color& out) {
   }
   return false;
 }
+namespace {
+bool endsWith(const std::string& s, const std::string& e) {
+  return s.size() >= e.size() && s.compare(s.size() - e.size(), e.size(), e) == 0;
+}
+void readColorField(const Json& j, const char* key, Color& out) {
+  auto it = j.find(key);
+  if (it == j.end()) return;
+  std::string err;
+  Color c;
+  if (detail::readColor(*it, c, err)) out = c;
+}
+}  // namespace
+bool applyLook(GameObject& ball, const std::vector<Json>& materials, const std::vector<Json>& meshes,
+               const std::string& itemId) {
+  for (const Json& m : materials) {
+    std::string name = m.is_object() ? m.value("name", std::string()) : std::string();
+    if (name.find(itemId) == std::string::npos) continue;
+    if (auto* r = ball.getComponent<MeshRenderer>()) {
+      Material mat;
+      mat.name = name;
+      readColorField(m, "color", mat.color);
+      readColorField(m, "emissive", mat.emissive);
+      mat.emissiveIntensity = m.value("emissiveIntensity", mat.emissiveIntensity);
+      mat.metallic = m.value("metallic", mat.metallic);
+      mat.smoothness = m.value("smoothness", mat.smoothness);
+      mat.texture = m.value("texture", mat.texture);
+      mat.edges = m.value("edges", mat.edges);
+      r->material = mat;
+    }
+    int meshIndex = endsWith(name, "_ICO") ? 0 : endsWith(name, "_UV") ? 1 : -1;
+    if (meshIndex >= 0 && meshIndex < static_cast<int>(meshes.size()))
+      if (auto* f = ball.getComponent<MeshFilter>()) {
+        std::string err;
+        if (auto mesh = meshFromSpec(meshes[meshIndex], err))
+          f->mesh = mesh;
+        else
+          logWarn("Ball look '" + name + "': " + err);
+      }
+    return true;
+  }
+  return false;
+}
 #else
+bool applyLook(GameObject&, const std::vector<Json>&, const std::vector<Json>&, const std::string&) { return false; }
 void playParticles(GameObject&, bool) {}
 void setMaterialColor(GameObject&, const Color&, bool) {}
 bool materialColor(GameObject&, Color&) { return false; }
