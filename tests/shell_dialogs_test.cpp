@@ -117,7 +117,8 @@ TEST_F(Dialogs, CalibratingPutsTheMarkerAtRestAndShowsANotice) {
   EXPECT_NEAR(marker.x, 0, 1e-4);
   EXPECT_NEAR(marker.y, 0, 1e-4);
   EXPECT_EQ(textOf("Canvas/CalibrationPanel(Clone)/Box/Debug"), "X: 0.00\nY: 0.00");
-  EXPECT_NE(c->transform().find("Box/Notification(Clone)"), nullptr) << "the notice is a sibling of the calibrator";
+  ASSERT_NE(c->transform().find("Box/CalibrationNotice(Clone)"), nullptr) << "the notice is a sibling of the calibrator";
+  EXPECT_EQ(textOf("Canvas/CalibrationPanel(Clone)/Box/CalibrationNotice(Clone)"), "¡Calibrado!");
 }
 
 }  // namespace
