@@ -254,7 +254,7 @@ void PlayerController::onFixedStep() {
       if (!round::fxPlaying(speedFX)) round::playFx(speedFX);
       if (speedPanel) speedPanel->setActive(true);
       round::setText(speedTxt, parseTimeText(speedUpTime - speedUpCounter + 1, false));
-      round::setBool(hintOf(boosterSpeedText), "fadeOut", false);
+      round::setBool(speedHint, "fadeOut", false);
       round::setFill(speedBar, (speedUpTime - speedUpCounter) / speedUpTime);
     } else {
       speedOn = false;
@@ -266,7 +266,7 @@ void PlayerController::onFixedStep() {
         round::playPauseDelayed(&self, "complexSpeedEnd");
       }
       if (speedPanel) speedPanel->setActive(false);
-      if (speedHint && !speedHint->activeSelf()) round::setBool(speedHint, "fadeOut", true);
+      if (shieldHint && !shieldHint->activeSelf()) round::setBool(shieldHint, "fadeOut", true);
     }
 
     if (isShield()) {

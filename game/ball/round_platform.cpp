@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
+
+#include "engine/core/log.h"
 
 // Engine parts are used once they are part of the build.
 #if __has_include("engine/physics/physics.h")
@@ -168,7 +171,17 @@ void setBool(GameObject* o, const std::string& p, bool v) {
   if (auto* m = mirror(o)) m->bools[p] = v;
 #if KV_ROUND_HAS_UI
   if (o)
-    if (auto* a = o->getComponent<Animator>()) a->setBool(p, v);
+    if (auto* a = o->getComponent<Animator>()) {
+      if (a->hasParameter(p)) {
+        a->setBool(p, v);
+      } else {
+        // Some callers set it every physics step: say it once per object and parameter
+        // (an animator without its graph has no parameters yet; what was asked is kept).
+        static std::set<std::pair<uint64_t, std::string>> told;
+        if (told.insert({o->id(), p}).second)
+          logWarn("Animator on '" + o->name + "' has no parameter '" + p + "'");
+      }
+    }
 #endif
 }
 bool getBool(GameObject* o, const std::string& p) {
