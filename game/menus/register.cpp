@@ -4,7 +4,7 @@
 #include "engine/ui/graphic.h"
 #include "engine/ui/widgets.h"
 #include "game/camera_controls/camera_controller.h"
-#include "game/menus/fill_bar.h"
+#include "game/menus/image_kind.h"
 #include "game/menus/pause_menu.h"
 #include "game/menus/pause_panel.h"
 #include "game/menus/settings_panel.h"
@@ -33,7 +33,10 @@ void registerMenusComponents(ComponentRegistry& reg) {
   registerMethod<PauseMenu>("changeControlSide", &PauseMenu::changeControlSide);
   registerMethod<PauseMenu>("closeQuitPanelAction", &PauseMenu::closeQuitPanelAction);
 
-  reg.add<FillBar>().field("fillMethod", &FillBar::fillMethod).field("fillOrigin", &FillBar::fillOrigin);
+  reg.add<ImageKind>()
+      .field("kind", &ImageKind::kind)
+      .field("fillMethod", &ImageKind::fillMethod)
+      .field("fillOrigin", &ImageKind::fillOrigin);
 
   reg.add<PausePanel>()
       .field("btnResume", &PausePanel::btnResume)
