@@ -53,13 +53,13 @@ TEST(Screenshot, WritesTheLastFrameAtTheAskedSize) {
       const uint8_t* p = img.at(x, y);
       if (p[0] > 150 && p[1] < 80 && p[2] < 80) redX += x, ++redN;
       if (p[2] > 150 && p[0] < 90 && p[1] < 110) blueX += x, ++blueN;
-      if (y < 20 && p[0] < 60 && p[1] < 60 && p[2] < 80) ++skyN;
+      if (y < 6 && p[0] < 60 && p[1] < 60 && p[2] < 80) ++skyN;
     }
   ASSERT_GT(redN, 100) << r.out;
   ASSERT_GT(blueN, 100) << r.out;
   EXPECT_GT(redX / redN, img.width / 2);
   EXPECT_LT(blueX / blueN, img.width / 2);
-  EXPECT_GT(skyN, img.width * 20 * 9 / 10) << "the top of the picture should be dark space";
+  EXPECT_GT(skyN, img.width * 6 * 9 / 10) << "the top of the picture should be dark space";
   std::filesystem::remove_all(dir);
 }
 

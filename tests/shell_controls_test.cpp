@@ -7,7 +7,9 @@
 #include "game/shell/ae_button.h"
 #include "game/shell/cam_control_on_screen.h"
 #include "game/shell/control_pad.h"
-#include "game/shell/control_settings.h"
+#include "game/shell/control_layout.h"
+#include "game/shell/control_side.h"
+#include "game/shell/control_type.h"
 #include "tests/shell_support.h"
 
 namespace kv::testing {

@@ -4,7 +4,7 @@
 #include "engine/core/world.h"
 #include "engine/input/register.h"
 #include "game/shell/audio_controller.h"
-#include "game/shell/small_panels.h"
+#include "game/shell/exit_panel.h"
 #include "game/shell/windows_loading.h"
 
 namespace kv {

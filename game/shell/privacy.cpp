@@ -1,27 +1,10 @@
-#include "game/shell/small_panels.h"
+#include "game/shell/privacy.h"
 
 #include "engine/core/prefs.h"
-#include "engine/core/world.h"
 #include "game/shell/audio_controller.h"
 #include "game/shell/links.h"
 
 namespace kv {
-
-void ExitPanel::openQuitPanel() {
-  gameObject().setActive(true);
-  if (veilLayer) veilLayer->setActive(true);
-}
-
-void ExitPanel::closeQuitPanel() {
-  gameObject().setActive(false);
-  if (veilLayer) veilLayer->setActive(false);
-}
-
-void ExitPanel::quitGame() { world().requestQuit(0); }
-
-void AboutPanel::openWeb() { openLink(webUrl); }
-void AboutPanel::openLinkedIn() { openLink(linkedInUrl); }
-void AboutPanel::openTwitter() { openLink(twitterUrl); }
 
 void Privacy::readPrivacy() { openLink(privacyUrl); }
 
