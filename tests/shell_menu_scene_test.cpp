@@ -69,14 +69,14 @@ TEST_F(MenuScene, StoredLanguageIsShownAndTheChooserSwitchesEveryTextAtOnce) {
   EXPECT_EQ(textOf("Canvas/Subtitle"), "Roll among the stars");
   auto sprite = [&](const char* b) { return find(std::string("Canvas/LanguagePanel/") + b)->getComponent<UiImage>()->sprite; };
   EXPECT_EQ(sprite("En"), "rounded");
-  EXPECT_EQ(sprite("Es"), "ring");
+  EXPECT_EQ(sprite("Es"), "shadow");
 
   tap("Canvas/LanguagePanel/Lt");
   EXPECT_EQ(textOf("Canvas/PlayButton"), "Žaisti");
   EXPECT_EQ(textOf("Canvas/LanguagePanel/Title"), "Kalba");
   EXPECT_EQ(prefs().getString("Language"), LocalizationManager::LT);
   EXPECT_EQ(sprite("Lt"), "rounded");
-  EXPECT_EQ(sprite("En"), "ring");
+  EXPECT_EQ(sprite("En"), "shadow");
   // The hidden dialogs follow too, when they are opened.
   key("escape");
   EXPECT_EQ(textOf("Canvas/ExitPanel/Box/Question"), "Ar nori išeiti iš žaidimo?");
