@@ -1,0 +1,94 @@
+// The autopilot end to end: the real binary plays rounds headless at two levels and
+// difficulties with a fixed seed; every round must end by a rule and the summary must
+// add up.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <regex>
+#include <sstream>
+#include <sys/wait.h>
+
+namespace {
+
+struct Outcome {
+  int code = -1;
+  std::string out;
+};
+
+Outcome kelvora(const std::string& args) {
+  std::string cmd = std::string("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy '") + KV_KELVORA_BIN + "' " + args +
+                    " --content-dir '" + std::string(KV_SOURCE_DIR) + "/content' --log error 2>&1";
+  Outcome r;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return r;
+  std::array<char, 4096> buf;
+  size_t n;
+  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
+  int status = pclose(p);
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+std::string freshDir(const std::string& tag) {
+  auto d = std::filesystem::temp_directory_path() / ("kv-autoplay-" + tag + "-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(d);
+  std::filesystem::create_directories(d);
+  return d.string();
+}
+
+struct Case {
+  int level, difficulty, rounds;
+};
+
+TEST(Autoplay, RoundsEndByARuleAtTwoLevelsAndDifficulties) {
+  const std::regex roundLine(
+      R"(round (\d+) level=(\d+) difficulty=(\d+) rings=(\d+) gems=(\d+)/(\d+) coins=(\d+) falls=(\d+) )"
+      R"(time_left=([0-9.]+) stars=([0-3]) end=(success|time_out|deads|Resign) frames=(\d+))");
+  const std::regex summaryLine(R"(summary rounds=(\d+) success=(\d+) time_out=(\d+) deads=(\d+) resign=(\d+))");
+  for (const Case& run : {Case{1, 1, 3}, Case{3, 2, 2}}) {
+    SCOPED_TRACE("level " + std::to_string(run.level) + " difficulty " + std::to_string(run.difficulty));
+    std::string dir = freshDir(std::to_string(run.level));
+    Outcome r = kelvora("--headless --autoplay " + std::to_string(run.rounds) + " --seed 1 --level " +
+                        std::to_string(run.level) + " --difficulty " + std::to_string(run.difficulty) +
+                        " --data-dir '" + dir + "'");
+    EXPECT_EQ(r.code, 0) << r.out;
+    std::istringstream lines(r.out);
+    std::string line;
+    int rounds = 0, summaries = 0;
+    int ends[4] = {0, 0, 0, 0};
+    while (std::getline(lines, line)) {
+      std::smatch m;
+      if (std::regex_match(line, m, roundLine)) {
+        ++rounds;
+        EXPECT_EQ(std::stoi(m[1]), rounds);
+        EXPECT_EQ(std::stoi(m[2]), run.level);
+        EXPECT_EQ(std::stoi(m[3]), run.difficulty);
+        EXPECT_LE(std::stoi(m[5]), std::stoi(m[6])) << line;
+        std::string way = m[11];
+        ends[way == "success" ? 0 : way == "time_out" ? 1 : way == "deads" ? 2 : 3]++;
+        EXPECT_NE(way, "Resign") << "the autopilot never resigns: " << line;
+        if (way == "success") EXPECT_EQ(m[5], m[6]) << line;
+      } else if (std::regex_match(line, m, summaryLine)) {
+        ++summaries;
+        EXPECT_EQ(std::stoi(m[1]), run.rounds);
+        EXPECT_EQ(std::stoi(m[2]), ends[0]);
+        EXPECT_EQ(std::stoi(m[3]), ends[1]);
+        EXPECT_EQ(std::stoi(m[4]), ends[2]);
+        EXPECT_EQ(std::stoi(m[5]), ends[3]);
+      }
+    }
+    EXPECT_EQ(rounds, run.rounds) << r.out;
+    EXPECT_EQ(summaries, 1) << r.out;
+    EXPECT_TRUE(std::filesystem::exists(dir + "/player.sav"));
+  }
+}
+
+TEST(Autoplay, RefusesADifficultyOutsideTheGame) {
+  Outcome r = kelvora("--headless --autoplay 1 --difficulty 7 --data-dir '" + freshDir("bad") + "'");
+  EXPECT_EQ(r.code, 2) << r.out;
+  EXPECT_NE(r.out.find("1 to 4"), std::string::npos) << r.out;
+}
+
+}  // namespace
