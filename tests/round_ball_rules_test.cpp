@@ -113,6 +113,67 @@ TEST_F(RoundBallRules, NothingToTakeEndsAtOnceAndASecondEndIsIgnored) {
   EXPECT_GE(ball->endRequests(), 2);
 }
 
+// Stand-ins for the result screen and the pause menu, recording what the ball hands over.
+class FakeResult : public Component, public RoundResultTarget {
+  KV_COMPONENT(FakeResult)
+ public:
+  void setValues(int items, int coins, int total, float left, float totalTime, int falls,
+                 const std::string& way) override {
+    got = {items, coins, total, falls};
+    timeLeft = left;
+    this->totalTime = totalTime;
+    this->way = way;
+    ++calls;
+  }
+  void setScore() override { ++scores; }
+  std::array<int, 4> got{};
+  float timeLeft = 0, totalTime = 0;
+  std::string way;
+  int calls = 0, scores = 0;
+};
+class FakeMenu : public Component, public RoundEndAction {
+  KV_COMPONENT(FakeMenu)
+ public:
+  void endAction() override { ++ends; }
+  int ends = 0;
+};
+
+TEST_F(RoundBallRules, ResignHandsTheRoundToTheResultScreenOnce) {
+  saveProfile(PlayerData{});
+  buildBall();
+  GameObject* result = make("ResultPanel");
+  result->setActive(false);
+  GameObject* panel = make("Panel", &result->transform());
+  auto* fake = panel->addComponent<FakeResult>();
+  auto* menu = make("PauseMenu")->addComponent<FakeMenu>();
+  ball->resultCanvas = result;
+  ball->pauseMenu = &menu->gameObject();
+  ball->setTimeLeft(90);
+  ball->setItemsToTake(4);
+  start();
+  GameObject* coin = make("Coin(Clone)");
+  coin->tag = "Coin";
+  ball->onTriggerEnter(with(coin));
+  seconds(1);
+  ball->GameOver(0);  // the round screen's resign control
+  EXPECT_TRUE(result->activeSelf());
+  EXPECT_EQ(fake->way, "Resign");
+  EXPECT_EQ(fake->got, (std::array<int, 4>{0, 1, 4, 0}));
+  EXPECT_NEAR(fake->timeLeft, 89, 0.05f);
+  EXPECT_FLOAT_EQ(fake->totalTime, 90);
+  EXPECT_EQ(fake->scores, 1);
+  EXPECT_EQ(menu->ends, 1);
+  EXPECT_TRUE(ball->isPaused());
+  EXPECT_EQ(world.time().timeScale, 0);
+  // Whatever comes after is ignored: time out, the last gem, another resign.
+  ball->timeLeft = 0;
+  ball->setGottenItems(4);
+  ball->setCountText();
+  ball->GameOver();
+  EXPECT_EQ(fake->calls, 1);
+  EXPECT_EQ(ball->getWayToEnd(), "Resign");
+}
+
 TEST_F(RoundBallRules, FallRespawnsAtTheCheckpointAndCostsALife) {
   PlayerData p;
   p.livesNumber = 3;
