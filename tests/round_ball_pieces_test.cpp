@@ -149,6 +149,28 @@ TEST_F(RoundBallPieces, ClimbsAndDescendsRampsAndLandsCleanly) {
   EXPECT_NEAR(pos().y, 0.5f, 0.03f);
 }
 
+TEST_F(RoundBallPieces, DroppedAtTheStartItLandsWithoutBouncing) {
+  place("round/GemPlatform", {0, 0, 0});
+  realBall({0, 0.45f + 2, 0});  // two units above where the start gem floated
+  ball->setPaused(false);
+  float fallSpeed = 0, bounce = 0;
+  bool landed = false;
+  for (int f = 0; f < 150; ++f) {
+    step();
+    float vy = vel().y;
+    if (!landed) {
+      fallSpeed = std::min(fallSpeed, vy);
+      landed = vy > -0.01f && fallSpeed < -1;
+    } else {
+      bounce = std::max(bounce, vy);
+    }
+  }
+  EXPECT_TRUE(landed);
+  EXPECT_LT(bounce, 0.25f);
+  EXPECT_NEAR(pos().y, 0.5f, 0.02f);
+  EXPECT_FALSE(ball->isFalling());
+}
+
 TEST_F(RoundBallPieces, SpeedStripPushesTheBallAlongIt) {
   place("pieces/Straight", {0, 0, -8});
   place("pieces/hazard_Fast", {0, 0, 0});
