@@ -30,6 +30,7 @@
 #include "game/profile/save_load_manager.h"
 #include "game/shell/dont_destroy.h"
 #include "game/shell/localization_manager.h"
+#include "game/shell/modal_panel.h"
 #include "game/shell/windows_loading.h"
 
 namespace kv::testing {
@@ -38,6 +39,7 @@ inline void resetShellStatics() {
   WindowsLoading::levelToLoad.clear();
   DontDestroy::Instance = nullptr;
   LocalizationManager::instance = nullptr;
+  ModalPanel::instance = nullptr;
 }
 
 class ShellTest : public ::testing::Test {

@@ -31,16 +31,16 @@ void ModalPanel::onEnable() {
 }
 
 void ModalPanel::onDestroy() {
-  if (instance_ == this) instance_ = nullptr;
+  if (instance == this) instance = nullptr;
 }
 
 ModalPanel* ModalPanel::Instance(World& world) {
-  if (instance_ && &instance_->world() == &world && !instance_->destroyed()) return instance_;
-  instance_ = world.findObjectOfType<ModalPanel>();
+  if (instance && !instance->destroyed()) return instance;
+  instance = world.findObjectOfType<ModalPanel>();
   // The dialog is hidden between questions, so a hidden one serves as well.
-  if (!instance_) instance_ = world.findObjectOfType<ModalPanel>(true);
-  if (!instance_) logError("There needs to be one active ModalPanel script on a GameObject in your scene.");
-  return instance_;
+  if (!instance) instance = world.findObjectOfType<ModalPanel>(true);
+  if (!instance) logError("There needs to be one active ModalPanel script on a GameObject in your scene.");
+  return instance;
 }
 
 }  // namespace kv

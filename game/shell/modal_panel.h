@@ -24,12 +24,11 @@ class ModalPanel final : public Component {
   void Choice(const std::string& questionText, const std::string& img, Action yesEvent, Action noEvent);
   void ClosePanel();
   static ModalPanel* Instance(World& world);
+  // The recorded dialog (class-wide; cleared when it is destroyed, and by tests).
+  static inline ModalPanel* instance = nullptr;
 
   void onEnable() override;
   void onDestroy() override;
-
- private:
-  static inline ModalPanel* instance_ = nullptr;
 };
 
 }  // namespace kv
