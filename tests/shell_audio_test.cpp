@@ -129,6 +129,22 @@ TEST_F(AudioBank, ComplexFamiliesArePrefixesAndFollowTheirCurvesEveryFrame) {
   for (int i = 0; i < 3; ++i) EXPECT_FALSE(a->sounds[i].source->isPlaying()) << i;
 }
 
+TEST_F(AudioBank, TestModePlaysEveryComplexSoundAndDrivesXFromTestX) {
+  GameObject* o = w_->createObject("Bank", nullptr, true);
+  auto* a = o->addComponent<AudioController>();
+  Sound c = sound("complexBall");
+  c.pitchControl.keys = {{0, 1}, {4, 2}};
+  a->sounds = {c, sound("plain")};
+  a->testMode = true;
+  a->testX = 2;
+  w_->finishBuilding(*o);
+  EXPECT_TRUE(a->sounds[0].source->isPlaying());
+  EXPECT_FALSE(a->sounds[1].source->isPlaying());
+  frame();
+  EXPECT_FLOAT_EQ(a->x, 2);
+  EXPECT_NEAR(a->sounds[0].source->pitch, 1.5f, 1e-5);
+}
+
 TEST_F(AudioBank, RandomFamilyPlaysOneVariantWithItsCurvesApplied) {
   Sound w1 = sound("wall1"), w2 = sound("wall2", "b");
   w1.volControl.keys = w2.volControl.keys = {{0, 0.5f}};
