@@ -69,6 +69,17 @@ TEST_F(Controls, StickSpansMinusOneToOneAcrossItsRectangleAndNeverExceedsLengthO
   EXPECT_EQ(pad->joystickImg->rectTransform()->anchoredPosition(), Vec2(0, 0));
 }
 
+TEST_F(Controls, HidingTheStickWhileItIsHeldLetsGoOfIt) {
+  in().touchDown(0, onStick(1, 0.5f));
+  frames(1);
+  ASSERT_NEAR(pad->InputDirection().x, 1, 1e-3);
+  controls->transform().find("ControlPad")->gameObject().setActive(false);  // the pause menu hides it
+  in().touchUp(0);
+  frames(2);
+  controls->transform().find("ControlPad")->gameObject().setActive(true);
+  EXPECT_EQ(pad->InputDirection(), Vec2(0, 0));
+}
+
 TEST_F(Controls, StickWithItsPivotOnTheRightEdgeStillGoesFromLeftToRight) {
   pad->getComponent<RectTransform>()->pivot = {1, 0};
   frames(1);
