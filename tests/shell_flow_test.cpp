@@ -66,6 +66,14 @@ TEST_F(Flow, DoorsThatAreStillShutLoadAfterAShortHold) {
   EXPECT_EQ(world().sceneName(), "Tutorial");
 }
 
+TEST_F(Flow, ASceneWithoutDoorsStillLeaves) {
+  ASSERT_TRUE(load("CoreDemo"));
+  frames(1);
+  leaveScene(world(), WindowsLoading::MAIN);
+  frames(1);
+  EXPECT_EQ(world().sceneName(), "MainMenu");
+}
+
 TEST_F(Flow, DoorHalvesStartOpenAndOpenRightAfterCloseLeavesBothNotClosing) {
   GameObject* left = world().createObject("LeftDoor", nullptr, true);
   GameObject* right = world().createObject("RightDoor", nullptr, true);

@@ -12,9 +12,15 @@ void WindowsLoading::onStateExit(Animator&, const std::string& state) {
   world().loadScene(levelToLoad);
 }
 
-void setDoorsBool(World& world, const std::string& parameter, bool value) {
+namespace {
+Animator* doorsAnimator(World& world) {
   GameObject* doors = world.findWithTag("Doors");
-  Animator* a = doors ? doors->getComponent<Animator>() : nullptr;
+  return doors ? doors->getComponent<Animator>() : nullptr;
+}
+}  // namespace
+
+void setDoorsBool(World& world, const std::string& parameter, bool value) {
+  Animator* a = doorsAnimator(world);
   if (!a) {
     logWarn("No doors (tag \"Doors\" with an Animator) in scene '" + world.sceneName() + "'");
     return;
@@ -26,6 +32,12 @@ void leaveScene(World& world, const std::string& scene) {
   world.time().timeScale = 1;
   WindowsLoading::levelToLoad = scene;
   if (auto* audio = sceneAudio(world)) audio->TransitionTo("TotalPaused");
+  if (!doorsAnimator(world)) {
+    // A scene without doors could never load the next one; the player must not be stranded.
+    logWarn("No doors in scene '" + world.sceneName() + "'; loading '" + scene + "' at once");
+    world.loadScene(scene);
+    return;
+  }
   setDoorsBool(world, "closingDoor", true);
 }
 

@@ -21,7 +21,8 @@ class WindowsLoading final : public Component, public StateExitListener {
 };
 
 // The scene-change protocol: time scale 1, levelToLoad = scene, the "Audio" bank's
-// TransitionTo("TotalPaused"), "closingDoor" = true on the object tagged "Doors".
+// TransitionTo("TotalPaused"), "closingDoor" = true on the object tagged "Doors". A scene
+// without doors loads the next scene at the end of the frame instead.
 void leaveScene(World& world, const std::string& scene);
 // Sets a bool on the Animator of the object tagged "Doors" (no doors: nothing).
 void setDoorsBool(World& world, const std::string& parameter, bool value);
