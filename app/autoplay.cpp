@@ -15,6 +15,7 @@
 #include "engine/core/clock.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
+#include "engine/anim/animator.h"
 #include "engine/input/register.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/register.h"
@@ -442,11 +443,25 @@ class Autopilot {
     std::string from = w_.sceneName();
     uint64_t oldBall = r.ball->gameObject().id();
     while (true) {
-      if (frames_ > leaveCap) return fail(k, "leaving the result screen did not load " + want);
+      if (frames_ > leaveCap) {
+        GameObject* doors = w_.findWithTag("Doors");
+        Animator* a = doors ? doors->getComponent<Animator>() : nullptr;
+        return fail(k, "leaving the result screen did not load " + want + " (scene " + w_.sceneName() + ", doors " +
+                           (a ? a->currentState() : std::string("none")) + ", button " +
+                           (pressable(w_, button) ? "pressable" : "not pressable") + ")");
+      }
       endTap();
       bool gone = !w_.findWithTag("Player") || w_.findWithTag("Player")->id() != oldBall;
       if (gone && w_.sceneName() == want) break;
-      if (!gone && pressable(w_, button)) tap(button);
+      // The experience counter may still cross a level and open its notice.
+      if (!gone) {
+        if (r.result->nextLevelPanel && r.result->nextLevelPanel->activeInHierarchy())
+          tap(childNamed(r.result->nextLevelPanel, "ButtonClose"));
+        else if (r.result->adsPanel && r.result->adsPanel->activeInHierarchy())
+          tap(childNamed(r.result->adsPanel, "ButtonClose"));
+        else if (pressable(w_, button))
+          tap(button);
+      }
       frame();
       if (w_.quitRequested()) return true;
     }

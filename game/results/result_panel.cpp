@@ -308,6 +308,9 @@ void ResultPanel::openNextLevelPanelAction() {
 
 void ResultPanel::closeNextLevelPanelAction() {
   show(nextLevelPanel, false);
+  // The veil opened with the notice would otherwise stay over the result buttons and
+  // leave the player no way out; it stays while another small panel needs it.
+  if (!shown(adsPanel) && !shown(giftPanel)) show(veilLayerMiniPanels, false);
   nextLevelOver = true;
   activateResultMenuButtons();
 }

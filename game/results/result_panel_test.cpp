@@ -196,8 +196,10 @@ TEST_F(ResultPanelTest, LevelUpOpensTheNoticeWhileCounting) {
   }
   ASSERT_TRUE(noticeSeen);
   EXPECT_EQ(round::text(panel->levelText), "2");
+  EXPECT_TRUE(panel->veilLayerMiniPanels->activeSelf());
   panel->closeNextLevelPanelAction();
   EXPECT_TRUE(panel->getNextLevelOver());
+  EXPECT_FALSE(panel->veilLayerMiniPanels->activeSelf()) << "the veil must not stay over the buttons";
   runUntilButtons();
   for (int i = 0; i < 200; ++i) world.frame(1.0 / 60);
   EXPECT_EQ(round::text(panel->expText), std::to_string(after.experience));
