@@ -80,6 +80,7 @@ void registerMethods() {
   registerMethod<ShellScene>("playAction", &ShellScene::playAction);
   registerMethod<ShellScene>("backAction", &ShellScene::backAction);
   registerMethod<ShellScene>("closeExitPanel", &ShellScene::closeExitPanel);
+  registerMethod<ShellScene>("leaveAction", &ShellScene::leaveAction);
 }
 }  // namespace
 
@@ -161,6 +162,7 @@ void registerShellComponents(ComponentRegistry& reg) {
       .field("playScene", &ShellScene::playScene)
       .field("backScene", &ShellScene::backScene)
       .field("exitPanel", &ShellScene::exitPanel)
+      .field("quitPanel", &ShellScene::quitPanel)
       .field("privacyPanel", &ShellScene::privacyPanel)
       .field("buttons", &ShellScene::buttons)
       .field("enterSnapshot", &ShellScene::enterSnapshot)

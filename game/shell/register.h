@@ -14,7 +14,7 @@
 //   smothness}, ControlType {controlText, calibrationButton, ControlBoosters}, ControlSide
 //   {controlText, ControlPad, ControlBoosters}, AeButton (Button's fields), Calibration
 //   {calibrationImg, debugText, notif, calibPanel}
-//   ShellScene {playScene, backScene, exitPanel, privacyPanel, buttons, enterSnapshot, enterSnapshotTime}
+//   ShellScene {playScene, backScene, exitPanel, quitPanel, privacyPanel, buttons, enterSnapshot, enterSnapshotTime}
 // Their public operations are registered as bindable methods under the same names.
 #pragma once
 #include "engine/content/registry.h"

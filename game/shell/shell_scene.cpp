@@ -5,6 +5,7 @@
 #include "engine/input/register.h"
 #include "game/shell/audio_controller.h"
 #include "game/shell/exit_panel.h"
+#include "game/shell/quit_panel.h"
 #include "game/shell/windows_loading.h"
 
 namespace kv {
@@ -32,6 +33,7 @@ void ShellScene::setButtons(bool on) {
 
 void ShellScene::closeExitPanel() {
   if (exitPanel) exitPanel->closeQuitPanel();
+  if (quitPanel) quitPanel->closeQuitPanel();
   if (!leaving_) setButtons(true);
 }
 
@@ -44,12 +46,17 @@ void ShellScene::playAction() {
 
 void ShellScene::backAction() {
   if (leaving_) return;
-  if (exitPanel) {
-    exitPanel->openQuitPanel();
+  if (exitPanel || quitPanel) {
+    if (exitPanel) exitPanel->openQuitPanel();
+    if (quitPanel) quitPanel->openQuitPanel();
     setButtons(false);
     return;
   }
-  if (backScene.empty()) return;
+  leaveAction();
+}
+
+void ShellScene::leaveAction() {
+  if (leaving_ || backScene.empty()) return;
   leaving_ = true;
   setButtons(false);
   leaveScene(world(), backScene);

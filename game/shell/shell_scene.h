@@ -1,8 +1,9 @@
 // The entry controller of the shell's own scenes (the main menu until its menu lands, the
 // tutorial until its steps land): opens the doors once the scene is ready, sets the
 // music state, shows the privacy notice until it is accepted, leaves for `playScene` on
-// play and answers the back key: with an exit panel it opens it (the panel's No closes
-// it again), otherwise it leaves for `backScene`.
+// play and answers the back key: it opens the exit panel (leave the game) or the quit
+// panel (back to the menu) the scene has, whose No closes it again; with neither it
+// leaves for `backScene`.
 #pragma once
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 namespace kv {
 
 class ExitPanel;
+class QuitPanel;
 
 class ShellScene final : public Component {
   KV_COMPONENT(ShellScene)
@@ -20,6 +22,7 @@ class ShellScene final : public Component {
   std::string playScene = "MiniGame";
   std::string backScene;
   ExitPanel* exitPanel = nullptr;
+  QuitPanel* quitPanel = nullptr;
   GameObject* privacyPanel = nullptr;  // shown at entry until the notice is accepted
   std::vector<Button*> buttons;  // switched off while leaving or while a dialog is open
   std::string enterSnapshot = "Paused";
@@ -29,6 +32,8 @@ class ShellScene final : public Component {
   void onFrame() override;
   void playAction();
   void backAction();
+  // Leaves for `backScene` without asking (a scene's own back button).
+  void leaveAction();
   void closeExitPanel();
   void setButtons(bool on);
   bool leaving() const { return leaving_; }
