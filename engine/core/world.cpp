@@ -16,7 +16,20 @@ double nowMs() {
 World::World() = default;
 
 World::~World() {
-  // Routines first: their frames may refer to components.
+  // Closing the world ends every live component the way a scene unload does, so
+  // class-wide instances registered in onCreate are cleared in onDestroy.
+  std::vector<Component*> live = live_;
+  for (auto* c : live)
+    if (!c->destroyed_ && c->enableCalled_) {
+      c->enableCalled_ = false;
+      safeCall(c, "onDisable", [&] { c->onDisable(); });
+    }
+  for (auto* c : live)
+    if (!c->destroyed_ && c->created_) {
+      c->destroyed_ = true;
+      safeCall(c, "onDestroy", [&] { c->onDestroy(); });
+    }
+  // Routines next: their frames may refer to components.
   routines_.clear();
   for (auto& o : objects_)
     for (auto& c : o->components_) c->destroyed_ = true;

@@ -310,6 +310,22 @@ TEST_F(WorldTest, KeptObjectSurvivesReloadAndItsSecondCopyRemovesItself) {
   KeepFirst::instance = nullptr;
 }
 
+TEST(WorldTeardown, ClosingTheWorldDisablesAndDestroysLiveComponents) {
+  g_events.clear();
+  {
+    World w;
+    addProbe(w.createObject("a"), "a");
+    GameObject* off = w.createObject("off", nullptr, true);
+    off->setActive(false);
+    addProbe(off, "never");
+    w.finishBuilding(*off);
+    w.frame(0.001);
+    g_events.clear();
+  }
+  EXPECT_EQ(g_events, (std::vector<std::string>{"a:disable", "a:destroy"}))
+      << "a component that was never created gets no onDestroy";
+}
+
 TEST_F(WorldTest, LookupsByNameTagAndPath) {
   GameObject* a = world.createObject("A");
   GameObject* b = world.createObject("B", &a->transform());
