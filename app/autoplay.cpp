@@ -505,8 +505,9 @@ class Autopilot {
 
   void drive(const Round& r) {
     Vec3 b = r.ball->transform().position();
-    Vec3 vel = (b - lastPos_) / float(kFrameSeconds);
-    lastPos_ = b;
+    // The body's own velocity: frame-to-frame movement reads zero on frames without a
+    // physics step (a window running faster than the fixed step).
+    Vec3 vel = round::velocity(r.ball->gameObject());
     if (r.ball->isPaused() || r.ball->isLoadingCheckPoint() || r.ball->IsDying()) {
       releaseStick();
       replanAt_ = 0;
@@ -584,7 +585,7 @@ class Autopilot {
   std::set<uint64_t> taken_;
   int gotten_ = 0;
   long replanAt_ = 0, nextBoostCheck_ = 0, lastProgressFrame_ = 0;
-  Vec3 lastPos_{0, 0, 0}, lastProgressPos_{0, 0, 0};
+  Vec3 lastProgressPos_{0, 0, 0};
   Tally tally_;
   std::vector<double> frame_, logic_, physics_, render_;
 };

@@ -115,3 +115,33 @@ TEST_F(RoundResultTest, MenuButtonRestartsTheRefillAndLeaves) {
 
 }  // namespace
 }  // namespace kv::testing
+
+namespace kv::testing {
+namespace {
+
+// The way a player enters a round and leaves it again: the menu's play button, the
+// course behind the doors, the go button, the result screen's menu button.
+TEST_F(RoundResultTest, FromTheMenuIntoARoundAndBack) {
+  prefs().setInt("privacy", 1);
+  saveProfile(PlayerData());
+  boot();
+  ASSERT_TRUE(world_->loadSceneNow("MainMenu"));
+  seconds(1.5);
+  tap("Canvas/PlayButton");
+  for (int i = 0; i < 600 && !(world_->sceneName() == "MiniGame" && ball() && ball()->getTotalTime() > 0); ++i)
+    frames(1);
+  ASSERT_EQ(world_->sceneName(), "MiniGame");
+  for (int i = 0; i < 240 && doorsState() != "Open"; ++i) frames(1);
+  tap("RoundCanvas/GoButton");
+  EXPECT_FALSE(ball()->isPaused());
+  seconds(1);
+  takeAllGems();
+  countUp();
+  tap(at("ButtonExitHome"));
+  for (int i = 0; i < 300 && world_->sceneName() != "MainMenu"; ++i) frames(1);
+  EXPECT_EQ(world_->sceneName(), "MainMenu");
+  EXPECT_EQ(stored().livesNumber, 2) << "the won round gave its staked life back";
+}
+
+}  // namespace
+}  // namespace kv::testing

@@ -96,6 +96,10 @@ void ResultPanel::setScore() {
   round::setText(coinsText, std::to_string(playerCoins));
   round::setText(expText, std::to_string(playerExp));
   round::setText(levelText, std::to_string(playerLevel));
+  // The booster counters start from the profile (the gift counters count on from them).
+  round::setText(boosterSpeedText, std::to_string(pd.getBoosterSpeed()));
+  round::setText(boosterJumpText, std::to_string(pd.getBoosterJump()));
+  round::setText(boosterShieldText, std::to_string(pd.getBoosterShield()));
 
   maxLevelScore = ExperienceManager::getCurrentMaxExp();
   maxScore = ExperienceManager::getMaxGemXP();
@@ -138,6 +142,8 @@ void ResultPanel::setScore() {
     giftRoll(pd, G);
   }
 
+  // A won round shows the life it gave back (a lost one was shown above, as it is).
+  if (numStars > 0) round::setText(livesText, std::to_string(pd.getLivesNumber()));
   pd.setLivesRefillTime(clock().localTicks());
   if (auto r = SaveLoadManager::SavePrefs(pd); !r) logWarn("ResultPanel: the profile was not saved: " + r.error);
 

@@ -39,6 +39,7 @@ class ResultPanelTest : public testing::ProfileTest {
     coinMark = child(coinGroup, "CoinMark");
     panel->coinsText = child(coinGroup, "CoinsText");
     for (auto [field, name] : std::initializer_list<std::pair<GameObject* ResultPanel::*, const char*>>{
+             {&ResultPanel::boosterJumpText, "Jump"},
              {&ResultPanel::scoreText, "Score"}, {&ResultPanel::timeBonusText, "Bonus"},
              {&ResultPanel::fallsPenaltyText, "Penalty"}, {&ResultPanel::gottenCoinsText, "Gotten"},
              {&ResultPanel::livesText, "Lives"}, {&ResultPanel::levelText, "Level"},
@@ -110,6 +111,7 @@ TEST_F(ResultPanelTest, WonRoundGivesTheLifeBackAndSavesEverything) {
   EXPECT_EQ(round::text(panel->timeBonusText), "41");
   EXPECT_EQ(round::text(panel->fallsPenaltyText), "0");
   EXPECT_EQ(round::text(panel->gottenCoinsText), "12");
+  EXPECT_EQ(round::text(panel->livesText), "2") << "the life given back shows";
 
   PlayerData after = saved();
   EXPECT_EQ(after.livesNumber, 2);
