@@ -234,6 +234,8 @@ class Builder final : public LoadContext {
     }
     GameObject* o = buildTemplate(*bp, parent, depth + 1);
     if (!o) return nullptr;
+    // A file whose root is itself a template copy: that copy is the file's root.
+    if (!scopeRoot_) scopeRoot_ = o;
     // The instance's own keys apply in the including file's scope.
     applyCommon(*o, node, path);
     applyComponents(*o, node, path, true);

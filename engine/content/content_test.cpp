@@ -148,6 +148,19 @@ TEST_F(ContentTest, ErrorsNameFileAndPathAndTheRestStillLoads) {
   EXPECT_EQ(content.blueprint("../../etc/passwd"), nullptr);
 }
 
+TEST_F(ContentTest, TemplateWhoseRootIsATemplateCopyResolvesItsRelativePaths) {
+  write("things/Base.json", R"({"name": "Base", "children": [{"name": "Spark"}]})");
+  write("things/Live.json", R"({"template": "things/Base", "name": "Live",
+    "components": [{"type": "Gadget", "count": 1, "target": "Spark", "anchor": "."}]})");
+  Content content(world, registry, dir);
+  GameObject* o = content.instantiate(*content.blueprint("things/Live"));
+  ASSERT_TRUE(o);
+  EXPECT_TRUE(content.errors().empty()) << content.errors()[0];
+  auto* g = o->getComponent<Gadget>();
+  EXPECT_EQ(g->target, &o->transform().find("Spark")->gameObject());
+  EXPECT_EQ(g->anchor, &o->transform());
+}
+
 TEST_F(ContentTest, SelfContainingTemplateIsStoppedNotRecursedForever) {
   write("things/Loop.json", R"({"name": "Loop", "children": [{"template": "things/Loop"}]})");
   Content content(world, registry, dir);
