@@ -155,7 +155,15 @@ void Component::stopAllRoutines() { world().stopRoutinesOf(this); }
 
 GameObject::GameObject(World& world, std::string n) : name(std::move(n)), world_(world), transform_(*this) {}
 
-GameObject::~GameObject() = default;
+GameObject::~GameObject() {
+  // One at a time, newest first, each taken out before it dies: a component's
+  // destructor may still look at its object's other components.
+  while (!components_.empty()) {
+    std::unique_ptr<Component> c = std::move(components_.back());
+    components_.pop_back();
+    c.reset();
+  }
+}
 
 bool GameObject::activeInHierarchy() const {
   for (const Transform* t = &transform_; t; t = t->parent())
