@@ -15,34 +15,14 @@
 #include "engine/core/prefs.h"
 #include "engine/core/random.h"
 #include "engine/core/world.h"
-#include "engine/render/window.h"
 #include "game/registry.h"
 
-// Parts that other modules provide once they exist.
-#if __has_include("app/save_command.h")
-#include "app/save_command.h"
-#define KV_HAS_SAVE_COMMAND 1
-#endif
-#if __has_include("app/course_command.h")
-#include "app/course_command.h"
-#define KV_HAS_COURSE_COMMAND 1
-#endif
-#if __has_include("app/platform.h")
-#include "app/platform.h"
-#define KV_HAS_PLATFORM 1
-#endif
-#if __has_include("engine/physics/install.h")
-#include "engine/physics/install.h"
-#define KV_HAS_PHYSICS 1
-#endif
-#if __has_include("app/check_content.h")
-#include "app/check_content.h"
-#define KV_HAS_CHECK_CONTENT 1
-#endif
-#if __has_include("app/autoplay.h")
 #include "app/autoplay.h"
-#define KV_HAS_AUTOPLAY 1
-#endif
+#include "app/check_content.h"
+#include "app/course_command.h"
+#include "app/platform.h"
+#include "app/save_command.h"
+#include "engine/physics/install.h"
 
 namespace kv::app {
 namespace {
@@ -91,12 +71,8 @@ LogLevel parseLevel(const std::string& s) {
 void registerAllComponents(ComponentRegistry& registry) {
   registerCoreComponents(registry);
   registerDemoComponents(registry);
-#ifdef KV_HAS_PLATFORM
   registerPlatformComponents(registry);
-#endif
-#ifdef KV_HAS_PHYSICS
   registerPhysicsComponents(registry);
-#endif
   registerGameComponents(registry);
 }
 
@@ -128,43 +104,17 @@ int run(const Options& opt, const std::string& argv0) {
   Content content(world, registry, contentDir);
   attachContent(world, content);
 
-#ifdef KV_HAS_CHECK_CONTENT
   if (opt.checkContent) return checkContent(world, content);
-#else
-  if (opt.checkContent) {
-    std::fprintf(stderr, "kelvora: the content check is not part of this build\n");
-    return 1;
-  }
-#endif
 
-#ifdef KV_HAS_PHYSICS
   installPhysics(world);
-#endif
   bool headless = opt.headless;
-#ifdef KV_HAS_PLATFORM
   std::string perr;
   if (!installPlatform(world, opt, headless, perr)) {
     std::fprintf(stderr, "kelvora: %s\n", perr.c_str());
     return 1;
   }
-  std::unique_ptr<Window> window;
-#else
-  std::unique_ptr<Window> window;
-  if (!headless) {
-    std::string err;
-    window = Window::open("Kelvora", opt.width, opt.height, &err);
-    if (!window) {
-      logWarn("no display (" + err + "); running headless");
-      headless = true;
-    } else {
-      world.addSystem(std::make_unique<WindowSystem>(*window));
-    }
-  }
-#endif
 
-#ifdef KV_HAS_AUTOPLAY
   if (opt.autoplay > 0) return runAutoplay(world, content, opt, headless);
-#endif
 
   if (!world.loadSceneNow(opt.scene)) return 1;
   logInfo("scene '" + opt.scene + "' loaded" + (headless ? " (headless)" : ""));
@@ -188,20 +138,10 @@ int run(const Options& opt, const std::string& argv0) {
 
 int main(const std::vector<std::string>& args, const std::string& argv0) {
   if (!args.empty() && args[0] == "save") {
-#ifdef KV_HAS_SAVE_COMMAND
     return runSaveCommand(std::vector<std::string>(args.begin() + 1, args.end()));
-#else
-    std::fprintf(stderr, "kelvora: 'save' is not part of this build\n");
-    return 2;
-#endif
   }
   if (!args.empty() && args[0] == "course") {
-#ifdef KV_HAS_COURSE_COMMAND
     return runCourseCommand(std::vector<std::string>(args.begin() + 1, args.end()), argv0);
-#else
-    std::fprintf(stderr, "kelvora: 'course' is not part of this build\n");
-    return 2;
-#endif
   }
   std::string error;
   auto opt = parseOptions(args, error);
