@@ -1,4 +1,5 @@
 // The executable as a user starts it: exit codes, messages, a headless run of a scene.
+#include "tests/support/run_command.h"
 #include <gtest/gtest.h>
 
 #include <array>
@@ -8,22 +9,11 @@
 
 namespace {
 
-struct Outcome {
-  int code = -1;
-  std::string out;
-};
+using Outcome = kv::testing::CommandResult;
 
 Outcome kelvora(const std::string& args) {
   std::string cmd = std::string("'") + KV_KELVORA_BIN + "' " + args + " 2>&1";
-  Outcome r;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  std::array<char, 4096> buf;
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-  int status = pclose(p);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
+  return kv::testing::runCommand(cmd);
 }
 
 std::string dataDir() {

@@ -1,5 +1,6 @@
 // The course generator on the real piece library, grown headless in the CourseLab scene
 // with a fixed seed and a profile written for the case.
+#include "tests/support/run_command.h"
 #include <gtest/gtest.h>
 
 #include <array>
@@ -356,22 +357,11 @@ TEST(CourseGeneratorMath, AzimuthAndMatchExitsJoinConnectorsFaceToFace) {
 
 // ---- the course tool ----
 
-struct Outcome {
-  int code = -1;
-  std::string out;
-};
+using Outcome = kv::testing::CommandResult;
 
 Outcome kelvora(const std::string& args) {
   std::string cmd = std::string("'") + KV_KELVORA_BIN + "' " + args + " 2>/dev/null";
-  Outcome r;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  std::array<char, 4096> buf;
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-  int status = pclose(p);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
+  return kv::testing::runCommand(cmd);
 }
 
 TEST(CourseTool, JsonReportAgreesWithTheRules) {

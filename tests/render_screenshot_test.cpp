@@ -1,5 +1,6 @@
 // `kelvora --screenshot` as a user runs it without a display (SDL_VIDEODRIVER=offscreen in
 // the tests), and the window's fallback to headless when no display exists at all.
+#include "tests/support/run_command.h"
 #include <gtest/gtest.h>
 
 #include <array>
@@ -11,22 +12,11 @@
 
 namespace {
 
-struct Outcome {
-  int code = -1;
-  std::string out;
-};
+using Outcome = kv::testing::CommandResult;
 
 Outcome run(const std::string& env, const std::string& args) {
   std::string cmd = env + " '" + KV_KELVORA_BIN + "' " + args + " --content-dir '" + KV_SOURCE_DIR + "/content' 2>&1";
-  Outcome r;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  std::array<char, 4096> buf;
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-  int status = pclose(p);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
+  return kv::testing::runCommand(cmd);
 }
 
 std::filesystem::path scratch() {

@@ -1,5 +1,6 @@
 // The shell through the executable: the game starts in the main menu in the language
 // given on the command line, and its first frames show the doors, then the menu.
+#include "tests/support/run_command.h"
 #include <gtest/gtest.h>
 
 #include <array>
@@ -14,23 +15,12 @@
 namespace kv {
 namespace {
 
-struct Outcome {
-  int code = -1;
-  std::string out;
-};
+using Outcome = kv::testing::CommandResult;
 
 Outcome run(const std::string& args) {
   std::string cmd = std::string("'") + KV_KELVORA_BIN + "' " + args + " --content-dir '" + KV_SOURCE_DIR +
                     "/content' 2>&1";
-  Outcome r;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  std::array<char, 4096> buf;
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-  int status = pclose(p);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
+  return kv::testing::runCommand(cmd);
 }
 
 class ShellCli : public ::testing::Test {
