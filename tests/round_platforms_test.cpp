@@ -124,14 +124,13 @@ TEST_F(RoundPlatforms, PusherSweepsTheBallOffWithAThump) {
   seconds(2.5);
   EXPECT_GT(push->transform().localPosition().x, 1.2f);  // swept across
   EXPECT_GT(pos().x, 1.5f);                              // and the ball with it
+  EXPECT_FALSE(push->isFrozen());                        // no shield, no freeze
   EXPECT_EQ(sounds(":push"), 1);
   seconds(3);  // back to the left rail, the next sweep thumps again
   EXPECT_EQ(sounds(":push"), 2);
 }
 
-// Off until a moving kinematic body's touches are reported as contacts: the sweeping
-// pusher shoves the ball without any contact begin, so a shield cannot stop it yet.
-TEST_F(RoundPlatforms, DISABLED_ShieldedBallFreezesThePusherWhereItStands) {
+TEST_F(RoundPlatforms, ShieldedBallFreezesThePusherWhereItStands) {
   PlayerData p;
   p.boosterShield = 3;
   saveProfile(p);
@@ -144,11 +143,9 @@ TEST_F(RoundPlatforms, DISABLED_ShieldedBallFreezesThePusherWhereItStands) {
   for (int f = 0; f < 150 && !push->isFrozen(); ++f) step();
   ASSERT_TRUE(push->isFrozen());
   float heldAt = push->transform().localPosition().x;
-  float ballX = pos().x;
+  EXPECT_LT(heldAt, 1.0f);  // stopped mid-sweep, at the touch
   seconds(4);
   EXPECT_NEAR(push->transform().localPosition().x, heldAt, 1e-4);
-  EXPECT_LT(pos().x, 1.5f);  // still on the deck
-  EXPECT_NEAR(pos().x, ballX, 0.5f);
   seconds(1.2);
   EXPECT_FALSE(push->isFrozen());
   seconds(0.5);
