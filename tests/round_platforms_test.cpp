@@ -163,10 +163,13 @@ TEST_F(RoundPlatforms, LiftCarriesTheRidingBallUpAndDown) {
   EXPECT_NEAR(rest, 0.5f, 0.02f);
   EXPECT_EQ(ball->transform().parent(), &lift->transform());  // riding
   float worst = 0;
+  int riding = 0;
   for (int f = 0; f < 150; ++f) {  // up to the top and through its hold
     step();
     worst = std::max(worst, std::abs(pos().y - rest - lift->transform().localPosition().y));
+    riding += ball->transform().parent() == &lift->transform();
   }
+  EXPECT_EQ(riding, 150);  // a child of the lift all the way
   EXPECT_NEAR(lift->transform().localPosition().y, 2.5f, 0.05f);
   EXPECT_NEAR(pos().y - rest, 2.5f, 0.05f);
   EXPECT_LT(worst, 0.1f);  // it stays on the deck all the way, never thrown
