@@ -1,5 +1,7 @@
 #include "game/ball/register.h"
 
+#include "engine/ui/events.h"
+
 #include "game/ball/player_collision_detection.h"
 #include "game/ball/player_controller.h"
 #include "game/course/hazards/add_item.h"
@@ -96,6 +98,8 @@ void registerBallComponents(ComponentRegistry& reg) {
       .field("pasarelas", &Pasarela::pasarelas);
   reg.add<Plat15>().field("anim", &Plat15::anim).field("animColor", &Plat15::animColor);
   reg.add<PushPlatform>();
+  // The pusher's sweep clip calls this at the moment of the thump.
+  registerMethod<PushPlatform>("playSound", &PushPlatform::playSound);
   reg.add<LiftPlatform>();
   reg.add<Checkpoint>()
       .field("fxs", &Checkpoint::fxs)
