@@ -30,7 +30,11 @@ std::vector<std::string> contentLoads(World& world, Content& content) {
   content.clearErrors();
   for (auto& s : scenesIn(content))
     if (!world.loadSceneNow(s)) problems.push_back("scene '" + s + "' does not load");
-  world.loadSceneNow("");
+  world.clearScene();
+  for (auto& e : content.errors()) problems.push_back(e);
+  content.clearErrors();
+  // Templates on their own: a reference into the scene ("/Audio") resolves only where the
+  // template is placed, and the scenes above were checked with theirs in place.
   std::error_code ec;
   for (auto& entry : std::filesystem::directory_iterator(content.dir(), ec)) {
     if (!entry.is_directory()) continue;
@@ -42,7 +46,8 @@ std::vector<std::string> contentLoads(World& world, Content& content) {
       if (GameObject* o = content.instantiate(*bp)) world.destroy(o);
     }
   }
-  for (auto& e : content.errors()) problems.push_back(e);
+  for (auto& e : content.errors())
+    if (e.find(": no object at path '/") == std::string::npos) problems.push_back(e);
   return problems;
 }
 
@@ -57,7 +62,7 @@ std::vector<std::string> courseContent(World& world, Content& content) {
     for (auto* g : world.findObjectsOfType<ModularWorldGenerator>(true))
       for (auto& p : checkCourseContent(world, content, *g)) problems.push_back(s + ": " + p);
   }
-  world.loadSceneNow("");
+  world.clearScene();
   return problems;
 }
 

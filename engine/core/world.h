@@ -126,6 +126,12 @@ class World {
   void loadScene(const std::string& name) { requestedScene_ = name; }
   // Unloads and builds at once (start-up, tests). False when the builder failed.
   bool loadSceneNow(const std::string& name);
+  // Unloads the scene (kept objects stay) and builds nothing in its place.
+  void clearScene() {
+    requestedScene_.clear();
+    unloadScene();
+    sceneName_.clear();
+  }
   const std::string& sceneName() const { return sceneName_; }
   bool sceneLoadPending() const { return !requestedScene_.empty(); }
 
