@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -30,6 +31,13 @@
 #if __has_include("game/course/modular_world_generator.h")
 #include "game/course/modular_world_generator.h"
 #define KV_HAS_GENERATOR 1
+#endif
+#if __has_include("game/course/hazards/electric.h")
+#include "game/course/hazards/dissapear.h"
+#include "game/course/hazards/electric.h"
+#include "game/course/hazards/fast.h"
+#include "game/course/hazards/plat15.h"
+#define KV_HAS_HAZARDS 1
 #endif
 #if __has_include("game/course/module.h")
 #include "game/course/module.h"
@@ -95,6 +103,11 @@ struct CourseGraph {
     GameObject* piece = nullptr;
     std::vector<Vec3> connectors;
     Vec3 centre{0, 0, 0};
+    GameObject* electric = nullptr;  // the live band's object
+    GameObject* tiles = nullptr;     // the disappearing tiles' holder
+    GameObject* fast = nullptr;      // the speed strip
+    GameObject* drop = nullptr;      // the slab that sinks when touched
+    float dropRest = 0;              // its height at rest
   };
   struct Edge {
     int to;
@@ -114,6 +127,15 @@ struct CourseGraph {
       Vec3 sum{0, 0, 0};
       for (auto& p : n.connectors) sum += p;
       n.centre = n.connectors.empty() ? n.piece->transform().position() : sum / float(n.connectors.size());
+#ifdef KV_HAS_HAZARDS
+      if (auto* e = n.piece->getComponentInChildren<Electric>(true)) n.electric = &e->gameObject();
+      if (auto* d = n.piece->getComponentInChildren<Dissapear>(true)) n.tiles = &d->gameObject();
+      if (auto* f = n.piece->getComponentInChildren<Fast>(true)) n.fast = &f->gameObject();
+      if (auto* p = n.piece->getComponentInChildren<Plat15>(true)) {
+        n.drop = &p->gameObject();
+        n.dropRest = n.drop->transform().position().y;
+      }
+#endif
       nodes.push_back(std::move(n));
     }
 #endif
@@ -145,8 +167,13 @@ struct CourseGraph {
     return best;
   }
 
+  struct Waypoint {
+    Vec3 p;
+    int node;  // the piece the ball rolls over on its way to p
+  };
+
   // Connector points from piece `from` to piece `to` (Dijkstra over connector hops).
-  std::vector<Vec3> route(int from, int to, const Vec3& start) const {
+  std::vector<Waypoint> route(int from, int to, const Vec3& start) const {
     if (from < 0 || to < 0) return {};
     std::vector<float> dist(nodes.size(), 1e30f);
     std::vector<int> prev(nodes.size(), -1);
@@ -171,11 +198,11 @@ struct CourseGraph {
       }
     }
     if (from != to && prev[to] < 0) return {};
-    std::vector<Vec3> pts;
+    std::vector<Waypoint> pts;
     for (int v = to; v != from && v >= 0; v = prev[v]) {
-      pts.push_back(at[v]);
+      pts.push_back({at[v], prev[v]});
       // Through the middle of each piece, so curves are not cut across the void.
-      if (prev[v] >= 0 && prev[v] != from) pts.push_back(nodes[prev[v]].centre);
+      if (prev[v] >= 0 && prev[v] != from) pts.push_back({nodes[prev[v]].centre, prev[v]});
     }
     std::reverse(pts.begin(), pts.end());
     return pts;
@@ -395,6 +422,8 @@ class Autopilot {
     // Phase 2: play until the round ends.
     taken_.clear();
     gotten_ = 0;
+    deadsSeen_ = 0;
+    sawDying_ = false;
     target_ = nullptr;
     nextBoostCheck_ = frames_ + 120;
     lastProgressPos_ = r.ball->transform().position();
@@ -408,6 +437,10 @@ class Autopilot {
     }
     releaseStick();
     releaseCam();
+    traceDeaths(r, r.ball->transform().position());
+    if (trace_ && r.ball->getWayToEnd() == "time out")
+      std::fprintf(stderr, "autopilot: time out on piece=%s surface=%s target=%s path=%zu/%zu\n", lastPiece_.c_str(),
+                   lastSurface_.c_str(), target_ ? target_->name.c_str() : "-", pathIndex_, path_.size());
     long roundFrames = frames_ - start;
     // Phase 3: the result screen counts up; close what it opens, then leave.
     long resultCap = frames_ + 60L * 120;
@@ -499,8 +532,146 @@ class Autopilot {
     int there = graph_.nodeOf(gem);
     if (there < 0) there = graph_.nearest(gem->transform().position());
     path_ = graph_.route(here, there, b);
-    path_.push_back(gem->transform().position());
+    path_.push_back({gem->transform().position(), there});
+    keepOffStripsUpstream(b);
     pathIndex_ = 0;
+  }
+
+  // A speed strip pushes harder than the stick: against its push, roll past it along the
+  // side of the deck instead of up the strip.
+  void keepOffStripsUpstream(const Vec3& ball) {
+#ifdef KV_HAS_HAZARDS
+    std::vector<CourseGraph::Waypoint> out;
+    Vec3 from = ball;
+    for (const auto& wp : path_) {
+      int n = wp.node;
+      auto* fast = n >= 0 && graph_.nodes[n].fast ? graph_.nodes[n].fast->getComponent<Fast>() : nullptr;
+      Vec3 seg = flat(wp.p - from);
+      if (fast && flatLength(seg) > 0.5f && glm::dot(seg, fast->direction) < 0) {
+        Vec3 axis = flat(-fast->direction);
+        axis /= std::max(flatLength(axis), 1e-4f);
+        Vec3 c = fast->transform().position();
+        Vec3 side{axis.z, 0, -axis.x};
+        if (glm::dot(flat(from - c), side) < 0) side = -side;
+        // Along the strip's edge, over the stretch of it this leg covers.
+        float a0 = glm::dot(flat(from - c), axis), a1 = glm::dot(flat(wp.p - c), axis);
+        float lo = std::max(a0, -3.4f), hi = std::min(a1, 3.4f);
+        if (lo < hi) {
+          out.push_back({c + side * 1.45f + axis * lo, n});
+          out.push_back({c + side * 1.45f + axis * hi, n});
+        }
+      }
+      out.push_back(wp);
+      from = wp.p;
+    }
+    path_ = std::move(out);
+#else
+    (void)ball;
+#endif
+  }
+
+  // Where the ball should head for now instead of the path point, when a hazard on the
+  // next stretch asks it to wait or to keep pace; nullopt to follow the path.
+  std::optional<Vec3> hazardGate(const Round& r, const Vec3& b) {
+#ifdef KV_HAS_HAZARDS
+    for (size_t k = pathIndex_; k < std::min(path_.size(), pathIndex_ + 2); ++k) {
+      int n = path_[k].node;
+      if (n < 0) continue;
+      const auto& node = graph_.nodes[n];
+      // The way out of this piece: the last path point still on it.
+      size_t last = k;
+      while (last + 1 < path_.size() && path_[last + 1].node == n) ++last;
+      if (node.electric) {
+        auto* e = node.electric->getComponent<Electric>();
+        Vec3 c = node.electric->transform().position();
+        Vec3 axis = flat(path_[last].p - c);
+        if (!e || flatLength(axis) < 0.5f) continue;
+        axis /= flatLength(axis);
+        float along = glm::dot(flat(b - c), axis);
+        if (!e->on && bandOn_[node.electric]) offSince_[node.electric] = frames_;
+        bandOn_[node.electric] = e->on;
+        bool shielded = r.ball->isShield();
+        if (along > 1.6f) continue;                  // past the band
+        if (along > -2.0f) {                          // on it (or about to be): never stop there
+          if (e->on && !shielded) tapBooster(r, "ButtonShield");
+          crossing_ = true;
+          return std::nullopt;
+        }
+        if (along < -4.5f) continue;
+        if (shielded) return std::nullopt;
+        if (e->on) {
+          if (shieldReady(r)) {
+            tapBooster(r, "ButtonShield");
+            return std::nullopt;
+          }
+          return c - axis * 2.8f;  // wait before the band
+        }
+        // Off: go only at the start of a pause, while there is time to cross.
+        auto since = offSince_.find(node.electric);
+        double off = since == offSince_.end() ? 1e9 : (frames_ - since->second) * kFrameSeconds;
+        if (off > e->timeOff * 0.35f) return c - axis * 2.8f;
+        crossing_ = true;
+        return std::nullopt;
+      }
+      if (node.drop) {
+        Vec3 c = node.drop->transform().position();
+        Vec3 axis = flat(path_[last].p - c);
+        if (flatLength(axis) < 0.5f) continue;
+        axis /= flatLength(axis);
+        float along = glm::dot(flat(b - c), axis);
+        if (along > 2.3f || along < -7.f) continue;
+        bool atRest = std::abs(c.y - node.dropRest) < 0.02f;
+        if (along < -2.4f) {
+          // Before the slab: wait while it is down or coming back, then run over it flat out.
+          if (!atRest) return c - axis * 3.6f;
+          if (along > -4.2f && !r.ball->isSpeedOn()) tapBooster(r, "ButtonSpeed");
+        }
+        crossing_ = true;
+        dash_ = true;
+        return std::nullopt;
+      }
+      if (node.tiles) {
+        auto* d = node.tiles->getComponent<Dissapear>();
+        if (!d || d->triangles.size() < 2) continue;
+        const auto& tiles = d->triangles;
+        int count = int(tiles.size());
+        Vec3 t0 = tiles.front()->transform().position();
+        Vec3 step = flat(tiles[1]->transform().position() - t0);
+        Vec3 axis = flat(path_[last].p - t0);
+        if (flatLength(step) < 1e-3f || glm::dot(axis, step) <= 0) continue;  // against the band: just go
+        float pitch = flatLength(step);
+        Vec3 dir = step / pitch;
+        float along = glm::dot(flat(b - t0), dir) / pitch;  // in tiles, 0 = the first tile
+        if (along > count - 0.5f) continue;                  // past the tiles
+        int newest = (d->contador - 1 + count) % count;
+        if (along < -0.6f) {                                 // on the ground before them
+          if (along < -3.f) continue;
+          if (newest > 2 || !tiles.front()->activeSelf()) return t0 - dir * (pitch * 1.1f);
+        }
+        crossing_ = true;
+        // Ride the head of the band: the newest tile lives longest.
+        if (newest + 0.3f > along) return tiles[size_t(newest)]->transform().position();
+        return path_[last].p;
+      }
+    }
+#endif
+    (void)r;
+    (void)b;
+    return std::nullopt;
+  }
+
+  bool shieldReady(const Round& r) {
+    GameObject* boosters = r.menu->ControlBoosters;
+    GameObject* button = childNamed(boosters, "ButtonShield");
+    auto* bt = button ? button->getComponent<Button>() : nullptr;
+    return bt && bt->isInteractable() && !r.ball->isShieldWaiting() && !r.ball->isShield() && !r.ball->IsDying();
+  }
+
+  void tapBooster(const Round& r, const char* name) {
+    if (std::string(name) == "ButtonShield" && !shieldReady(r)) return;
+    if (frames_ < nextHazardTap_) return;
+    tap(childNamed(r.menu->ControlBoosters, name));
+    nextHazardTap_ = frames_ + 20;
   }
 
   void drive(const Round& r) {
@@ -508,6 +679,7 @@ class Autopilot {
     // The body's own velocity: frame-to-frame movement reads zero on frames without a
     // physics step (a window running faster than the fixed step).
     Vec3 vel = round::velocity(r.ball->gameObject());
+    traceDeaths(r, b);
     if (r.ball->isPaused() || r.ball->isLoadingCheckPoint() || r.ball->IsDying()) {
       releaseStick();
       replanAt_ = 0;
@@ -528,13 +700,20 @@ class Autopilot {
       releaseStick();
       return;
     }
-    while (pathIndex_ + 1 < path_.size() && flatLength(path_[pathIndex_] - b) < 0.8f) ++pathIndex_;
-    Vec3 to = flat(path_[pathIndex_] - b);
+    while (pathIndex_ + 1 < path_.size() && flatLength(path_[pathIndex_].p - b) < 0.8f) ++pathIndex_;
+    crossing_ = false;
+    dash_ = false;
+    std::optional<Vec3> gate = hazardGate(r, b);
+    Vec3 aim = gate ? *gate : path_[pathIndex_].p;
+    Vec3 to = flat(aim - b);
     float dist = flatLength(to);
     Vec3 want = dist > 1e-4f ? to / dist : Vec3(0);
-    // Aim for a speed that lets the ball take the next corner, and brake against drift.
-    float cruise = pathIndex_ + 1 < path_.size() ? 4.5f : 3.0f;
+    // Aim for a speed that lets the ball take the next corner, and brake against drift;
+    // a waiting point is approached gently, a hazard crossed briskly.
+    float cruise = gate ? 3.0f : pathIndex_ + 1 < path_.size() ? 4.5f : 3.0f;
     float speed = std::min(cruise, 0.6f + 1.4f * dist);
+    if (crossing_ && !gate) speed = dash_ ? 7.5f : cruise;
+    if (waiting_ = gate && !crossing_; waiting_) lastProgressFrame_ = frames_;
     Vec3 control = (want * speed - flat(vel)) * 0.6f;
     if (glm::length(control) > 1) control = glm::normalize(control);
 
@@ -562,7 +741,8 @@ class Autopilot {
         tap(childNamed(boosters, "ButtonJump"));
         nextBoostCheck_ = frames_ + 90;
         lastProgressFrame_ = frames_;
-      } else if (path_.size() - pathIndex_ >= 6 && ahead > 0.8f && !r.ball->isSpeedOn()) {
+      } else if (path_.size() - pathIndex_ >= 6 && ahead > 0.8f && !r.ball->isSpeedOn() && !waiting_ &&
+                 !crossing_) {
         tap(childNamed(boosters, "ButtonSpeed"));
         nextBoostCheck_ = frames_ + 60 * 12;
       } else {
@@ -571,6 +751,30 @@ class Autopilot {
     }
   }
 
+  // Why rounds are lost: with KV_AUTOPLAY_TRACE set, each respawn and its cause.
+  void traceDeaths(const Round& r, const Vec3& b) {
+    if (r.ball->IsDying()) sawDying_ = true;
+    if (!r.ball->isLoadingCheckPoint() && !r.ball->IsDying()) {
+      if (auto hit = round::raycast(w_, b, {0, -1, 0}, 3.f, false, &r.ball->gameObject()); hit.hit && hit.object) {
+        int n = graph_.nodeOf(hit.object);
+        lastPiece_ = n >= 0 ? graph_.nodes[n].piece->name : hit.object->name;
+        lastSurface_ = hit.object->name;
+      }
+    }
+    if (r.ball->getDeads() > deadsSeen_) {
+      deadsSeen_ = r.ball->getDeads();
+      if (trace_)
+        std::fprintf(stderr, "autopilot: respawn %d cause=%s piece=%s surface=%s shield=%d t=%.1f\n", deadsSeen_,
+                     sawDying_ ? "electric" : "fall", lastPiece_.c_str(), lastSurface_.c_str(),
+                     int(r.ball->isShield()), r.ball->getTimeLeft());
+      sawDying_ = false;
+    }
+  }
+
+  bool trace_ = std::getenv("KV_AUTOPLAY_TRACE") != nullptr;
+  bool sawDying_ = false;
+  int deadsSeen_ = 0;
+  std::string lastPiece_, lastSurface_;
   World& w_;
   const Options& opt_;
   bool headless_;
@@ -579,7 +783,11 @@ class Autopilot {
   bool tapHeld_ = false, stickHeld_ = false, camHeld_ = false;
   GameObject* camButton_ = nullptr;
   CourseGraph graph_;
-  std::vector<Vec3> path_;
+  std::vector<CourseGraph::Waypoint> path_;
+  std::map<GameObject*, bool> bandOn_;
+  std::map<GameObject*, long> offSince_;
+  bool crossing_ = false, waiting_ = false, dash_ = false;
+  long nextHazardTap_ = 0;
   size_t pathIndex_ = 0;
   GameObject* target_ = nullptr;
   std::set<uint64_t> taken_;
