@@ -431,6 +431,39 @@ TEST_F(Gpu, OverlayDrawsOnTopInTopLeftPixels) {
   EXPECT_GT(centre.b, 0.9f);
 }
 
+// Draws that cannot change a pixel are skipped; a plain white texture tints without a
+// fetch and a real texture is still sampled.
+TEST_F(Gpu, OverlaySkipsInvisibleDrawsAndKeepsTexturesAndTints) {
+  world.createObject("Cam")->addComponent<Camera>();
+  uint8_t checker[4 * 4] = {};
+  for (int i = 0; i < 4; ++i) checker[i] = (i % 3 == 0) ? 255 : 0;  // two black, two white texels
+  renderer->updateAlphaTexture("half", 2, 2, checker, 1);
+  const uint8_t white[4] = {255, 255, 255, 255};
+  renderer->updateTexture("plain", 1, 1, white, 1);
+  renderer->setOverlayProvider([](OverlayFrame& f, int w, int h) {
+    auto v = [](float x, float y, float a, float u = 0, float t = 0) { return OverlayVertex{x, y, u, t, 0, 1, 0, a}; };
+    f.quad("plain", v(-90, 0, 1), v(-10, 0, 1), v(-10, 40, 1), v(-90, 40, 1));    // left of the screen
+    f.quad("half", v(0, 60, 0), v(w, 60, 0), v(w, h, 0), v(0, h, 0));             // fully transparent
+    f.quad("plain", v(0, 0, 1), v(40, 0, 1), v(40, 20, 1), v(0, 20, 1));          // green, tinted white
+    f.quad("half", v(60, 0, 1, 0, 0), v(100, 0, 1, 1, 0), v(100, 40, 1, 1, 1), v(60, 40, 1, 0, 1));
+    f.quad("plain", v(-200, -200, 0.5f), v(w + 200, -200, 0.5f), v(w + 200, -150, 0.5f), v(-200, -150, 0.5f));  // above
+  });
+  Image img = frame();
+  EXPECT_EQ(renderer->stats().overlayDraws, 2);
+  EXPECT_GT(px(img, 5, 5).g, 0.9f);
+  EXPECT_LT(px(img, 5, 80).g, 0.2f);  // the transparent quad left the scene alone
+  // The 2x2 coverage texture shows both coverage levels across its quad.
+  float lo = 1, hi = 0;
+  for (int x = 60; x < 100; x += 2)
+    for (int y = 0; y < 40; y += 2) {
+      float g = px(img, x, y).g;
+      lo = std::min(lo, g);
+      hi = std::max(hi, g);
+    }
+  EXPECT_LT(lo, 0.3f);
+  EXPECT_GT(hi, 0.7f);
+}
+
 TEST_F(Gpu, ParticlesAndPointLightsShow) {
   auto* cam = world.createObject("Cam");
   cam->addComponent<Camera>()->clearFlags = ClearFlags::SolidColor;

@@ -98,6 +98,7 @@ struct GpuMesh {
 struct GpuTexture {
   GLuint id = 0;
   uint64_t version = 0;
+  bool white = false;  // every texel opaque white: sampling it changes nothing
 };
 
 Vec3 lin(const Color& c) { return {c.r * c.r, c.g * c.g, c.b * c.b}; }
@@ -174,9 +175,11 @@ struct Renderer::Impl {
   std::vector<Vec4> lightPos;
   std::vector<Vec3> lightColor4;
   long frames = 0;
+  GLsync lastFrameDone = nullptr;
   bool f11Down = false;
 
   ~Impl() {
+    if (lastFrameDone) glDeleteSync(lastFrameDone);
     for (auto& [k, m] : meshes) release(m);
     for (auto& [k, t] : textures) glDeleteTextures(1, &t.id);
     for (auto& [k, s] : skies) glDeleteTextures(6, s.tex);
@@ -331,6 +334,8 @@ struct Renderer::Impl {
   }
 
   void uploadTexture(GpuTexture& t, int w, int h, const uint8_t* rgba) {
+    const size_t n = static_cast<size_t>(w) * h * 4;
+    t.white = std::all_of(rgba, rgba + n, [](uint8_t b) { return b == 255; });
     if (!t.id) glGenTextures(1, &t.id);
     glBindTexture(GL_TEXTURE_2D, t.id);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -344,9 +349,10 @@ struct Renderer::Impl {
 
   // A named texture: set by the program, built in, or content/textures/<name>.png.
   // Unknown names warn once and fall back to white.
-  GLuint texture(const std::string& name) {
+  GLuint texture(const std::string& name) { return textureEntry(name).id; }
+  const GpuTexture& textureEntry(const std::string& name) {
     auto it = textures.find(name);
-    if (it != textures.end()) return it->second.id;
+    if (it != textures.end()) return it->second;
     Image img;
     std::string err;
     bool ok = proceduralTexture(name, img);
@@ -358,7 +364,7 @@ struct Renderer::Impl {
     if (!ok) proceduralTexture("white", img);
     GpuTexture& t = textures[name];
     uploadTexture(t, img.width, img.height, img.pixels.data());
-    return t.id;
+    return t;
   }
 
   static std::string skyKey(const SkyMaterial& s) {
@@ -373,18 +379,15 @@ struct Renderer::Impl {
     std::string key = skyKey(s);
     auto it = skies.find(key);
     if (it != skies.end()) return it->second;
-    SkyFaces faces;
-    glGenTextures(6, faces.tex);
-    for (GLuint t : faces.tex) {
-      glBindTexture(GL_TEXTURE_2D, t);
-      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kSkySize, kSkySize, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-      // The faces are magnified on screen: no mipmaps, plain bilinear (trilinear costs a lot
-      // on software GL).
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    }
+    // Each face is painted into a scratch render target, read back and uploaded as a plain
+    // texture: sampling a texture that has been a render target made llvmpipe flush and wait
+    // for the frame in the middle of it, so drawing and the next frame's work never overlap.
+    GLuint scratch = 0;
+    glGenTextures(1, &scratch);
+    glBindTexture(GL_TEXTURE_2D, scratch);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kSkySize, kSkySize, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     // Drawn in the middle of a frame: the frame's target and viewport come back after.
     GLint prevFbo = 0, prevViewport[4];
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &prevFbo);
@@ -394,6 +397,7 @@ struct Renderer::Impl {
     GLuint genFbo = 0;
     glGenFramebuffers(1, &genFbo);
     glBindFramebuffer(GL_FRAMEBUFFER, genFbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, scratch, 0);
     glViewport(0, 0, kSkySize, kSkySize);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
@@ -410,15 +414,33 @@ struct Renderer::Impl {
     glUniform1f(skyGenProg.loc("uStarBright"), s.starBrightness);
     glUniform1f(skyGenProg.loc("uSeed"), static_cast<float>(s.seed % 1000) * 1.37f);
     glBindVertexArray(fullscreenVao);
+    std::vector<uint8_t> pixels[6];
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
     for (int f = 0; f < 6; ++f) {
-      glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, faces.tex[f], 0);
       glUniformMatrix3fv(skyGenProg.loc("uFace"), 1, GL_FALSE, &kSkyFaces[f][0][0]);
       glDrawArrays(GL_TRIANGLES, 0, 3);
+      pixels[f].resize(static_cast<size_t>(kSkySize) * kSkySize * 4);
+      glReadPixels(0, 0, kSkySize, kSkySize, GL_RGBA, GL_UNSIGNED_BYTE, pixels[f].data());
     }
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(prevFbo));
     glViewport(prevViewport[0], prevViewport[1], prevViewport[2], prevViewport[3]);
     if (scissor) glEnable(GL_SCISSOR_TEST);
     glDeleteFramebuffers(1, &genFbo);
+    glDeleteTextures(1, &scratch);
+
+    SkyFaces faces;
+    glGenTextures(6, faces.tex);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    for (int f = 0; f < 6; ++f) {
+      glBindTexture(GL_TEXTURE_2D, faces.tex[f]);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kSkySize, kSkySize, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels[f].data());
+      // The faces are magnified on screen: no mipmaps, plain bilinear (trilinear costs a lot
+      // on software GL).
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    }
     return skies[key] = faces;
   }
 
@@ -494,6 +516,16 @@ struct Renderer::Impl {
       for (auto& done : pending) done(img);
     }
     if (!config.offscreen) window->swap();
+    // At most one frame in flight. A swap does not always submit or throttle (a pbuffer's
+    // swap under the offscreen video driver does neither), and then software GL queues
+    // frames without bound: memory grows and the frame time lies.
+    GLsync done = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    glFlush();
+    if (lastFrameDone) {
+      glClientWaitSync(lastFrameDone, 0, 1000000000ull);
+      glDeleteSync(lastFrameDone);
+    }
+    lastFrameDone = done;
 
     if (frames % 600 == 0) {
       for (auto it = meshes.begin(); it != meshes.end();) {
@@ -754,6 +786,25 @@ struct Renderer::Impl {
     glEnable(GL_CULL_FACE);
   }
 
+  // False when every quad of the draw is off the screen or fully transparent (doors slid
+  // away, faded panels): nothing of it would change a pixel.
+  bool overlayDrawShows(const OverlayDraw& d, int w, int h) const {
+    const auto& v = overlayFrame.vertices;
+    const auto& idx = overlayFrame.indices;
+    for (uint32_t i = d.firstIndex, end = std::min<uint32_t>(d.firstIndex + d.indexCount, idx.size()); i < end; ++i) {
+      const OverlayVertex& p = v[idx[i]];
+      if (p.a > 0 && p.x > -1 && p.x < w + 1 && p.y > -1 && p.y < h + 1) return true;
+    }
+    // A quad can cross the screen with all its corners outside it.
+    float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f, amax = 0;
+    for (uint32_t i = d.firstIndex, end = std::min<uint32_t>(d.firstIndex + d.indexCount, idx.size()); i < end; ++i) {
+      const OverlayVertex& p = v[idx[i]];
+      x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+      amax = std::max(amax, p.a);
+    }
+    return amax > 0 && x0 < w && x1 > 0 && y0 < h && y1 > 0;
+  }
+
   void drawOverlay(int w, int h) {
     if (!overlay) return;
     overlayFrame.clear();
@@ -775,15 +826,20 @@ struct Renderer::Impl {
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, overlayIbo);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, overlayFrame.indices.size() * sizeof(uint32_t), overlayFrame.indices.data(),
                  GL_STREAM_DRAW);
+    GLint useTex = overlayProg.loc("uUseTex");
     for (auto& d : overlayFrame.draws) {
-      if (!d.indexCount) continue;
+      if (!d.indexCount || !overlayDrawShows(d, w, h)) continue;
       if (d.clip) {
         glEnable(GL_SCISSOR_TEST);
         glScissor(d.clipX, h - (d.clipY + d.clipH), std::max(0, d.clipW), std::max(0, d.clipH));
       } else {
         glDisable(GL_SCISSOR_TEST);
       }
-      glBindTexture(GL_TEXTURE_2D, texture(d.texture.empty() ? "white" : d.texture));
+      // Plain colour needs no texture fetch: full-screen dimmers are the costliest overlay
+      // pixels on software GL.
+      const GpuTexture& tex = textureEntry(d.texture.empty() ? "white" : d.texture);
+      glUniform1i(useTex, tex.white ? 0 : 1);
+      if (!tex.white) glBindTexture(GL_TEXTURE_2D, tex.id);
       glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(d.indexCount), GL_UNSIGNED_INT,
                      reinterpret_cast<void*>(static_cast<size_t>(d.firstIndex) * sizeof(uint32_t)));
       ++stats.overlayDraws;

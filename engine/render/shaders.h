@@ -260,7 +260,8 @@ in vec2 vUv;
 in vec4 vColor;
 out vec4 fragColor;
 uniform sampler2D uTex;
-void main() { fragColor = texture(uTex, vUv) * vColor; }
+uniform int uUseTex;
+void main() { fragColor = uUseTex == 1 ? texture(uTex, vUv) * vColor : vColor; }
 )";
 
 }  // namespace kv::shaders
