@@ -36,6 +36,7 @@
 #include "game/course/hazards/dissapear.h"
 #include "game/course/hazards/electric.h"
 #include "game/course/hazards/fast.h"
+#include "game/course/hazards/pasarela.h"
 #include "game/course/hazards/plat15.h"
 #define KV_HAS_HAZARDS 1
 #endif
@@ -108,6 +109,7 @@ struct CourseGraph {
     GameObject* fast = nullptr;      // the speed strip
     GameObject* drop = nullptr;      // the slab that sinks when touched
     float dropRest = 0;              // its height at rest
+    Pasarela* walkways = nullptr;    // the turning walkways
   };
   struct Edge {
     int to;
@@ -131,6 +133,7 @@ struct CourseGraph {
       if (auto* e = n.piece->getComponentInChildren<Electric>(true)) n.electric = &e->gameObject();
       if (auto* d = n.piece->getComponentInChildren<Dissapear>(true)) n.tiles = &d->gameObject();
       if (auto* f = n.piece->getComponentInChildren<Fast>(true)) n.fast = &f->gameObject();
+      n.walkways = n.piece->getComponentInChildren<Pasarela>(true);
       if (auto* p = n.piece->getComponentInChildren<Plat15>(true)) {
         n.drop = &p->gameObject();
         n.dropRest = n.drop->transform().position().y;
@@ -613,6 +616,43 @@ class Autopilot {
         crossing_ = true;
         return std::nullopt;
       }
+      if (node.walkways && !node.walkways->pasarelas.empty()) {
+        const auto& ways = node.walkways->pasarelas;
+        Vec3 c0 = ways.front()->transform().position();
+        Vec3 axis = flat(path_[last].p - c0);
+        if (flatLength(axis) < 0.5f) continue;
+        axis /= flatLength(axis);
+        float along = glm::dot(flat(b - c0), axis);
+        // Each walkway's tilt (a level board reads 0; it is level twice a turn) and turn rate.
+        constexpr float kCruise = 4.f;
+        bool allLevel = true;
+        for (GameObject* wk : ways) {
+          Vec3 u = wk->transform().up();
+          float tilt = glm::degrees(std::atan2(glm::dot(u, axis), u.y));
+          float& seen = tilt_[wk];
+          float rate = std::remainder(tilt - seen, 180.f) / float(kFrameSeconds);
+          seen = tilt;
+          float reach = glm::dot(flat(wk->transform().position() - b), axis);
+          if (reach < -1.8f) continue;  // behind the ball
+          float when = std::max(0.f, reach) / kCruise;
+          float later = std::remainder(tilt + rate * when, 180.f);
+          float end = std::remainder(tilt + rate * (when + 0.4f), 180.f);
+          if (std::abs(later) > 28.f || std::abs(end) > 28.f) allLevel = false;
+        }
+        if (along > float(ways.size()) * 4.f) continue;
+        if (along < -2.6f) {
+          if (along < -6.f) {
+            walkWaitFrom_ = frames_;
+            continue;
+          }
+          // Wait on the deck for the boards to come level, but not for ever.
+          if (!allLevel && frames_ - walkWaitFrom_ < 60L * 12) return c0 - axis * 3.f;
+        } else {
+          walkWaitFrom_ = frames_;
+        }
+        crossing_ = true;
+        return std::nullopt;
+      }
       if (node.drop) {
         Vec3 c = node.drop->transform().position();
         Vec3 axis = flat(path_[last].p - c);
@@ -786,6 +826,8 @@ class Autopilot {
   std::vector<CourseGraph::Waypoint> path_;
   std::map<GameObject*, bool> bandOn_;
   std::map<GameObject*, long> offSince_;
+  std::map<GameObject*, float> tilt_;
+  long walkWaitFrom_ = 0;
   bool crossing_ = false, waiting_ = false, dash_ = false;
   long nextHazardTap_ = 0;
   size_t pathIndex_ = 0;
