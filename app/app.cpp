@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <memory>
 
 #include "app/demo_components.h"
+#include "app/frame_stats.h"
 #include "engine/content/builtin.h"
 #include "engine/content/content.h"
 #include "engine/core/clock.h"
@@ -26,38 +26,6 @@
 
 namespace kv::app {
 namespace {
-
-double peakRssMb() {
-  std::ifstream f("/proc/self/status");
-  std::string line;
-  while (std::getline(f, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-  return 0;
-}
-
-double percentile(std::vector<double> v, double p) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  size_t i = static_cast<size_t>(p * (v.size() - 1) + 0.5);
-  return v[std::min(i, v.size() - 1)];
-}
-
-struct StatsLog {
-  std::vector<double> frame, logic, physics, render;
-  void add(const FrameStats& s) {
-    frame.push_back(s.totalMs);
-    logic.push_back(s.logicMs);
-    physics.push_back(s.physicsMs);
-    render.push_back(s.renderMs);
-  }
-  void print() const {
-    std::printf("stats frames=%zu frame_ms_p50=%.3f frame_ms_p99=%.3f logic_ms_p99=%.3f physics_ms_p99=%.3f "
-                "render_ms_p99=%.3f peak_rss_mb=%.1f\n",
-                frame.size(), percentile(frame, 0.5), percentile(frame, 0.99), percentile(logic, 0.99),
-                percentile(physics, 0.99), percentile(render, 0.99), peakRssMb());
-    std::fflush(stdout);
-  }
-};
 
 LogLevel parseLevel(const std::string& s) {
   if (s == "debug") return LogLevel::Debug;
@@ -119,7 +87,7 @@ int run(const Options& opt, const std::string& argv0) {
   if (!world.loadSceneNow(opt.scene)) return 1;
   logInfo("scene '" + opt.scene + "' loaded" + (headless ? " (headless)" : ""));
 
-  StatsLog stats;
+  FrameStatsLog stats;
   double last = clock().monotonicSeconds();
   for (long f = 0; opt.frames < 0 || f < opt.frames; ++f) {
     double dt = 1.0 / 60.0;

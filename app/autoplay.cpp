@@ -1,4 +1,5 @@
 #include "app/autoplay.h"
+#include "app/frame_stats.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/frame_stats.h"
 #include "engine/content/content.h"
 #include "engine/core/clock.h"
 #include "engine/core/log.h"
@@ -56,21 +58,6 @@ constexpr int kCamFinger = 2;
 
 Vec3 flat(Vec3 v) { return {v.x, 0, v.z}; }
 float flatLength(Vec3 v) { return std::sqrt(v.x * v.x + v.z * v.z); }
-
-double peakRssMb() {
-  std::ifstream f("/proc/self/status");
-  std::string line;
-  while (std::getline(f, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-  return 0;
-}
-
-double percentile(std::vector<double> v, double p) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  size_t i = static_cast<size_t>(p * (v.size() - 1) + 0.5);
-  return v[std::min(i, v.size() - 1)];
-}
 
 // Screen centre of a UI element, if it is one and is shown.
 std::optional<Vec2> screenCentre(GameObject* o) {
@@ -283,20 +270,11 @@ class Autopilot {
     w_.frame(dt);
     ++frames_;
     if (opt_.stats) {
-      const FrameStats& s = w_.lastFrameStats();
-      frame_.push_back(s.totalMs);
-      logic_.push_back(s.logicMs);
-      physics_.push_back(s.physicsMs);
-      render_.push_back(s.renderMs);
+      stats_.add(w_.lastFrameStats());
     }
   }
 
-  void printStats() {
-    std::printf("stats frames=%zu frame_ms_p50=%.3f frame_ms_p99=%.3f logic_ms_p99=%.3f physics_ms_p99=%.3f "
-                "render_ms_p99=%.3f peak_rss_mb=%.1f\n",
-                frame_.size(), percentile(frame_, 0.5), percentile(frame_, 0.99), percentile(logic_, 0.99),
-                percentile(physics_, 0.99), percentile(render_, 0.99), peakRssMb());
-  }
+  void printStats() { stats_.print(); }
 
   ScriptedInput& in() { return input(w_).scripted(); }
 
@@ -837,7 +815,7 @@ class Autopilot {
   long replanAt_ = 0, nextBoostCheck_ = 0, lastProgressFrame_ = 0;
   Vec3 lastProgressPos_{0, 0, 0};
   Tally tally_;
-  std::vector<double> frame_, logic_, physics_, render_;
+  FrameStatsLog stats_;
 };
 
 }  // namespace
