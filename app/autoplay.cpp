@@ -1,5 +1,4 @@
 #include "app/autoplay.h"
-#include "app/frame_stats.h"
 
 #include <algorithm>
 #include <cmath>
