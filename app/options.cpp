@@ -125,14 +125,14 @@ const std::vector<OptionDef>& defs() {
          e = "--level needs a level from 1, got '" + v + "'";
          return false;
        }},
-      {"--difficulty", "D", "autopilot: difficulty to play at",
+      {"--difficulty", "D", "autopilot: difficulty to play at (1 to 4)",
        [](Options& o, const std::string& v, std::string& e) {
          float d = 0;
-         if (toFloat(v, d) && d >= 0 && d <= 100) {
+         if (toFloat(v, d) && d >= 1 && d <= 4) {
            o.difficulty = d;
            return true;
          }
-         e = "--difficulty needs a number from 0 to 100, got '" + v + "'";
+         e = "--difficulty needs a number from 1 to 4, got '" + v + "'";
          return false;
        }},
       {"--log", "LEVEL", "log level: debug, info, warning or error",

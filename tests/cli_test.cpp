@@ -43,6 +43,7 @@ TEST(Cli, BadOptionsExitTwoWithAMessage) {
       {"--lang fr", "--lang must be es, en or lt"},
       {"--size 100", "--size needs WIDTHxHEIGHT"},
       {"--headless=yes", "--headless takes no value"},
+      {"--autoplay 2 --difficulty 7", "--difficulty needs a number from 1 to 4"},
   };
   for (auto& c : cases) {
     Outcome r = kelvora(c.args);
