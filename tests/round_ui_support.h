@@ -11,6 +11,7 @@
 
 #include "app/app.h"
 #include "app/platform.h"
+#include "tests/support/headless_world.h"
 #include "engine/anim/animator.h"
 #include "engine/anim/register.h"
 #include "engine/audio/register.h"
@@ -40,7 +41,7 @@
 
 namespace kv::testing {
 
-class RoundSceneTest : public ::testing::Test {
+class RoundSceneTest : public HeadlessWorldTest {
  protected:
   void SetUp() override {
     WindowsLoading::levelToLoad.clear();
@@ -48,37 +49,20 @@ class RoundSceneTest : public ::testing::Test {
     LocalizationManager::instance = nullptr;
     PlayGamesController::sentScores.clear();
     round::scripted() = {};
-    clock_ = std::make_shared<ManualClock>(ticksFrom({2026, 12, 23, 12, 0, 0}));
-    setClock(clock_);
-    dir_ = (std::filesystem::temp_directory_path() / ("kv-round-ui-" + std::to_string(::getpid()) + "-" +
-                                                      std::to_string(counter()++)))
-               .string();
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-    savedSave_ = SaveLoadManager::PLAYERFILEPATH;
-    SaveLoadManager::PLAYERFILEPATH = dir_ + "/player.sav";
-    prefs().deleteAll();
-    random().seed(1);
+    setUpWorld("kv-round-ui", 1);
     setLogSink([this](LogLevel l, const std::string& t) {
       if (l >= LogLevel::Warning) log_.push_back(t);
     });
   }
   void TearDown() override {
-    world_.reset();
-    content_.reset();
-    registry_.reset();
+    tearDownWorld();
     WindowsLoading::levelToLoad.clear();
     DontDestroy::Instance = nullptr;
     LocalizationManager::instance = nullptr;
     round::scripted() = {};
-    prefs().deleteAll();
     setLogSink(nullptr);
-    SaveLoadManager::PLAYERFILEPATH = savedSave_;
-    setClock(nullptr);
-    std::filesystem::remove_all(dir_);
+    restoreEnvironment();
   }
-
-  static std::string contentDir() { return std::string(KV_SOURCE_DIR) + "/content"; }
 
   void saveProfile(PlayerData p) { ASSERT_TRUE(SaveLoadManager::SavePrefs(p)); }
   PlayerData stored() {
@@ -125,24 +109,6 @@ class RoundSceneTest : public ::testing::Test {
     ASSERT_EQ(doorsState(), "Open");
   }
 
-  void frames(int n) {
-    for (int i = 0; i < n; ++i) {
-      clock_->advanceSeconds(1.0 / 60);
-      world_->frame(1.0 / 60);
-    }
-  }
-  void seconds(double s) { frames(static_cast<int>(s * 60 + 0.5)); }
-
-  GameObject* find(const std::string& path) const { return world_->find(path, true); }
-  bool shown(const std::string& path) const {
-    GameObject* o = find(path);
-    return o && o->activeInHierarchy();
-  }
-  std::string textOf(const std::string& path) const {
-    GameObject* o = find(path);
-    UiText* t = o ? o->getComponentInChildren<UiText>(true) : nullptr;
-    return t ? t->text : "<no text at " + path + ">";
-  }
   // A finger tap on the centre of the object's screen rectangle, as a player's.
   void tap(const std::string& path) {
     GameObject* o = find(path);
@@ -170,24 +136,8 @@ class RoundSceneTest : public ::testing::Test {
   }
   PauseMenu* menu() const { return world_->findObjectOfType<PauseMenu>(true); }
   ResultPanel* result() const { return world_->findObjectOfType<ResultPanel>(true); }
-  std::string doorsState() const {
-    GameObject* d = world_->findWithTag("Doors");
-    Animator* a = d ? d->getComponent<Animator>() : nullptr;
-    return a ? a->currentState() : "<no doors>";
-  }
 
-  std::shared_ptr<ManualClock> clock_;
-  std::string dir_, savedSave_;
   std::vector<std::string> log_;
-  std::unique_ptr<ComponentRegistry> registry_;
-  std::unique_ptr<World> world_;
-  std::unique_ptr<Content> content_;
-
- private:
-  static int& counter() {
-    static int n = 0;
-    return n;
-  }
 };
 
 }  // namespace kv::testing

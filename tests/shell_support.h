@@ -12,6 +12,7 @@
 
 #include "app/app.h"
 #include "app/platform.h"
+#include "tests/support/headless_world.h"
 #include "engine/anim/animator.h"
 #include "engine/anim/register.h"
 #include "engine/audio/register.h"
@@ -42,36 +43,19 @@ inline void resetShellStatics() {
   ModalPanel::instance = nullptr;
 }
 
-class ShellTest : public ::testing::Test {
+class ShellTest : public HeadlessWorldTest {
  protected:
   void SetUp() override {
     resetShellStatics();
-    clock_ = std::make_shared<ManualClock>(ticksFrom({2026, 12, 23, 12, 0, 0}));
-    setClock(clock_);
-    dir_ = (std::filesystem::temp_directory_path() /
-            ("kv-shell-" + std::to_string(::getpid()) + "-" + std::to_string(counter()++)))
-               .string();
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-    savedSave_ = SaveLoadManager::PLAYERFILEPATH;
-    SaveLoadManager::PLAYERFILEPATH = dir_ + "/player.sav";
-    prefs().deleteAll();
-    random().seed(7);
+    setUpWorld("kv-shell", 7);
     setLogSink([this](LogLevel l, const std::string& t) { log_.push_back({l, t}); });
   }
   void TearDown() override {
-    world_.reset();
-    content_.reset();
-    registry_.reset();
+    tearDownWorld();
     resetShellStatics();
-    prefs().deleteAll();
     setLogSink(nullptr);
-    SaveLoadManager::PLAYERFILEPATH = savedSave_;
-    setClock(nullptr);
-    std::filesystem::remove_all(dir_);
+    restoreEnvironment();
   }
-
-  static std::string contentDir() { return std::string(KV_SOURCE_DIR) + "/content"; }
 
   // The World with every system; scenes come from the real content folder. A scene
   // without a file (a round another part of the game builds) loads as an empty scene.
@@ -106,24 +90,6 @@ class ShellTest : public ::testing::Test {
   World& world() { return *world_; }
 
   bool load(const std::string& scene) { return world_->loadSceneNow(scene); }
-  void frames(int n) {
-    for (int i = 0; i < n; ++i) {
-      clock_->advanceSeconds(1.0 / 60);
-      world_->frame(1.0 / 60);
-    }
-  }
-  void seconds(double s) { frames(static_cast<int>(s * 60 + 0.5)); }
-
-  GameObject* find(const std::string& path) const { return world_->find(path, true); }
-  bool shown(const std::string& path) const {
-    GameObject* o = find(path);
-    return o && o->activeInHierarchy();
-  }
-  std::string textOf(const std::string& path) const {
-    GameObject* o = find(path);
-    UiText* t = o ? o->getComponentInChildren<UiText>(true) : nullptr;
-    return t ? t->text : "<no text at " + path + ">";
-  }
   // A finger tap on the centre of the object's screen rectangle.
   void tap(const std::string& path) {
     GameObject* o = find(path);
@@ -141,11 +107,6 @@ class ShellTest : public ::testing::Test {
     input(*world_).scripted().tapKey(name);
     frames(2);
   }
-  std::string doorsState() const {
-    GameObject* d = world_->findWithTag("Doors");
-    Animator* a = d ? d->getComponent<Animator>() : nullptr;
-    return a ? a->currentState() : "<no doors>";
-  }
   bool logged(const std::string& part, LogLevel atLeast = LogLevel::Debug) const {
     for (auto& l : log_)
       if (l.level >= atLeast && l.text.find(part) != std::string::npos) return true;
@@ -161,19 +122,8 @@ class ShellTest : public ::testing::Test {
     LogLevel level;
     std::string text;
   };
-  std::shared_ptr<ManualClock> clock_;
-  std::string dir_, savedSave_;
   std::vector<Line> log_;
   std::vector<std::string> loads_;
-  std::unique_ptr<ComponentRegistry> registry_;
-  std::unique_ptr<World> world_;
-  std::unique_ptr<Content> content_;
-
- private:
-  static int& counter() {
-    static int n = 0;
-    return n;
-  }
 };
 
 }  // namespace kv::testing
