@@ -19,6 +19,7 @@
 #include "engine/core/world.h"
 #include "engine/anim/animator.h"
 #include "engine/input/register.h"
+#include "engine/physics/physics.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/register.h"
 #include "engine/ui/ui_system.h"
@@ -146,6 +147,23 @@ struct CourseGraph {
     return -1;
   }
 
+  // Every piece with a surface under p: pieces may overlap where the course grew into
+  // itself, and the one the raycast meets first is not always the way on.
+  std::vector<int> under(const Vec3& p) const {
+    std::vector<int> out;
+    Ray down{p + Vec3(0, 0.3f, 0), {0, -1, 0}};
+    // The colliders are looked up afresh: pickups on a piece go as they are taken.
+    for (size_t i = 0; i < nodes.size(); ++i)
+      for (Collider* c : nodes[i].piece->getComponentsInChildren<Collider>()) {
+        RaycastHit hit;
+        if (!c->isTrigger && c->raycast(down, hit, 3.f)) {
+          out.push_back(int(i));
+          break;
+        }
+      }
+    return out;
+  }
+
   int nearest(const Vec3& p) const {
     int best = -1;
     float bd = 1e30f;
@@ -159,6 +177,10 @@ struct CourseGraph {
   struct Waypoint {
     Vec3 p;
     int node;  // the piece the ball rolls over on its way to p
+    // A lane point beside a speed strip counts as reached only once the ball is on the
+    // lane (entry) or past it along `axis` (exit): cutting the corner puts it on the strip.
+    enum Lane { kNone, kEntry, kExit } lane = kNone;
+    Vec3 axis{0, 0, 0};
   };
 
   // Connector points from piece `from` to piece `to` (Dijkstra over connector hops).
@@ -395,6 +417,16 @@ class Autopilot {
 #endif
         cap = frames_ + long((r.ball->getTotalTime() + 120) * 60);
         graph_.build(w_);
+        if (traceRoute_)
+          for (size_t i = 0; i < graph_.nodes.size(); ++i) {
+            const auto& n = graph_.nodes[i];
+            std::fprintf(stderr, "autopilot: piece %zu %s centre=(%.1f,%.1f,%.1f) connectors", i, n.piece->name.c_str(),
+                         n.centre.x, n.centre.y, n.centre.z);
+            for (const auto& c : n.connectors) std::fprintf(stderr, " (%.1f,%.1f,%.1f)", c.x, c.y, c.z);
+            std::fprintf(stderr, " joins");
+            for (const auto& e : graph_.edges[i]) std::fprintf(stderr, " %d", e.to);
+            std::fprintf(stderr, "\n");
+          }
       }
       if (!r.ball->isPaused() || r.ball->isGameOver()) break;
       if (pressable(w_, r.menu->goButton)) tap(r.menu->goButton);
@@ -405,6 +437,13 @@ class Autopilot {
     deadsSeen_ = 0;
     sawDying_ = false;
     target_ = nullptr;
+    targetId_ = 0;
+    retarget_ = true;
+    // Hazards are keyed by their objects, whose addresses a new course may reuse.
+    bandOn_.clear();
+    offSince_.clear();
+    onSince_.clear();
+    tilt_.clear();
     nextBoostCheck_ = frames_ + 120;
     lastProgressPos_ = r.ball->transform().position();
     lastProgressFrame_ = frames_;
@@ -418,6 +457,7 @@ class Autopilot {
     releaseStick();
     releaseCam();
     traceDeaths(r, r.ball->transform().position());
+    target_ = liveTarget();
     if (trace_ && r.ball->getWayToEnd() == "time out")
       std::fprintf(stderr, "autopilot: time out on piece=%s surface=%s target=%s path=%zu/%zu\n", lastPiece_.c_str(),
                    lastSurface_.c_str(), target_ ? target_->name.c_str() : "-", pathIndex_, path_.size());
@@ -488,39 +528,92 @@ class Autopilot {
     return false;
   }
 
+  // The chosen gem if it is still there: a taken pickup is destroyed, so it is looked up
+  // by its id rather than held by pointer from frame to frame.
+  GameObject* liveTarget() {
+    if (targetId_)
+      for (GameObject* g : w_.findAllWithTag("PickUp"))
+        if (g->id() == targetId_) return g;
+    return nullptr;
+  }
+
   GameObject* nearestGem(const Vec3& from) {
     GameObject* best = nullptr;
     float bd = 1e30f;
     for (GameObject* g : w_.findAllWithTag("PickUp")) {
       if (!g->activeInHierarchy() || taken_.count(g->id())) continue;
-      // The course's path length to the gem matters more than the straight distance.
       float d = glm::length(g->transform().position() - from);
       if (d < bd) bd = d, best = g;
     }
     return best;
   }
 
-  void plan(const Round& r) {
-    Vec3 b = r.ball->transform().position();
-    GameObject* gem = nearestGem(b);
-    target_ = gem;
-    path_.clear();
-    if (!gem) return;
+  // The piece under the ball (or the nearest one while it is in the air).
+  int pieceUnder(const Round& r, const Vec3& b) {
     int here = graph_.nearest(b);
     if (auto hit = round::raycast(w_, b, {0, -1, 0}, 5.f, false, &r.ball->gameObject()); hit.hit && hit.object)
       if (int n = graph_.nodeOf(hit.object); n >= 0) here = n;
+    return here;
+  }
+
+  std::vector<CourseGraph::Waypoint> routeTo(int here, const Vec3& b, GameObject* gem) const {
     int there = graph_.nodeOf(gem);
     if (there < 0) there = graph_.nearest(gem->transform().position());
-    path_ = graph_.route(here, there, b);
-    path_.push_back({gem->transform().position(), there});
+    auto pts = graph_.route(here, there, b);
+    if (pts.empty() && here != there) return {};  // not joined to it
+    pts.push_back({gem->transform().position(), there});
+    return pts;
+  }
+
+  static float pathLength(const Vec3& from, const std::vector<CourseGraph::Waypoint>& pts) {
+    float len = 0;
+    Vec3 at = from;
+    for (const auto& wp : pts) len += glm::length(wp.p - at), at = wp.p;
+    return len;
+  }
+
+  // Keeps heading for the chosen gem until it is taken or the ball respawns: choosing
+  // afresh on every plan flips between gems at similar distances and the ball dithers
+  // (on a live band, fatally). A new choice takes the shortest way along the course,
+  // from whichever of the pieces under the ball gives it.
+  void plan(const Round& r) {
+    Vec3 b = r.ball->transform().position();
+    std::vector<int> starts = graph_.under(b);
+    if (starts.empty()) starts.push_back(pieceUnder(r, b));
+    auto best = [&](GameObject* g, int* from) {
+      float bl = 1e30f;
+      for (int s : starts)
+        if (auto pts = routeTo(s, b, g); !pts.empty())
+          if (float l = pathLength(b, pts); l < bl) bl = l, *from = s;
+      return bl;
+    };
+    bool valid = target_ && target_->activeInHierarchy() && !taken_.count(target_->id());
+    if (!valid || retarget_) {
+      target_ = nullptr;
+      float bl = 1e30f;
+      for (GameObject* g : w_.findAllWithTag("PickUp")) {
+        if (!g->activeInHierarchy() || taken_.count(g->id())) continue;
+        int from = -1;
+        if (float l = best(g, &from); l < bl) bl = l, target_ = g;
+      }
+      targetId_ = target_ ? target_->id() : 0;
+      retarget_ = false;
+    }
+    path_.clear();
+    if (!target_) return;
+    int from = starts.front();
+    best(target_, &from);
+    path_ = routeTo(from, b, target_);
+    if (path_.empty()) path_.push_back({target_->transform().position(), -1});
     keepOffStripsUpstream(b);
     pathIndex_ = 0;
   }
 
-  // A speed strip pushes harder than the stick: against its push, roll past it along the
-  // side of the deck instead of up the strip.
+  // A speed strip pushes harder than the stick (even with the speed booster): against
+  // its push, roll past it along a lane beside it, from before its trigger to beyond it.
   void keepOffStripsUpstream(const Vec3& ball) {
 #ifdef KV_HAS_HAZARDS
+    constexpr float kBallRadius = 0.5f, kClear = 0.3f;
     std::vector<CourseGraph::Waypoint> out;
     Vec3 from = ball;
     for (const auto& wp : path_) {
@@ -530,15 +623,35 @@ class Autopilot {
       if (fast && flatLength(seg) > 0.5f && glm::dot(seg, fast->direction) < 0) {
         Vec3 axis = flat(-fast->direction);
         axis /= std::max(flatLength(axis), 1e-4f);
-        Vec3 c = fast->transform().position();
         Vec3 side{axis.z, 0, -axis.x};
+        // The strip's trigger and the deck beside it, measured on the piece.
+        Vec3 c = fast->transform().position();
+        float halfLen = 3.f, halfWidth = 0.8f, deckHalf = 2.f;
+        if (auto* box = fast->getComponent<BoxCollider>()) {
+          Bounds bb = box->worldBounds();
+          if (bb.max.x >= bb.min.x) {
+            Vec3 e = (bb.max - bb.min) * 0.5f;
+            c = (bb.max + bb.min) * 0.5f;
+            halfLen = std::abs(e.x * axis.x) + std::abs(e.z * axis.z);
+            halfWidth = std::abs(e.x * side.x) + std::abs(e.z * side.z);
+          }
+        }
+        if (Transform* g = graph_.nodes[n].piece->transform().find("Ground"))
+          if (auto* col = g->gameObject().getComponent<Collider>()) {
+            Bounds bb = col->worldBounds();
+            if (bb.max.x >= bb.min.x) {
+              Vec3 e = (bb.max - bb.min) * 0.5f;
+              deckHalf = std::abs(e.x * side.x) + std::abs(e.z * side.z);
+            }
+          }
+        float lane = std::min(halfWidth + kBallRadius + kClear, deckHalf - 0.4f);
         if (glm::dot(flat(from - c), side) < 0) side = -side;
-        // Along the strip's edge, over the stretch of it this leg covers.
         float a0 = glm::dot(flat(from - c), axis), a1 = glm::dot(flat(wp.p - c), axis);
-        float lo = std::max(a0, -3.4f), hi = std::min(a1, 3.4f);
+        float lo = std::max(a0, -(halfLen + kBallRadius + 0.2f)), hi = std::min(a1, halfLen + kBallRadius + 0.1f);
         if (lo < hi) {
-          out.push_back({c + side * 1.45f + axis * lo, n});
-          out.push_back({c + side * 1.45f + axis * hi, n});
+          Vec3 base = flat(c) + Vec3(0, wp.p.y, 0) + side * lane;
+          out.push_back({base + axis * lo, n, CourseGraph::Waypoint::kEntry, axis});
+          out.push_back({base + axis * hi, n, CourseGraph::Waypoint::kExit, axis});
         }
       }
       out.push_back(wp);
@@ -548,6 +661,15 @@ class Autopilot {
 #else
     (void)ball;
 #endif
+  }
+
+  bool reached(const CourseGraph::Waypoint& wp, const Vec3& b) const {
+    Vec3 d = flat(b - wp.p);
+    if (wp.lane == CourseGraph::Waypoint::kNone) return flatLength(d) < 0.8f;
+    float along = glm::dot(d, wp.axis);
+    float across = std::abs(glm::dot(d, Vec3(wp.axis.z, 0, -wp.axis.x)));
+    if (wp.lane == CourseGraph::Waypoint::kEntry) return across < 0.3f && along > -0.6f;
+    return along > -0.05f;
   }
 
   // Where the ball should head for now instead of the path point, when a hazard on the
@@ -568,29 +690,42 @@ class Autopilot {
         if (!e || flatLength(axis) < 0.5f) continue;
         axis /= flatLength(axis);
         float along = glm::dot(flat(b - c), axis);
-        if (!e->on && bandOn_[node.electric]) offSince_[node.electric] = frames_;
+        // The band's phase as seen: when it last switched on and off.
+        if (e->on != bandOn_[node.electric]) (e->on ? onSince_ : offSince_)[node.electric] = frames_;
         bandOn_[node.electric] = e->on;
-        bool shielded = r.ball->isShield();
-        if (along > 1.6f) continue;                  // past the band
-        if (along > -2.0f) {                          // on it (or about to be): never stop there
+        auto seen = [&](std::map<GameObject*, long>& m) {
+          auto it = m.find(node.electric);
+          return it == m.end() ? -1.0 : (frames_ - it->second) * kFrameSeconds;
+        };
+        constexpr float kEdge = 1.5f, kPast = 1.7f, kCross = 5.5f;
+        // Seconds until the ball is past the band, crossing briskly from here.
+        float need = std::max(0.f, kPast - along) / 4.f + 0.3f;
+        bool shielded = r.ball->isShield() && r.ball->getShieldCounter() > need;
+        if (along > kPast) continue;  // past the band
+        if (along > -kEdge - 0.2f) {   // on it (or about to be): never stop there
           if (e->on && !shielded) tapBooster(r, "ButtonShield");
           crossing_ = true;
+          crossSpeed_ = kCross;
           return std::nullopt;
         }
         if (along < -4.5f) continue;
+        Vec3 wait = c - axis * 2.8f;
         if (shielded) return std::nullopt;
-        if (e->on) {
-          if (shieldReady(r)) {
-            tapBooster(r, "ButtonShield");
-            return std::nullopt;
-          }
-          return c - axis * 2.8f;  // wait before the band
+        if (shieldReady(r) && r.ball->shieldTime > need && (e->on || seen(offSince_) > e->timeOff * 0.4)) {
+          tapBooster(r, "ButtonShield");
+          return wait;  // go once it is up
         }
-        // Off: go only at the start of a pause, while there is time to cross.
-        auto since = offSince_.find(node.electric);
-        double off = since == offSince_.end() ? 1e9 : (frames_ - since->second) * kFrameSeconds;
-        if (off > e->timeOff * 0.35f) return c - axis * 2.8f;
+        float reach = (-kEdge - along) / 3.5f + 0.15f;  // until the ball touches the band
+        if (e->on) {
+          // Set off so as to arrive as it switches off (its phase once seen, else wait).
+          double on = seen(onSince_);
+          if (on < 0 || e->timeOn - on > reach) return wait;
+        } else {
+          double off = seen(offSince_);
+          if (off < 0 || e->timeOff - off < need + 0.2f) return wait;
+        }
         crossing_ = true;
+        crossSpeed_ = kCross;
         return std::nullopt;
       }
       if (node.walkways && !node.walkways->pasarelas.empty()) {
@@ -644,7 +779,7 @@ class Autopilot {
           if (along > -4.2f && !r.ball->isSpeedOn()) tapBooster(r, "ButtonSpeed");
         }
         crossing_ = true;
-        dash_ = true;
+        crossSpeed_ = 7.5f;
         return std::nullopt;
       }
       if (node.tiles) {
@@ -696,6 +831,7 @@ class Autopilot {
     // The body's own velocity: frame-to-frame movement reads zero on frames without a
     // physics step (a window running faster than the fixed step).
     Vec3 vel = round::velocity(r.ball->gameObject());
+    target_ = liveTarget();
     traceDeaths(r, b);
     if (r.ball->isPaused() || r.ball->isLoadingCheckPoint() || r.ball->IsDying()) {
       releaseStick();
@@ -708,6 +844,7 @@ class Autopilot {
       GameObject* nearest = nearestGem(b);
       if (nearest && glm::length(nearest->transform().position() - b) < 2.5f) taken_.insert(nearest->id());
       replanAt_ = 0;
+      retarget_ = true;
     }
     if (frames_ >= replanAt_ || !target_ || !target_->activeInHierarchy() || taken_.count(target_->id())) {
       plan(r);
@@ -717,9 +854,9 @@ class Autopilot {
       releaseStick();
       return;
     }
-    while (pathIndex_ + 1 < path_.size() && flatLength(path_[pathIndex_].p - b) < 0.8f) ++pathIndex_;
+    while (pathIndex_ + 1 < path_.size() && reached(path_[pathIndex_], b)) ++pathIndex_;
     crossing_ = false;
-    dash_ = false;
+    crossSpeed_ = 0;
     std::optional<Vec3> gate = hazardGate(r, b);
     Vec3 aim = gate ? *gate : path_[pathIndex_].p;
     Vec3 to = flat(aim - b);
@@ -729,7 +866,7 @@ class Autopilot {
     // a waiting point is approached gently, a hazard crossed briskly.
     float cruise = gate ? 3.0f : pathIndex_ + 1 < path_.size() ? 4.5f : 3.0f;
     float speed = std::min(cruise, 0.6f + 1.4f * dist);
-    if (crossing_ && !gate) speed = dash_ ? 7.5f : cruise;
+    if (crossing_ && !gate) speed = crossSpeed_ > 0 ? crossSpeed_ : cruise;
     if (waiting_ = gate && !crossing_; waiting_) lastProgressFrame_ = frames_;
     Vec3 control = (want * speed - flat(vel)) * 0.6f;
     if (glm::length(control) > 1) control = glm::normalize(control);
@@ -741,6 +878,16 @@ class Autopilot {
     f /= flatLength(f);
     Vec3 right{f.z, 0, -f.x};
     steer(r.ball->leftPad, {glm::dot(control, right), glm::dot(control, f)});
+    if (traceRoute_ && frames_ % 30 == 0) {
+      int under = pieceUnder(r, b), via = path_[pathIndex_].node;
+      std::fprintf(stderr,
+                   "autopilot: f=%ld ball=(%.2f,%.2f,%.2f) v=(%.2f,%.2f,%.2f) on=%s aim=(%.2f,%.2f,%.2f) via=%s "
+                   "point=%zu/%zu gate=%d crossing=%d gem=%llu\n",
+                   frames_, b.x, b.y, b.z, vel.x, vel.y, vel.z,
+                   under >= 0 ? graph_.nodes[under].piece->name.c_str() : "-", aim.x, aim.y, aim.z,
+                   via >= 0 ? graph_.nodes[via].piece->name.c_str() : "-", pathIndex_, path_.size(), int(bool(gate)),
+                   int(crossing_), static_cast<unsigned long long>(targetId_));
+    }
 
     // Turn the camera toward where the ball must go when that lies well behind the view.
     float ahead = glm::dot(want, f), side = glm::dot(want, right);
@@ -780,6 +927,7 @@ class Autopilot {
     }
     if (r.ball->getDeads() > deadsSeen_) {
       deadsSeen_ = r.ball->getDeads();
+      retarget_ = true;
       if (trace_)
         std::fprintf(stderr, "autopilot: respawn %d cause=%s piece=%s surface=%s shield=%d t=%.1f\n", deadsSeen_,
                      sawDying_ ? "electric" : "fall", lastPiece_.c_str(), lastSurface_.c_str(),
@@ -788,7 +936,10 @@ class Autopilot {
     }
   }
 
+  // KV_AUTOPLAY_TRACE=1: each respawn and time-out; =2 also the course graph and the
+  // route being followed, twice a second.
   bool trace_ = std::getenv("KV_AUTOPLAY_TRACE") != nullptr;
+  bool traceRoute_ = trace_ && std::string(std::getenv("KV_AUTOPLAY_TRACE")) == "2";
   bool sawDying_ = false;
   int deadsSeen_ = 0;
   std::string lastPiece_, lastSurface_;
@@ -802,13 +953,16 @@ class Autopilot {
   CourseGraph graph_;
   std::vector<CourseGraph::Waypoint> path_;
   std::map<GameObject*, bool> bandOn_;
-  std::map<GameObject*, long> offSince_;
+  std::map<GameObject*, long> offSince_, onSince_;
   std::map<GameObject*, float> tilt_;
   long walkWaitFrom_ = 0;
-  bool crossing_ = false, waiting_ = false, dash_ = false;
+  bool crossing_ = false, waiting_ = false;
+  float crossSpeed_ = 0;  // the speed to cross a hazard at, when crossing
   long nextHazardTap_ = 0;
   size_t pathIndex_ = 0;
-  GameObject* target_ = nullptr;
+  GameObject* target_ = nullptr;  // valid within the frame only; see liveTarget()
+  uint64_t targetId_ = 0;
+  bool retarget_ = true;
   std::set<uint64_t> taken_;
   int gotten_ = 0;
   long replanAt_ = 0, nextBoostCheck_ = 0, lastProgressFrame_ = 0;
