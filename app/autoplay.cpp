@@ -447,6 +447,9 @@ class Autopilot {
     nextBoostCheck_ = frames_ + 120;
     lastProgressPos_ = r.ball->transform().position();
     lastProgressFrame_ = frames_;
+    stuckPos_ = lastProgressPos_;
+    stuckFrom_ = frames_;
+    bailUntil_ = 0;
     while (!r.ball->isGameOver()) {
       if (frames_ > cap) return fail(k, "the round did not end within its frame cap");
       endTap();
@@ -836,6 +839,9 @@ class Autopilot {
     if (r.ball->isPaused() || r.ball->isLoadingCheckPoint() || r.ball->IsDying()) {
       releaseStick();
       replanAt_ = 0;
+      stuckFrom_ = frames_;
+      stuckPos_ = b;
+      bailUntil_ = 0;
       return;
     }
     // A gem whose pickup stays on show after it counted is still taken.
@@ -870,6 +876,19 @@ class Autopilot {
     if (waiting_ = gate && !crossing_; waiting_) lastProgressFrame_ = frames_;
     Vec3 control = (want * speed - flat(vel)) * 0.6f;
     if (glm::length(control) > 1) control = glm::normalize(control);
+    // Wedged where pieces of the course run into each other (a one-way passage): after a
+    // long while without headway, roll off the course to respawn at the checkpoint.
+    if (waiting_ || glm::length(b - stuckPos_) > 1.0f) {
+      stuckPos_ = b;
+      stuckFrom_ = frames_;
+    }
+    if (bailUntil_ <= frames_ && frames_ - stuckFrom_ > 60L * 8) {
+      bailDir_ = wayOff(r, b, want);
+      bailUntil_ = frames_ + 60L * 4;
+      stuckFrom_ = frames_;
+      if (trace_) std::fprintf(stderr, "autopilot: wedged, rolling off the course to respawn\n");
+    }
+    if (bailUntil_ > frames_) control = bailDir_;
 
     // Camera frame: the ball measures its input from the camera's point level with it.
     Vec3 camPos = r.cam ? r.cam->getDesiredPosition() : b - Vec3(0, 0, 5);
@@ -913,6 +932,22 @@ class Autopilot {
         nextBoostCheck_ = frames_ + 30;
       }
     }
+  }
+
+  // The flat direction from b with no ground below within reach: to the sides of the way
+  // it must go first, then back; the side whose ground lies lowest if all have ground.
+  Vec3 wayOff(const Round& r, const Vec3& b, Vec3 want) {
+    if (flatLength(want) < 1e-3f) want = {0, 0, 1};
+    Vec3 side{want.z, 0, -want.x};
+    Vec3 best = side;
+    float lowest = 1e30f;
+    for (Vec3 d : {side, -side, -want}) {
+      Vec3 probe = b + d * 2.5f + Vec3(0, 0.5f, 0);
+      auto hit = round::raycast(w_, probe, {0, -1, 0}, 8.f, false, &r.ball->gameObject());
+      if (!hit.hit) return d;
+      if (hit.point.y < lowest) lowest = hit.point.y, best = d;
+    }
+    return best;
   }
 
   // Why rounds are lost: with KV_AUTOPLAY_TRACE set, each respawn and its cause.
@@ -966,6 +1001,8 @@ class Autopilot {
   std::set<uint64_t> taken_;
   int gotten_ = 0;
   long replanAt_ = 0, nextBoostCheck_ = 0, lastProgressFrame_ = 0;
+  long stuckFrom_ = 0, bailUntil_ = 0;
+  Vec3 stuckPos_{0, 0, 0}, bailDir_{0, 0, 0};
   Vec3 lastProgressPos_{0, 0, 0};
   Tally tally_;
   FrameStatsLog stats_;

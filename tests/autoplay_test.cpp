@@ -85,6 +85,18 @@ TEST(Autoplay, RoundsEndByARuleAtTwoLevelsAndDifficulties) {
   }
 }
 
+// Level 3 holds every hazard (speed strips met against their push, live bands, sinking
+// slabs, disappearing tiles, turning walkways) and, at this seed, courses grown into
+// themselves: the autopilot must still win most rounds, not merely end them.
+TEST(Autoplay, WinsMostRoundsAmongTheHazards) {
+  std::string dir = freshDir("hazards");
+  Outcome r = kelvora("--headless --autoplay 6 --seed 1 --level 3 --difficulty 3 --data-dir '" + dir + "'");
+  ASSERT_EQ(r.code, 0) << r.out;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(r.out, m, std::regex(R"(summary rounds=6 success=(\d+) )"))) << r.out;
+  EXPECT_GE(std::stoi(m[1]), 4) << r.out;
+}
+
 TEST(Autoplay, RefusesADifficultyOutsideTheGame) {
   Outcome r = kelvora("--headless --autoplay 1 --difficulty 7 --data-dir '" + freshDir("bad") + "'");
   EXPECT_EQ(r.code, 2) << r.out;
