@@ -1,6 +1,7 @@
 #include "app/autoplay.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <queue>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/frame_stats.h"
@@ -281,14 +283,17 @@ class Autopilot {
     if (auto r = SaveLoadManager::SavePrefs(p); !r) logWarn("autopilot: profile not saved: " + r.error);
   }
 
+  // Always one 60th of a second of game time per frame, so the frame caps and the bot's
+  // own timing hold in a window as they do headless; a window is paced to the wall clock
+  // (a faster frame waits, a slower one plays in slow motion).
   void frame() {
-    double dt = kFrameSeconds;
     if (!headless_) {
       double now = clock().monotonicSeconds();
-      if (last_ > 0) dt = std::clamp(now - last_, 0.0, 0.1);
-      last_ = now;
+      if (last_ > 0 && now - last_ < kFrameSeconds)
+        std::this_thread::sleep_for(std::chrono::duration<double>(kFrameSeconds - (now - last_)));
+      last_ = clock().monotonicSeconds();
     }
-    w_.frame(dt);
+    w_.frame(kFrameSeconds);
     ++frames_;
     if (opt_.stats) {
       stats_.add(w_.lastFrameStats());
