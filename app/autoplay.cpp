@@ -698,9 +698,6 @@ class Autopilot {
         if (!e || flatLength(axis) < 0.5f) continue;
         axis /= flatLength(axis);
         float along = glm::dot(flat(b - c), axis);
-        // The band's phase as seen: when it last switched on and off.
-        if (e->on != bandOn_[node.electric]) (e->on ? onSince_ : offSince_)[node.electric] = frames_;
-        bandOn_[node.electric] = e->on;
         auto seen = [&](std::map<GameObject*, long>& m) {
           auto it = m.find(node.electric);
           return it == m.end() ? -1.0 : (frames_ - it->second) * kFrameSeconds;
@@ -725,9 +722,10 @@ class Autopilot {
         }
         float reach = (-kEdge - along) / 3.5f + 0.15f;  // until the ball touches the band
         if (e->on) {
-          // Set off so as to arrive as it switches off (its phase once seen, else wait).
+          // Set off so as to arrive a little after it switches off (once its phase is
+          // known; until then wait).
           double on = seen(onSince_);
-          if (on < 0 || e->timeOn - on > reach) return wait;
+          if (on < 0 || e->timeOn - on > reach - 0.3f) return wait;
         } else {
           double off = seen(offSince_);
           if (off < 0 || e->timeOff - off < need + 0.2f) return wait;
@@ -840,6 +838,7 @@ class Autopilot {
     // physics step (a window running faster than the fixed step).
     Vec3 vel = round::velocity(r.ball->gameObject());
     target_ = liveTarget();
+    trackBands();
     traceDeaths(r, b);
     if (r.ball->isPaused() || r.ball->isLoadingCheckPoint() || r.ball->IsDying()) {
       releaseStick();
@@ -937,6 +936,22 @@ class Autopilot {
         nextBoostCheck_ = frames_ + 30;
       }
     }
+  }
+
+  // Every live band's phase, watched all round long: a switch seen while the band was out
+  // of sight would otherwise be taken for one happening now.
+  void trackBands() {
+#ifdef KV_HAS_HAZARDS
+    for (const auto& n : graph_.nodes) {
+      auto* e = n.electric ? n.electric->getComponent<Electric>() : nullptr;
+      if (!e) continue;
+      auto [it, first] = bandOn_.try_emplace(n.electric, e->on);
+      if (!first && it->second != e->on) {
+        (e->on ? onSince_ : offSince_)[n.electric] = frames_;
+        it->second = e->on;
+      }
+    }
+#endif
   }
 
   // The flat direction from b with no ground below within reach: to the sides of the way
