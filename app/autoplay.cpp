@@ -449,6 +449,11 @@ class Autopilot {
     offSince_.clear();
     onSince_.clear();
     tilt_.clear();
+#ifdef KV_HAS_HAZARDS
+    againstRun_ = nullptr;
+    bandStep_.clear();
+#endif
+    jumpedAt_ = -1000;
     nextBoostCheck_ = frames_ + 120;
     lastProgressPos_ = r.ball->transform().position();
     lastProgressFrame_ = frames_;
@@ -796,10 +801,15 @@ class Autopilot {
         Vec3 t0 = tiles.front()->transform().position();
         Vec3 step = flat(tiles[1]->transform().position() - t0);
         Vec3 axis = flat(path_[last].p - t0);
-        if (flatLength(step) < 1e-3f || glm::dot(axis, step) <= 0) continue;  // against the band: just go
+        if (flatLength(step) < 1e-3f) continue;
         float pitch = flatLength(step);
         Vec3 dir = step / pitch;
         float along = glm::dot(flat(b - t0), dir) / pitch;  // in tiles, 0 = the first tile
+        if (glm::dot(axis, step) <= 0) {
+          std::optional<Vec3> aim;
+          if (againstTheBand(r, *d, t0, dir, pitch, along, aim)) return aim;
+          continue;
+        }
         if (along > count - 0.5f) continue;                  // past the tiles
         int newest = (d->contador - 1 + count) % count;
         if (along < -0.6f) {                                 // on the ground before them
@@ -817,6 +827,48 @@ class Autopilot {
     (void)b;
     return std::nullopt;
   }
+
+#ifdef KV_HAS_HAZARDS
+  // Against the band no ball gets through on foot: the tile ahead of the band's tail comes
+  // back only after the tail has gone. So enter as the far tile appears, cross the band flat
+  // out and jump the gap beyond its tail (with a jump booster; without one, still go).
+  // True when the tiles decide where to head: `aim` is where to wait, or empty to follow
+  // the route at full speed.
+  bool againstTheBand(const Round& r, Dissapear& d, const Vec3& t0, const Vec3& dir, float pitch, float along,
+                      std::optional<Vec3>& aim) {
+    const auto& tiles = d.triangles;
+    int count = int(tiles.size());
+    if (along < -0.6f) {  // past them
+      if (againstRun_ == &d) againstRun_ = nullptr;
+      return false;
+    }
+    auto seen = bandStep_.try_emplace(&d, std::make_pair(d.contador, -1L)).first;
+    int newest = (d.contador - 1 + count) % count;
+    if (along > count - 0.5f && againstRun_ != &d) {  // on the ground before them
+      if (along > count + 3.f) return false;
+      double since = seen->second.second < 0 ? -1 : (frames_ - seen->second.second) * kFrameSeconds;
+      // From 1.5 tiles out the ball needs about half a second to reach the far tile.
+      if (newest != count - 2 || since < 0 || since < d.hideSpeed - 0.55f) {
+        aim = t0 + dir * (pitch * (count - 0.5f + 1.5f));
+        return true;
+      }
+      againstRun_ = &d;
+    }
+    againstRun_ = &d;
+    crossing_ = true;
+    crossSpeed_ = 8.f;
+    if (along > count - 1.5f && !r.ball->isSpeedOn()) tapBooster(r, "ButtonSpeed");
+    // The present run of tiles from under the ball down toward the exit.
+    int under = std::clamp(int(std::lround(along)), 0, count - 1), tail = under;
+    while (tail > 0 && tiles[size_t(tail - 1)]->activeSelf()) --tail;
+    if (tail > 0 && along < tail + 0.25f && frames_ >= jumpedAt_ + 60 && frames_ >= nextHazardTap_) {
+      tapBooster(r, "ButtonJump");
+      jumpedAt_ = frames_;
+    }
+    aim.reset();
+    return true;
+  }
+#endif
 
   bool shieldReady(const Round& r) {
     GameObject* boosters = r.menu->ControlBoosters;
@@ -846,6 +898,9 @@ class Autopilot {
       stuckFrom_ = frames_;
       stuckPos_ = b;
       bailUntil_ = 0;
+#ifdef KV_HAS_HAZARDS
+      againstRun_ = nullptr;
+#endif
       return;
     }
     // A gem whose pickup stays on show after it counted is still taken.
@@ -951,6 +1006,12 @@ class Autopilot {
         it->second = e->on;
       }
     }
+    for (const auto& n : graph_.nodes) {
+      auto* d = n.tiles ? n.tiles->getComponent<Dissapear>() : nullptr;
+      if (!d) continue;
+      auto [it, first] = bandStep_.try_emplace(d, std::make_pair(d->contador, -1L));
+      if (!first && it->second.first != d->contador) it->second = {d->contador, frames_};
+    }
 #endif
   }
 
@@ -1011,6 +1072,11 @@ class Autopilot {
   std::map<GameObject*, long> offSince_, onSince_;
   std::map<GameObject*, float> tilt_;
   long walkWaitFrom_ = 0;
+#ifdef KV_HAS_HAZARDS
+  Dissapear* againstRun_ = nullptr;                         // the tiles being crossed against
+  std::map<Dissapear*, std::pair<int, long>> bandStep_;     // each band's last step and when
+#endif
+  long jumpedAt_ = -1000;
   bool crossing_ = false, waiting_ = false;
   float crossSpeed_ = 0;  // the speed to cross a hazard at, when crossing
   long nextHazardTap_ = 0;
