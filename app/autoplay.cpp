@@ -40,6 +40,7 @@
 #include "game/course/hazards/dissapear.h"
 #include "game/course/hazards/electric.h"
 #include "game/course/hazards/fast.h"
+#include "game/course/hazards/lift_platform.h"
 #include "game/course/hazards/pasarela.h"
 #include "game/course/hazards/plat15.h"
 #define KV_HAS_HAZARDS 1
@@ -98,6 +99,7 @@ struct CourseGraph {
     GameObject* fast = nullptr;      // the speed strip
     GameObject* drop = nullptr;      // the slab that sinks when touched
     float dropRest = 0;              // its height at rest
+    GameObject* lift = nullptr;      // the slab that rises and comes back
     Pasarela* walkways = nullptr;    // the turning walkways
   };
   struct Edge {
@@ -123,6 +125,7 @@ struct CourseGraph {
       if (auto* d = n.piece->getComponentInChildren<Dissapear>(true)) n.tiles = &d->gameObject();
       if (auto* f = n.piece->getComponentInChildren<Fast>(true)) n.fast = &f->gameObject();
       n.walkways = n.piece->getComponentInChildren<Pasarela>(true);
+      if (auto* l = n.piece->getComponentInChildren<LiftPlatform>(true)) n.lift = &l->gameObject();
       if (auto* p = n.piece->getComponentInChildren<Plat15>(true)) {
         n.drop = &p->gameObject();
         n.dropRest = n.drop->transform().position().y;
@@ -449,6 +452,7 @@ class Autopilot {
     offSince_.clear();
     onSince_.clear();
     tilt_.clear();
+    liftRest_.clear();
 #ifdef KV_HAS_HAZARDS
     againstRun_ = nullptr;
     bandStep_.clear();
@@ -776,6 +780,36 @@ class Autopilot {
         crossing_ = true;
         return std::nullopt;
       }
+      if (node.lift) {
+        // The lift rests flush with the deck for a while, then rises and comes back: cross
+        // only early in a rest (a risen slab leaves a hole and throws a rider off).
+        Vec3 c = node.lift->transform().position();
+        Vec3 axis = flat(path_[last].p - c);
+        if (flatLength(axis) < 0.5f) continue;
+        axis /= flatLength(axis);
+        float along = glm::dot(flat(b - c), axis);
+        float half = 2.f;
+        if (auto* col = node.lift->getComponent<Collider>()) {
+          Bounds bb = col->worldBounds();
+          if (bb.max.x >= bb.min.x) {
+            Vec3 e = (bb.max - bb.min) * 0.5f;
+            half = std::abs(e.x * axis.x) + std::abs(e.z * axis.z);
+          }
+        }
+        if (along > half + 0.6f || along < -half - 5.f) continue;
+        bool atRest = std::abs(node.lift->transform().localPosition().y) < 0.02f;
+        auto [it, first] = liftRest_.try_emplace(node.lift, atRest ? -1L : 0L);
+        if (atRest && it->second == 0) it->second = frames_;  // came to rest now
+        if (!atRest) it->second = 0;
+        if (along < -half - 0.6f) {
+          double rest = it->second > 0 ? (frames_ - it->second) * kFrameSeconds : -1;
+          float need = (half + 0.6f - along) / 6.f + 0.3f;
+          if (rest < 0 || rest > 2.0f - need) return c - axis * (half + 2.f);
+        }
+        crossing_ = true;
+        crossSpeed_ = 7.f;
+        return std::nullopt;
+      }
       if (node.drop) {
         Vec3 c = node.drop->transform().position();
         Vec3 axis = flat(path_[last].p - c);
@@ -1071,6 +1105,7 @@ class Autopilot {
   std::map<GameObject*, bool> bandOn_;
   std::map<GameObject*, long> offSince_, onSince_;
   std::map<GameObject*, float> tilt_;
+  std::map<GameObject*, long> liftRest_;  // since when each lift rests (0 moving, -1 unknown)
   long walkWaitFrom_ = 0;
 #ifdef KV_HAS_HAZARDS
   Dissapear* againstRun_ = nullptr;                         // the tiles being crossed against
