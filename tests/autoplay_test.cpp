@@ -85,17 +85,29 @@ TEST(Autoplay, RoundsEndByARuleAtTwoLevelsAndDifficulties) {
   }
 }
 
-// Level 3 holds every hazard (speed strips met against their push, live bands, sinking
-// slabs, disappearing tiles, turning walkways) and, at this seed, courses grown into
-// themselves: the autopilot must still win most rounds, not merely end them.
-TEST(Autoplay, WinsMostRoundsAmongTheHazards) {
-  std::string dir = freshDir("hazards");
-  Outcome r = kelvora("--headless --autoplay 6 --seed 1 --level 3 --difficulty 3 --data-dir '" + dir + "'");
+// Levels 3 and 4 hold the hazards (speed strips met against their push, live bands,
+// sinking slabs; from 4 disappearing tiles met against their band and pushers) and, at
+// these seeds, courses grown into themselves: the autopilot must still win most rounds,
+// not merely end them.
+struct HazardRun {
+  int level, difficulty, seed;
+};
+class AutoplayHazards : public ::testing::TestWithParam<HazardRun> {};
+
+TEST_P(AutoplayHazards, WinsMostRounds) {
+  const HazardRun run = GetParam();
+  std::string dir = freshDir("hazards" + std::to_string(run.level));
+  Outcome r = kelvora("--headless --autoplay 6 --seed " + std::to_string(run.seed) + " --level " +
+                      std::to_string(run.level) + " --difficulty " + std::to_string(run.difficulty) +
+                      " --data-dir '" + dir + "'");
   ASSERT_EQ(r.code, 0) << r.out;
   std::smatch m;
   ASSERT_TRUE(std::regex_search(r.out, m, std::regex(R"(summary rounds=6 success=(\d+) )"))) << r.out;
   EXPECT_GE(std::stoi(m[1]), 4) << r.out;
 }
+
+INSTANTIATE_TEST_SUITE_P(Levels, AutoplayHazards, ::testing::Values(HazardRun{3, 3, 1}, HazardRun{4, 2, 1}),
+                         [](const auto& info) { return "level" + std::to_string(info.param.level); });
 
 TEST(Autoplay, RefusesADifficultyOutsideTheGame) {
   Outcome r = kelvora("--headless --autoplay 1 --difficulty 7 --data-dir '" + freshDir("bad") + "'");
