@@ -4,6 +4,7 @@
 //   RenderLab          the renderer's test scene
 //   RenderCourse/N     the same plus N course-like pieces (three-part meshes) around it
 //   RenderEmpty        a camera and the sky only: the fixed cost of a frame
+//   RenderRound        the real round (round_render_bench.cpp)
 // Run pinned like the target: taskset -c 0,1 kelvora_bench --benchmark_filter=Render
 #include <benchmark/benchmark.h>
 
@@ -112,3 +113,4 @@ void RenderEmpty(benchmark::State& state) {
 BENCHMARK(RenderEmpty)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(RenderLab)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(RenderCourse)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+

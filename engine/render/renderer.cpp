@@ -25,12 +25,19 @@ namespace {
 constexpr int kSkySize = 512;
 constexpr int kMaxPointLights = 4;
 
+// Mesh program variant bits (each a #define of the mesh shaders).
+constexpr int kMeshTex = 1, kMeshEdges = 2, kMeshUnlit = 4, kMeshSpec = 8, kMeshPoints = 16, kMeshEnv = 32;
+// Built at start, so a shader fault shows when the renderer is made, not mid-round.
+constexpr int kMeshLitVariant = kMeshSpec | kMeshEnv | kMeshTex | kMeshEdges | kMeshPoints;
+constexpr int kMeshUnlitVariant = kMeshUnlit | kMeshTex | kMeshEdges;
+
 class Program {
  public:
-  bool build(const char* vs, const char* fs, std::string& error) {
-    GLuint v = compile(GL_VERTEX_SHADER, vs, error);
+  // `defines` (lines of "#define X") goes between the version line and each source.
+  bool build(const char* vs, const char* fs, std::string& error, const std::string& defines = {}) {
+    GLuint v = compile(GL_VERTEX_SHADER, vs, defines, error);
     if (!v) return false;
-    GLuint f = compile(GL_FRAGMENT_SHADER, fs, error);
+    GLuint f = compile(GL_FRAGMENT_SHADER, fs, defines, error);
     if (!f) {
       glDeleteShader(v);
       return false;
@@ -55,6 +62,8 @@ class Program {
     if (id_) glDeleteProgram(id_);
   }
   void use() const { glUseProgram(id_); }
+  bool valid() const { return id_ != 0; }
+  uint64_t pass = 0;  // the camera pass whose shared uniforms this program holds
   GLint loc(const char* name) {
     auto it = locs_.find(name);
     if (it != locs_.end()) return it->second;
@@ -64,12 +73,12 @@ class Program {
   }
 
  private:
-  static GLuint compile(GLenum type, const char* body, std::string& error) {
+  static GLuint compile(GLenum type, const char* body, const std::string& defines, std::string& error) {
     bool es = epoxy_is_desktop_gl() == 0;
     const char* header = es ? "#version 300 es\n" : "#version 330 core\n";
-    const char* srcs[] = {header, body};
+    const char* srcs[] = {header, defines.c_str(), body};
     GLuint s = glCreateShader(type);
-    glShaderSource(s, 2, srcs, nullptr);
+    glShaderSource(s, 3, srcs, nullptr);
     glCompileShader(s);
     GLint ok = 0;
     glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -136,10 +145,6 @@ const glm::mat3 kSkyFaces[6] = {
     glm::mat3(Vec3(-1, 0, 0), Vec3(0, 1, 0), Vec3(0, 0, -1)),  // -z
 };
 
-struct SkyFaces {
-  GLuint tex[6] = {};
-};
-
 void setVec3(Program& p, const char* name, const Vec3& v) { glUniform3f(p.loc(name), v.x, v.y, v.z); }
 
 struct DrawItem {
@@ -157,7 +162,8 @@ struct Renderer::Impl {
   Window* window = nullptr;
   Config config;
   Stats stats;
-  Program meshProg, skyProg, skyGenProg, particleProg, overlayProg;
+  std::map<int, std::unique_ptr<Program>> meshProgs;  // by variant bits
+  Program skyProg, skyGenProg, particleProg, overlayTexProg, overlayColorProg;
   GLuint fullscreenVao = 0, fullscreenVbo = 0;
   GLuint particleVao = 0, particleVbo = 0, particleIbo = 0;
   size_t particleCapacity = 0;
@@ -166,14 +172,22 @@ struct Renderer::Impl {
   int fboW = 0, fboH = 0;
   std::unordered_map<const Mesh*, GpuMesh> meshes;
   std::unordered_map<std::string, GpuTexture> textures;
-  std::map<std::string, SkyFaces> skies;  // by the sky material's parameters
-  GLuint quadVao = 0, quadVbo = 0;
+  std::map<std::string, GLuint> skies;  // face atlases by the sky material's parameters
   OverlayProvider overlay;
   OverlayFrame overlayFrame;
   std::vector<std::function<void(Image&)>> captures;
   std::vector<float> particleVerts;
   std::vector<Vec4> lightPos;
   std::vector<Vec3> lightColor4;
+  // What every mesh program of the current camera pass shares, set on its first draw.
+  struct Shared {
+    Mat4 viewProj;
+    Vec3 camPos, lightDir, lightColor, ambTop, ambBottom, fogColor;
+    float fogDensity;
+    Vec3 zenith, horizon, nadir;
+  } shared{};
+  uint64_t pass = 0;
+  Program* current = nullptr;
   long frames = 0;
   GLsync lastFrameDone = nullptr;
   bool f11Down = false;
@@ -182,11 +196,11 @@ struct Renderer::Impl {
     if (lastFrameDone) glDeleteSync(lastFrameDone);
     for (auto& [k, m] : meshes) release(m);
     for (auto& [k, t] : textures) glDeleteTextures(1, &t.id);
-    for (auto& [k, s] : skies) glDeleteTextures(6, s.tex);
-    GLuint bufs[] = {fullscreenVbo, quadVbo, particleVbo, particleIbo, overlayVbo, overlayIbo};
-    glDeleteBuffers(6, bufs);
-    GLuint vaos[] = {fullscreenVao, quadVao, particleVao, overlayVao};
-    glDeleteVertexArrays(4, vaos);
+    for (auto& [k, t] : skies) glDeleteTextures(1, &t);
+    GLuint bufs[] = {fullscreenVbo, particleVbo, particleIbo, overlayVbo, overlayIbo};
+    glDeleteBuffers(5, bufs);
+    GLuint vaos[] = {fullscreenVao, particleVao, overlayVao};
+    glDeleteVertexArrays(3, vaos);
     if (fbo) glDeleteFramebuffers(1, &fbo);
     GLuint rbs[] = {fboColor, fboDepth};
     glDeleteRenderbuffers(2, rbs);
@@ -200,11 +214,12 @@ struct Renderer::Impl {
   }
 
   bool init(std::string& error) {
-    if (!meshProg.build(shaders::kMeshVertex, shaders::kMeshFragment, error) ||
+    if (!meshProgram(kMeshLitVariant, error) || !meshProgram(kMeshUnlitVariant, error) ||
         !skyProg.build(shaders::kSkyVertex, shaders::kSkyFragment, error) ||
         !skyGenProg.build(shaders::kSkyGenVertex, shaders::kSkyGenFragment, error) ||
         !particleProg.build(shaders::kParticleVertex, shaders::kParticleFragment, error) ||
-        !overlayProg.build(shaders::kOverlayVertex, shaders::kOverlayFragment, error))
+        !overlayTexProg.build(shaders::kOverlayVertex, shaders::kOverlayTexFragment, error) ||
+        !overlayColorProg.build(shaders::kOverlayVertex, shaders::kOverlayColorFragment, error))
       return false;
     const float tri[] = {-1, -1, 3, -1, -1, 3};
     glGenVertexArrays(1, &fullscreenVao);
@@ -212,14 +227,6 @@ struct Renderer::Impl {
     glBindVertexArray(fullscreenVao);
     glBindBuffer(GL_ARRAY_BUFFER, fullscreenVbo);
     glBufferData(GL_ARRAY_BUFFER, sizeof tri, tri, GL_STATIC_DRAW);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
-    const float quad[] = {-1, -1, 1, -1, 1, 1, -1, -1, 1, 1, -1, 1};
-    glGenVertexArrays(1, &quadVao);
-    glGenBuffers(1, &quadVbo);
-    glBindVertexArray(quadVao);
-    glBindBuffer(GL_ARRAY_BUFFER, quadVbo);
-    glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STATIC_DRAW);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
 
@@ -375,7 +382,9 @@ struct Renderer::Impl {
     return buf;
   }
 
-  const SkyFaces& skyFor(const SkyMaterial& s) {
+  // The sky's six faces side by side in one texture, three across and two down, in the
+  // order of kSkyFaces.
+  GLuint skyFor(const SkyMaterial& s) {
     std::string key = skyKey(s);
     auto it = skies.find(key);
     if (it != skies.end()) return it->second;
@@ -428,20 +437,23 @@ struct Renderer::Impl {
     glDeleteFramebuffers(1, &genFbo);
     glDeleteTextures(1, &scratch);
 
-    SkyFaces faces;
-    glGenTextures(6, faces.tex);
+    const size_t row = static_cast<size_t>(kSkySize) * 4;
+    std::vector<uint8_t> atlas(row * 3 * kSkySize * 2);
+    for (int f = 0; f < 6; ++f)
+      for (int y = 0; y < kSkySize; ++y)
+        std::memcpy(&atlas[(static_cast<size_t>(f / 3) * kSkySize + y) * row * 3 + (f % 3) * row], &pixels[f][y * row], row);
+    GLuint tex = 0;
+    glGenTextures(1, &tex);
+    glBindTexture(GL_TEXTURE_2D, tex);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    for (int f = 0; f < 6; ++f) {
-      glBindTexture(GL_TEXTURE_2D, faces.tex[f]);
-      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kSkySize, kSkySize, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels[f].data());
-      // The faces are magnified on screen: no mipmaps, plain bilinear (trilinear costs a lot
-      // on software GL).
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    }
-    return skies[key] = faces;
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kSkySize * 3, kSkySize * 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, atlas.data());
+    // The faces are magnified on screen: no mipmaps, plain bilinear (trilinear costs a lot
+    // on software GL).
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    return skies[key] = tex;
   }
 
   // ---- frame ----
@@ -559,7 +571,7 @@ struct Renderer::Impl {
     if (!sky || !sky->isActiveAndEnabled()) sky = sceneSky;
     static const SkyMaterial kDefaultSky;
     const SkyMaterial& skyMat = sky ? sky->material : kDefaultSky;
-    const SkyFaces& skyFaces = skyFor(skyMat);
+    GLuint skyAtlas = skyFor(skyMat);
 
     Mat4 view = cam.viewMatrix(), proj = cam.projectionMatrix(), vp = proj * view;
     Vec3 camPos = cam.transform().position();
@@ -628,42 +640,34 @@ struct Renderer::Impl {
     glFrontFace(GL_CW);  // left-handed view: outward faces run clockwise on screen
     glDisable(GL_BLEND);
 
-    meshProg.use();
-    glUniformMatrix4fv(meshProg.loc("uViewProj"), 1, GL_FALSE, &vp[0][0]);
-    glUniform3fv(meshProg.loc("uCamPos"), 1, &camPos.x);
-    glUniform3fv(meshProg.loc("uLightDir"), 1, &lightDir.x);
-    glUniform3fv(meshProg.loc("uLightColor"), 1, &lightColor.x);
-    setVec3(meshProg, "uAmbTop", lin(skyMat.ambientTop));
-    setVec3(meshProg, "uAmbBottom", lin(skyMat.ambientBottom));
-    setVec3(meshProg, "uFogColor", rgb(skyMat.fogColor));
-    glUniform1f(meshProg.loc("uFogDensity"), skyMat.fogDensity);
-    setVec3(meshProg, "uSkyZenith", lin(skyMat.zenith));
-    setVec3(meshProg, "uSkyHorizon", lin(skyMat.horizon));
-    setVec3(meshProg, "uSkyNadir", lin(skyMat.nadir));
-    glUniform1i(meshProg.loc("uTex"), 0);
+    shared = {vp, camPos, lightDir, lightColor, lin(skyMat.ambientTop), lin(skyMat.ambientBottom),
+              lin(skyMat.fogColor), skyMat.fogDensity, lin(skyMat.zenith), lin(skyMat.horizon), lin(skyMat.nadir)};
+    ++pass;
+    current = nullptr;
 
     for (auto& item : opaque) drawItem(item);
 
     if (cam.clearFlags == ClearFlags::Sky) {
-      // A box of directions around the eye at the far plane, after the opaque pass so
-      // covered pixels are skipped by the depth test. Its own projection: the box must not
-      // be clipped by the camera's near plane, and orthographic cameras still see a sky.
+      // One screen-covering triangle at the far plane, after the opaque pass so covered
+      // pixels fail the depth test; each pixel looks its direction up in the face atlas.
+      // Drawing the six faces as a box instead cost several times more on software GL (its
+      // triangles cross the eye and are clipped into huge ones). The sky has its own
+      // projection, so orthographic cameras still see one.
       glDepthMask(GL_FALSE);
       glDisable(GL_CULL_FACE);
       skyProg.use();
       float fov = cam.orthographic ? 60.f : std::clamp(cam.fieldOfView, 1e-2f, 179.f);
       Mat4 skyVp = glm::perspectiveLH_NO(glm::radians(fov), cam.aspect(), 0.05f, 10.f) * Mat4(glm::mat3(view));
-      glUniformMatrix4fv(skyProg.loc("uViewProjRot"), 1, GL_FALSE, &skyVp[0][0]);
+      Mat4 inv = glm::inverse(skyVp);
+      glUniformMatrix4fv(skyProg.loc("uInvViewProjRot"), 1, GL_FALSE, &inv[0][0]);
       glUniform1i(skyProg.loc("uSky"), 0);
-      glBindVertexArray(quadVao);
-      for (int f = 0; f < 6; ++f) {
-        glUniformMatrix3fv(skyProg.loc("uFace"), 1, GL_FALSE, &kSkyFaces[f][0][0]);
-        glBindTexture(GL_TEXTURE_2D, skyFaces.tex[f]);
-        glDrawArrays(GL_TRIANGLES, 0, 6);
-      }
+      glUniform2f(skyProg.loc("uInset"), 0.5f / kSkySize, 1.f - 0.5f / kSkySize);
+      glBindTexture(GL_TEXTURE_2D, skyAtlas);
+      glBindVertexArray(fullscreenVao);
+      glDrawArrays(GL_TRIANGLES, 0, 3);
       glDepthMask(GL_TRUE);
       glEnable(GL_CULL_FACE);
-      meshProg.use();
+      current = nullptr;
     }
 
     if (!transparent.empty()) {
@@ -681,9 +685,7 @@ struct Renderer::Impl {
 
   // Point lights reach only the objects inside their range: each object gets the (at most
   // four) nearest-first lights that touch its bounds, most get none.
-  void setPointLights(const DrawItem& it) {
-    Vec4 pos[kMaxPointLights];
-    Vec3 col[kMaxPointLights];
+  int pointLightsFor(const DrawItem& it, Vec4* pos, Vec3* col) const {
     int n = 0;
     for (size_t i = 0; i < lightPos.size() && n < kMaxPointLights; ++i) {
       float reach = lightPos[i].w + it.radius;
@@ -693,32 +695,101 @@ struct Renderer::Impl {
       col[n] = lightColor4[i];
       ++n;
     }
-    glUniform1i(meshProg.loc("uPointCount"), n);
-    if (n) {
-      glUniform4fv(meshProg.loc("uPointPosRange"), n, &pos[0].x);
-      glUniform3fv(meshProg.loc("uPointColor"), n, &col[0].x);
+    return n;
+  }
+
+  // The program variant that draws this item; nullptr (and logged once) if it cannot build.
+  Program* useMeshProgram(int bits) {
+    std::string error;
+    Program* p = meshProgram(bits, error);
+    if (!p) {
+      if (!error.empty()) logError("mesh shader variant " + std::to_string(bits) + ": " + error);
+      return nullptr;
     }
+    if (p != current) {
+      p->use();
+      current = p;
+    }
+    if (p->pass != pass) {
+      p->pass = pass;
+      glUniformMatrix4fv(p->loc("uViewProj"), 1, GL_FALSE, &shared.viewProj[0][0]);
+      setVec3(*p, "uCamPos", shared.camPos);
+      setVec3(*p, "uLightDir", shared.lightDir);
+      setVec3(*p, "uLightColor", shared.lightColor);
+      setVec3(*p, "uAmbTop", shared.ambTop);
+      setVec3(*p, "uAmbBottom", shared.ambBottom);
+      setVec3(*p, "uFogColor", shared.fogColor);
+      glUniform1f(p->loc("uFogDensity"), shared.fogDensity);
+      setVec3(*p, "uSkyZenith", shared.zenith);
+      setVec3(*p, "uSkyHorizon", shared.horizon);
+      setVec3(*p, "uSkyNadir", shared.nadir);
+      glUniform1i(p->loc("uTex"), 0);
+    }
+    return p;
+  }
+
+  // Built on first use and kept; a variant that failed is not tried again.
+  Program* meshProgram(int bits, std::string& error) {
+    auto it = meshProgs.find(bits);
+    if (it != meshProgs.end()) return it->second->valid() ? it->second.get() : nullptr;
+    std::string defines;
+    if (bits & kMeshTex) defines += "#define TEX\n";
+    if (bits & kMeshEdges) defines += "#define EDGES\n";
+    if (bits & kMeshUnlit) defines += "#define UNLIT\n";
+    if (bits & kMeshSpec) defines += "#define SPEC\n";
+    if (bits & kMeshEnv) defines += "#define ENV\n";
+    if (bits & kMeshPoints) defines += "#define POINTS\n";
+    auto p = std::make_unique<Program>();
+    bool ok = p->build(shaders::kMeshVertex, shaders::kMeshFragment, error, defines);
+    Program* raw = p.get();
+    meshProgs.emplace(bits, std::move(p));
+    return ok ? raw : nullptr;
   }
 
   void drawItem(const DrawItem& it) {
     const Material& m = it.renderer->material;
-    setPointLights(it);
-    glUniformMatrix4fv(meshProg.loc("uModel"), 1, GL_FALSE, &it.model[0][0]);
-    glm::mat3 nm = glm::inverseTranspose(glm::mat3(it.model));
-    glUniformMatrix3fv(meshProg.loc("uNormalMat"), 1, GL_FALSE, &nm[0][0]);
-    glUniform4f(meshProg.loc("uColor"), m.color.r, m.color.g, m.color.b, m.transparent ? m.color.a : 1.f);
-    Vec3 e = rgb(m.emissive) * m.emissiveIntensity;
-    glUniform3fv(meshProg.loc("uEmissive"), 1, &e.x);
-    glUniform1f(meshProg.loc("uMetallic"), std::clamp(m.metallic, 0.f, 1.f));
-    glUniform1f(meshProg.loc("uSmooth"), std::clamp(m.smoothness, 0.f, 1.f));
-    glUniform1f(meshProg.loc("uEdges"), it.mesh->roundish ? 0.f : std::clamp(m.edges, 0.f, 1.f));
-    glUniform1i(meshProg.loc("uUnlit"), m.unlit ? 1 : 0);
-    glUniform2f(meshProg.loc("uTexScale"), m.textureScale.x, m.textureScale.y);
-    if (!m.texture.empty()) {
-      glUniform1i(meshProg.loc("uHasTex"), 1);
-      glBindTexture(GL_TEXTURE_2D, texture(m.texture));
+    Vec4 pointPos[kMaxPointLights];
+    Vec3 pointColor[kMaxPointLights];
+    float edges = it.mesh->roundish ? 0.f : std::clamp(m.edges, 0.f, 1.f);
+    float metallic = std::clamp(m.metallic, 0.f, 1.f), smooth = std::clamp(m.smoothness, 0.f, 1.f);
+    int bits = 0;
+    if (!m.texture.empty()) bits |= kMeshTex;
+    if (edges > 0) bits |= kMeshEdges;
+    int points = 0;
+    if (m.unlit) {
+      bits |= kMeshUnlit;
     } else {
-      glUniform1i(meshProg.loc("uHasTex"), 0);
+      if (metallic > 0 || smooth > 0) bits |= kMeshSpec;
+      // Per-pixel reflections only where they show: on the shiny (ball, gems); a satin
+      // deck's sheen is smooth across a face and is interpolated from its corners.
+      if (metallic >= 0.5f || smooth >= 0.75f) bits |= kMeshEnv;
+      points = pointLightsFor(it, pointPos, pointColor);
+      if (points) bits |= kMeshPoints;
+    }
+    Program* p = useMeshProgram(bits);
+    if (!p) return;
+    if (points) {
+      glUniform1i(p->loc("uPointCount"), points);
+      glUniform4fv(p->loc("uPointPosRange"), points, &pointPos[0].x);
+      glUniform3fv(p->loc("uPointColor"), points, &pointColor[0].x);
+    }
+    glUniformMatrix4fv(p->loc("uModel"), 1, GL_FALSE, &it.model[0][0]);
+    glm::mat3 nm = glm::inverseTranspose(glm::mat3(it.model));
+    glUniformMatrix3fv(p->loc("uNormalMat"), 1, GL_FALSE, &nm[0][0]);
+    glUniform4f(p->loc("uColor"), m.color.r, m.color.g, m.color.b, m.transparent ? m.color.a : 1.f);
+    Vec3 e = rgb(m.emissive) * m.emissiveIntensity;
+    setVec3(*p, "uEmissive", e * e);
+    glUniform1f(p->loc("uMetallic"), metallic);
+    glUniform1f(p->loc("uSmooth"), smooth);
+    if (bits & kMeshSpec) {
+      float shin = std::exp2(smooth * 8.f + 1.f);
+      glUniform1f(p->loc("uShin"), shin);
+      glUniform1f(p->loc("uSpecNorm"), (shin + 8.f) / 25.f);
+    }
+    glUniform1f(p->loc("uEdges"), edges);
+    if (bits & kMeshTex) {
+      glUniform2f(p->loc("uTexScale"), m.textureScale.x, m.textureScale.y);
+      glBindTexture(GL_TEXTURE_2D, texture(m.texture));
     }
     glBindVertexArray(it.mesh->vao);
     glDrawElements(GL_TRIANGLES, it.mesh->count, GL_UNSIGNED_INT, nullptr);
@@ -786,23 +857,20 @@ struct Renderer::Impl {
     glEnable(GL_CULL_FACE);
   }
 
-  // False when every quad of the draw is off the screen or fully transparent (doors slid
-  // away, faded panels): nothing of it would change a pixel.
+  // False when every triangle of the draw is off the screen or fully transparent (doors
+  // slid away, faded panels): nothing of it would change a pixel.
   bool overlayDrawShows(const OverlayDraw& d, int w, int h) const {
     const auto& v = overlayFrame.vertices;
     const auto& idx = overlayFrame.indices;
-    for (uint32_t i = d.firstIndex, end = std::min<uint32_t>(d.firstIndex + d.indexCount, idx.size()); i < end; ++i) {
-      const OverlayVertex& p = v[idx[i]];
-      if (p.a > 0 && p.x > -1 && p.x < w + 1 && p.y > -1 && p.y < h + 1) return true;
+    for (uint32_t i = d.firstIndex, end = std::min<uint32_t>(d.firstIndex + d.indexCount, idx.size()); i + 2 < end;
+         i += 3) {
+      const OverlayVertex &a = v[idx[i]], &b = v[idx[i + 1]], &c = v[idx[i + 2]];
+      if (a.a <= 0 && b.a <= 0 && c.a <= 0) continue;
+      if (std::max({a.x, b.x, c.x}) <= 0 || std::min({a.x, b.x, c.x}) >= w) continue;
+      if (std::max({a.y, b.y, c.y}) <= 0 || std::min({a.y, b.y, c.y}) >= h) continue;
+      return true;
     }
-    // A quad can cross the screen with all its corners outside it.
-    float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f, amax = 0;
-    for (uint32_t i = d.firstIndex, end = std::min<uint32_t>(d.firstIndex + d.indexCount, idx.size()); i < end; ++i) {
-      const OverlayVertex& p = v[idx[i]];
-      x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
-      amax = std::max(amax, p.a);
-    }
-    return amax > 0 && x0 < w && x1 > 0 && y0 < h && y1 > 0;
+    return false;
   }
 
   void drawOverlay(int w, int h) {
@@ -815,9 +883,12 @@ struct Renderer::Impl {
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    overlayProg.use();
-    glUniform2f(overlayProg.loc("uScreen"), static_cast<float>(w), static_cast<float>(h));
-    glUniform1i(overlayProg.loc("uTex"), 0);
+    for (Program* p : {&overlayTexProg, &overlayColorProg}) {
+      p->use();
+      glUniform2f(p->loc("uScreen"), static_cast<float>(w), static_cast<float>(h));
+    }
+    glUniform1i(overlayTexProg.loc("uTex"), 0);
+    Program* overlayCurrent = &overlayColorProg;
     glActiveTexture(GL_TEXTURE0);
     glBindVertexArray(overlayVao);
     glBindBuffer(GL_ARRAY_BUFFER, overlayVbo);
@@ -826,7 +897,6 @@ struct Renderer::Impl {
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, overlayIbo);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, overlayFrame.indices.size() * sizeof(uint32_t), overlayFrame.indices.data(),
                  GL_STREAM_DRAW);
-    GLint useTex = overlayProg.loc("uUseTex");
     for (auto& d : overlayFrame.draws) {
       if (!d.indexCount || !overlayDrawShows(d, w, h)) continue;
       if (d.clip) {
@@ -835,10 +905,14 @@ struct Renderer::Impl {
       } else {
         glDisable(GL_SCISSOR_TEST);
       }
-      // Plain colour needs no texture fetch: full-screen dimmers are the costliest overlay
-      // pixels on software GL.
+      // Plain colour runs a program without the texture fetch: software GL pays for a fetch
+      // per pixel even behind a uniform switch, and sampling is most of a UI pixel's cost.
       const GpuTexture& tex = textureEntry(d.texture.empty() ? "white" : d.texture);
-      glUniform1i(useTex, tex.white ? 0 : 1);
+      Program& prog = tex.white ? overlayColorProg : overlayTexProg;
+      if (&prog != overlayCurrent) {
+        prog.use();
+        overlayCurrent = &prog;
+      }
       if (!tex.white) glBindTexture(GL_TEXTURE_2D, tex.id);
       glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(d.indexCount), GL_UNSIGNED_INT,
                      reinterpret_cast<void*>(static_cast<size_t>(d.firstIndex) * sizeof(uint32_t)));

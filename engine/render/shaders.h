@@ -5,6 +5,13 @@
 
 namespace kv::shaders {
 
+// The mesh program comes in variants, chosen per draw by #defines prepended to both
+// sources: TEX (a texture), EDGES (the face-border lines), UNLIT, SPEC (highlight,
+// reflection and rim of a smooth or metallic surface), POINTS (point lights in reach).
+// Software GL pays per pixel for every instruction, even behind a uniform that turns it
+// off, so each surface runs only what it shows. What is exact per vertex on flat faces
+// (ambient, the directional light's diffuse term, fog, the linear base colour) is
+// computed there.
 inline constexpr const char* kMeshVertex = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
@@ -13,133 +20,216 @@ layout(location = 3) in vec4 aColor;
 uniform mat4 uModel;
 uniform mat3 uNormalMat;
 uniform mat4 uViewProj;
+uniform vec4 uColor;
+uniform vec3 uCamPos;
+uniform vec3 uLightDir;
+uniform vec3 uLightColor;
+uniform vec3 uAmbTop;
+uniform vec3 uAmbBottom;
+uniform float uFogDensity;
+uniform float uMetallic;
+uniform float uSmooth;
+uniform vec3 uSkyZenith;
+uniform vec3 uSkyHorizon;
+uniform vec3 uSkyNadir;
+out vec4 vBase;   // linear albedo, alpha
+out vec2 vUv;
+out float vFog;
+#ifndef UNLIT
+out vec3 vLight;  // ambient + directional diffuse, times (1 - metallic)
+#endif
+#if defined(SPEC) || defined(POINTS)
 out vec3 vPos;
 out vec3 vNormal;
-out vec2 vUv;
-out vec4 vColor;
+#endif
+#if defined(SPEC) && !defined(ENV)
+out vec3 vEnv;
+#endif
+// Sky reflection and rim of a surface with normal N seen along V (both unit).
+// Reflections see the sky's gradient plus a soft studio-like hemisphere from the ambient,
+// so shiny things read as shiny even against black space; the rim keeps silhouettes
+// readable against dark space.
+#if defined(SPEC)
+vec3 environment(vec3 N, vec3 V, vec3 F0) {
+  float f1 = 1.0 - max(dot(N, V), 0.0), f2 = f1 * f1;
+  float fres = f2 * f2 * f1;
+  vec3 F = F0 + (1.0 - F0) * fres * uSmooth;
+  vec3 R = reflect(-V, N);
+  vec3 env = mix(uSkyHorizon, R.y > 0.0 ? uSkyZenith : uSkyNadir, sqrt(abs(R.y))) * 2.0;
+  env += mix(uAmbBottom, uAmbTop * 1.6, smoothstep(-0.3, 0.5, R.y)) * 0.8;
+  return env * F * (0.15 + 0.85 * uSmooth) + uAmbTop * (fres * 0.25 * (1.0 - uMetallic * 0.5));
+}
+#endif
 void main() {
   vec4 wp = uModel * vec4(aPos, 1.0);
+  vec4 base = uColor * aColor;
+  vBase = vec4(base.rgb * base.rgb, base.a);
+  vUv = aUv;
+  vFog = 1.0 - exp(-uFogDensity * length(uCamPos - wp.xyz));
+#ifndef UNLIT
+  vec3 n = normalize(uNormalMat * aNormal);
+  vLight = (mix(uAmbBottom, uAmbTop, n.y * 0.5 + 0.5) + max(dot(n, -uLightDir), 0.0) * uLightColor) * (1.0 - uMetallic);
+#endif
+#if defined(SPEC) || defined(POINTS)
   vPos = wp.xyz;
   vNormal = uNormalMat * aNormal;
-  vUv = aUv;
-  vColor = aColor;
+#endif
+#if defined(SPEC) && !defined(ENV)
+  vEnv = environment(n, normalize(uCamPos - wp.xyz), mix(vec3(0.04), vBase.rgb, uMetallic));
+#endif
   gl_Position = uViewProj * wp;
 }
 )";
 
 inline constexpr const char* kMeshFragment = R"(
 precision mediump float;
+in vec4 vBase;
+in vec2 vUv;
+in float vFog;
+#ifndef UNLIT
+in vec3 vLight;
+#endif
+#if defined(SPEC) || defined(POINTS)
 in vec3 vPos;
 in vec3 vNormal;
-in vec2 vUv;
-in vec4 vColor;
+#endif
+#if defined(SPEC) && !defined(ENV)
+in vec3 vEnv;
+#endif
 out vec4 fragColor;
-uniform vec4 uColor;
-uniform vec3 uEmissive;
-uniform float uMetallic;
-uniform float uSmooth;
+// Uniforms the vertex stage also reads are highp in both (GLSL ES requires a match).
+uniform vec3 uEmissive;  // linear
+uniform highp float uMetallic;
+uniform highp float uSmooth;
 uniform float uEdges;
-uniform int uUnlit;
-uniform int uHasTex;
-uniform vec2 uTexScale;
 uniform sampler2D uTex;
-uniform vec3 uSkyZenith;
-uniform vec3 uSkyHorizon;
-uniform vec3 uSkyNadir;
-uniform vec3 uCamPos;
-uniform vec3 uLightDir;
-uniform vec3 uLightColor;
-uniform vec3 uAmbTop;
-uniform vec3 uAmbBottom;
-uniform vec3 uFogColor;
-uniform float uFogDensity;
+uniform vec2 uTexScale;
+uniform highp vec3 uSkyZenith;
+uniform highp vec3 uSkyHorizon;
+uniform highp vec3 uSkyNadir;
+uniform highp vec3 uCamPos;
+uniform highp vec3 uLightDir;
+uniform highp vec3 uLightColor;
+uniform highp vec3 uAmbTop;
+uniform highp vec3 uAmbBottom;
+uniform vec3 uFogColor;  // linear
 uniform int uPointCount;
 uniform vec4 uPointPosRange[4];
 uniform vec3 uPointColor[4];
-
-vec3 toLinear(vec3 c) { return c * c; }
-vec3 toDisplay(vec3 c) { return sqrt(max(c, vec3(0.0))); }
-
-void main() {
-  vec4 base = uColor * vColor;
-  if (uHasTex == 1) base *= texture(uTex, vUv * uTexScale);
-  vec3 albedo = toLinear(base.rgb);
-  if (uEdges > 0.0) {
-    // A crisp line about a pixel wide plus a soft bevel along each face's border.
-    vec2 d = min(vUv, 1.0 - vUv);
-    vec2 w = min(fwidth(vUv), vec2(0.08));
-    vec2 line = 1.0 - smoothstep(w * 0.6, w * 1.6, d);
-    vec2 bevel = 1.0 - smoothstep(vec2(0.0), vec2(0.07), d);
-    float e = clamp(max(line.x, line.y) + 0.45 * max(bevel.x, bevel.y), 0.0, 1.0);
-    albedo *= 1.0 - uEdges * e;
-  }
-  if (uUnlit == 1) {
-    fragColor = vec4(toDisplay(albedo + toLinear(uEmissive)), base.a);
-    return;
-  }
-  vec3 N = normalize(vNormal);
-  if (!gl_FrontFacing) N = -N;
-  vec3 V = normalize(uCamPos - vPos);
-  float NdV = max(dot(N, V), 0.0);
-  vec3 F0 = mix(vec3(0.04), albedo, uMetallic);
-  vec3 diffuse = albedo * (1.0 - uMetallic);
-  float shin = exp2(uSmooth * 8.0 + 1.0);
-  float specNorm = (shin + 8.0) / 25.0;
-  vec3 col = diffuse * mix(uAmbBottom, uAmbTop, N.y * 0.5 + 0.5);
-  {
-    vec3 L = -uLightDir;
-    float NdL = max(dot(N, L), 0.0);
-    vec3 H = normalize(L + V);
-    float s = pow(max(dot(N, H), 0.0), shin) * specNorm;
-    col += (diffuse + F0 * s) * NdL * uLightColor;
-  }
-  // Point lights: diffuse only, with a smooth falloff to zero at their range (kept cheap:
-  // per-pixel cost is what software GL pays for).
-  for (int i = 0; i < 4; ++i) {
-    if (i < uPointCount) {
-      vec3 d = uPointPosRange[i].xyz - vPos;
-      float dist2 = dot(d, d);
-      float att = max(1.0 - dist2 / (uPointPosRange[i].w * uPointPosRange[i].w), 0.0);
-      col += diffuse * (max(dot(N, d), 0.0) * inversesqrt(max(dist2, 1e-8)) * att * att) * uPointColor[i];
-    }
-  }
-  float fres = pow(1.0 - NdV, 5.0);
+uniform float uShin;
+uniform float uSpecNorm;
+// Sky reflection and rim of a surface with normal N seen along V (both unit).
+// Reflections see the sky's gradient plus a soft studio-like hemisphere from the ambient,
+// so shiny things read as shiny even against black space; the rim keeps silhouettes
+// readable against dark space.
+#if defined(SPEC)
+vec3 environment(vec3 N, vec3 V, vec3 F0) {
+  float f1 = 1.0 - max(dot(N, V), 0.0), f2 = f1 * f1;
+  float fres = f2 * f2 * f1;
   vec3 F = F0 + (1.0 - F0) * fres * uSmooth;
   vec3 R = reflect(-V, N);
-  // Reflections see the sky's gradient (a cube-map lookup per pixel is too slow on software
-  // GL) plus a soft studio-like hemisphere from the ambient, so shiny things read as shiny
-  // even against black space.
-  vec3 env = (R.y > 0.0 ? mix(uSkyHorizon, uSkyZenith, sqrt(R.y)) : mix(uSkyHorizon, uSkyNadir, sqrt(-R.y))) * 2.0;
+  vec3 env = mix(uSkyHorizon, R.y > 0.0 ? uSkyZenith : uSkyNadir, sqrt(abs(R.y))) * 2.0;
   env += mix(uAmbBottom, uAmbTop * 1.6, smoothstep(-0.3, 0.5, R.y)) * 0.8;
-  col += env * F * (0.15 + 0.85 * uSmooth);
-  // Rim from the sky's ambient keeps silhouettes readable against dark space.
-  col += uAmbTop * fres * 0.25 * (1.0 - uMetallic * 0.5);
-  col += toLinear(uEmissive);
-  float fog = 1.0 - exp(-uFogDensity * length(uCamPos - vPos));
-  col = mix(col, toLinear(uFogColor), fog);
-  fragColor = vec4(toDisplay(col), base.a);
+  return env * F * (0.15 + 0.85 * uSmooth) + uAmbTop * (fres * 0.25 * (1.0 - uMetallic * 0.5));
+}
+#endif
+void main() {
+  vec3 albedo = vBase.rgb;
+#ifdef TEX
+  vec4 t = texture(uTex, vUv * uTexScale);
+  albedo *= t.rgb * t.rgb;
+#endif
+#ifdef EDGES
+  // A crisp line about a pixel wide plus a soft bevel along each face's border (the mesh
+  // UVs run 0..1 per face).
+  vec2 d = min(vUv, 1.0 - vUv);
+  vec2 w = min(fwidth(vUv), vec2(0.08));
+  vec2 line = 1.0 - smoothstep(w * 0.6, w * 1.6, d);
+  vec2 bevel = 1.0 - smoothstep(vec2(0.0), vec2(0.07), d);
+  albedo *= 1.0 - uEdges * clamp(max(line.x, line.y) + 0.45 * max(bevel.x, bevel.y), 0.0, 1.0);
+#endif
+#ifdef UNLIT
+  vec3 col = albedo + uEmissive;
+#else
+  vec3 col = albedo * vLight + uEmissive;
+#endif
+#if defined(SPEC) || defined(POINTS)
+  vec3 N = normalize(vNormal);
+  if (!gl_FrontFacing) N = -N;
+#endif
+#ifdef POINTS
+  // Diffuse only, with a smooth falloff to zero at their range.
+  vec3 diffuse = albedo * (1.0 - uMetallic);
+  for (int i = 0; i < 4; ++i) {
+    if (i < uPointCount) {
+      vec3 dp = uPointPosRange[i].xyz - vPos;
+      float dist2 = dot(dp, dp);
+      float att = max(1.0 - dist2 / (uPointPosRange[i].w * uPointPosRange[i].w), 0.0);
+      col += diffuse * (max(dot(N, dp), 0.0) * inversesqrt(max(dist2, 1e-8)) * att * att) * uPointColor[i];
+    }
+  }
+#endif
+#ifdef SPEC
+  vec3 V = normalize(uCamPos - vPos);
+  vec3 F0 = mix(vec3(0.04), albedo, uMetallic);
+  vec3 L = -uLightDir;
+  float NdL = max(dot(N, L), 0.0);
+  float x = max(dot(N, normalize(L + V)), 0.0);
+  // Schlick's rational stand-in for pow(x, shininess): the same lobe without exp/log.
+  col += F0 * (x / (uShin - uShin * x + x) * uSpecNorm * NdL) * uLightColor;
+#ifdef ENV
+  col += environment(N, V, F0);
+#else
+  col += vEnv;
+#endif
+#endif
+#ifndef UNLIT
+  col = mix(col, uFogColor, vFog);
+#endif
+  fragColor = vec4(sqrt(max(col, vec3(0.0))), vBase.a);
 }
 )";
 
-// One face of the sky box: a quad of directions around the camera, pushed to the far plane.
+// The sky: a triangle covering the viewport at the far plane. Each pixel's view direction
+// (linear across the screen, so plain interpolation is exact) picks a face of the atlas
+// (3 x 2 faces; face k maps its (x, y, 1) through kSkyFaces[k], as the painter does).
 inline constexpr const char* kSkyVertex = R"(
 layout(location = 0) in vec2 aPos;
-uniform mat3 uFace;
-uniform mat4 uViewProjRot;
-out vec2 vUv;
+uniform mat4 uInvViewProjRot;
+out vec3 vDir;
 void main() {
-  vUv = aPos * 0.5 + 0.5;
-  vec4 p = uViewProjRot * vec4(uFace * vec3(aPos, 1.0), 1.0);
-  gl_Position = p.xyww;
+  vec4 p = uInvViewProjRot * vec4(aPos, 1.0, 1.0);
+  vDir = p.xyz / p.w;
+  gl_Position = vec4(aPos, 1.0, 1.0);
 }
 )";
 
 inline constexpr const char* kSkyFragment = R"(
-precision mediump float;
-in vec2 vUv;
+precision highp float;
+in vec3 vDir;
 out vec4 fragColor;
 uniform sampler2D uSky;
-void main() { fragColor = vec4(texture(uSky, vUv).rgb, 1.0); }
+uniform vec2 uInset;  // half a texel from a face's edges: bilinear never reads a neighbour
+void main() {
+  vec3 d = vDir;
+  vec3 a = abs(d);
+  vec2 uv;
+  float cell;
+  if (a.x >= a.y && a.x >= a.z) {
+    uv = vec2(d.x > 0.0 ? -d.z : d.z, d.y) / a.x;
+    cell = d.x > 0.0 ? 0.0 : 1.0;
+  } else if (a.y >= a.z) {
+    uv = vec2(d.x, d.y > 0.0 ? -d.z : d.z) / a.y;
+    cell = d.y > 0.0 ? 2.0 : 3.0;
+  } else {
+    uv = vec2(d.z > 0.0 ? d.x : -d.x, d.y) / a.z;
+    cell = d.z > 0.0 ? 4.0 : 5.0;
+  }
+  vec2 t = clamp(uv * 0.5 + 0.5, uInset.x, uInset.y);
+  float row = floor(cell / 3.0);
+  vec2 at = (vec2(cell - row * 3.0, row) + t) / vec2(3.0, 2.0);
+  fragColor = vec4(texture(uSky, at).rgb, 1.0);
+}
 )";
 
 // Paints one cube face of a procedural sky (uFace maps the face's (x, y, 1) to a direction).
@@ -254,14 +344,20 @@ void main() {
 }
 )";
 
-inline constexpr const char* kOverlayFragment = R"(
+inline constexpr const char* kOverlayTexFragment = R"(
 precision mediump float;
 in vec2 vUv;
 in vec4 vColor;
 out vec4 fragColor;
 uniform sampler2D uTex;
-uniform int uUseTex;
-void main() { fragColor = uUseTex == 1 ? texture(uTex, vUv) * vColor : vColor; }
+void main() { fragColor = texture(uTex, vUv) * vColor; }
+)";
+
+inline constexpr const char* kOverlayColorFragment = R"(
+precision mediump float;
+in vec4 vColor;
+out vec4 fragColor;
+void main() { fragColor = vColor; }
 )";
 
 }  // namespace kv::shaders

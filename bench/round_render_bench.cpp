@@ -1,0 +1,105 @@
+// Render cost of the real round: MiniGame with its grown course, HUD and effects after
+// the go button, drawn offscreen at 1280x720 through the game's own platform set-up, the
+// camera turning a quarter every 1.5 s. Each iteration is one frame as the game loop runs
+// it (the renderer keeps one frame in flight, so the CPU's next frame overlaps the last
+// frame's rasterising); with the argument 1 each frame is also finished on the GPU, which
+// serialises the two (an upper bound, and the way to compare changes on a busy machine).
+// Counters p50_ms / p99_ms are per-frame percentiles; cpu_ms is the CPU time of all
+// threads per frame (steadier than wall time on a busy machine).
+// Run pinned like the target: taskset -c 0,1 kelvora_bench --benchmark_filter=RenderRound
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <vector>
+
+#include "app/app.h"
+#include "app/options.h"
+#include "app/platform.h"
+#include "engine/content/content.h"
+#include "engine/content/registry.h"
+#include "engine/core/log.h"
+#include "engine/core/paths.h"
+#include "engine/core/world.h"
+#include "engine/physics/install.h"
+#include "engine/render/renderer.h"
+#include "engine/ui/widgets.h"
+#include "game/profile/save_load_manager.h"
+
+namespace {
+
+// CPU time of all threads of the process (the software rasteriser's included), ms.
+double processCpuMs() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
+// A profile at level 3, so the course has a few rings and its hazards.
+void RenderRound(benchmark::State& state) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  kv::setLogLevel(kv::LogLevel::Error);
+  auto dir = std::filesystem::temp_directory_path() / ("kv-render-bench-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  kv::setDataDir(dir.string());
+  kv::SaveLoadManager::PLAYERFILEPATH = (dir / "player.sav").string();
+  kv::PlayerData profile;
+  profile.setLevel(3);
+  kv::SaveLoadManager::SavePrefs(profile);
+
+  kv::World world;
+  kv::ComponentRegistry registry;
+  kv::app::registerAllComponents(registry);
+  kv::Content content(world, registry, KV_SOURCE_DIR "/content");
+  kv::app::attachContent(world, content);
+  kv::installPhysics(world);
+  kv::app::Options o;
+  o.screenshot = (dir / "unused.png").string();  // offscreen drawing; never reached
+  o.frames = 1L << 40;
+  bool headless = false;
+  std::string error;
+  if (!kv::app::installPlatform(world, o, headless, error)) return state.SkipWithError(error.c_str());
+  auto* renderer = world.service<kv::Renderer>();
+  if (!renderer || !world.loadSceneNow("MiniGame")) return state.SkipWithError("no renderer or no MiniGame");
+  auto press = [&](const char* name) {
+    if (auto* o = world.find(name))
+      if (auto* b = o->getComponent<kv::Button>()) b->press();
+  };
+  for (int i = 0; i < 120; ++i) world.frame(1.0 / 60);  // doors open, the course grows
+  press("GoButton");
+  for (int i = 0; i < 60; ++i) world.frame(1.0 / 60);
+  renderer->finish();
+
+  const bool finish = state.range(0) != 0;
+  std::vector<double> ms;
+  long frame = 0;
+  double cpu0 = processCpuMs();
+  for (auto _ : state) {
+    if (++frame % 90 == 0) press("CamRightButton");
+    auto t0 = std::chrono::steady_clock::now();
+    world.frame(1.0 / 60);
+    if (finish) renderer->finish();
+    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+  }
+  double cpu = processCpuMs() - cpu0;
+  std::sort(ms.begin(), ms.end());
+  if (!ms.empty()) {
+    state.counters["cpu_ms"] = cpu / ms.size();
+    state.counters["p50_ms"] = ms[ms.size() / 2];
+    state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+  }
+  const auto& s = renderer->stats();
+  state.counters["draws"] = s.drawCalls;
+  state.counters["overlay"] = s.overlayDraws;
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+
+BENCHMARK(RenderRound)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5);
