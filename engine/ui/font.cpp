@@ -199,11 +199,34 @@ void setAlpha(UiTexture& t, int x, int y, float a) {
 
 SpriteBank::SpriteBank(std::vector<const UiTexture*>& textures) : textures_(textures) {}
 
+namespace {
+
+// The smallest inset k such that [k, w-k) x [k, h-k), widened by a margin for bilinear
+// and mip filtering, holds only opaque white texels; 0 when no such rectangle exists.
+float solidInsetOf(const UiTexture& t) {
+  constexpr int kMargin = 3;
+  if (t.channels != 4 || t.width < 4 * kMargin || t.height < 4 * kMargin) return 0;
+  auto white = [&](int x, int y) {
+    const uint8_t* p = &t.pixels[(static_cast<size_t>(y) * t.width + x) * 4];
+    return p[0] == 255 && p[1] == 255 && p[2] == 255 && p[3] == 255;
+  };
+  for (int k = 0; 2 * (k + kMargin) < std::min(t.width, t.height); ++k) {
+    bool ok = true;
+    for (int y = k; y < t.height - k && ok; ++y)
+      for (int x = k; x < t.width - k && ok; ++x) ok = white(x, y);
+    if (ok) return static_cast<float>(k + kMargin);
+  }
+  return 0;
+}
+
+}  // namespace
+
 const Sprite* SpriteBank::add(const std::string& name, std::unique_ptr<UiTexture> tex, Vec4 border) {
   Sprite s;
   s.texture = static_cast<int>(textures_.size());
   s.size = {float(tex->width), float(tex->height)};
   s.border = border;
+  s.solidInset = solidInsetOf(*tex);
   textures_.push_back(tex.get());
   owned_.push_back(std::move(tex));
   return &(sprites_[name] = s);

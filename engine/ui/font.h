@@ -55,6 +55,10 @@ struct Sprite {
   Vec4 uv{0, 0, 1, 1};      // u0, v0 (top), u1, v1
   Vec2 size{1, 1};          // pixels
   Vec4 border{0, 0, 0, 0};  // left, bottom, right, top, pixels (9-slice)
+  // Inset in pixels from every side of the central rectangle whose texels, and their
+  // neighbours down the mip chain, are all opaque white; 0 when there is none. Drawing
+  // that part untextured looks the same and skips the texture fetch per pixel.
+  float solidInset = 0;
 };
 
 // Named sprites: built-in shapes drawn in code, and PNG files from content/textures/ui.

@@ -46,6 +46,24 @@ void pushTri(UiDrawList& l, const glm::mat3& m, const Vec2 p[3], const Vec2 uv[3
   l.quads.push_back(q);
 }
 
+// A sprite drawn whole over lo..hi: its solid centre as plain colour, the rim textured.
+void pushSprite(UiDrawList& l, const glm::mat3& m, Vec2 lo, Vec2 hi, Vec4 uv, Color c, const Sprite* sp,
+                const Vec4& clip) {
+  int tex = sp ? sp->texture : UiDrawList::kWhite;
+  float k = sp ? sp->solidInset : 0;
+  Vec2 size = hi - lo;
+  // Small images gain nothing from nine quads.
+  if (k <= 0 || size.x < 24 || size.y < 24) return pushRect(l, m, lo, hi, uv, c, tex, clip);
+  float fx[4] = {0, k / sp->size.x, 1 - k / sp->size.x, 1}, fy[4] = {0, k / sp->size.y, 1 - k / sp->size.y, 1};
+  for (int j = 0; j < 3; ++j)      // rows from the top
+    for (int i = 0; i < 3; ++i) {  // columns from the left
+      Vec2 a{lo.x + fx[i] * size.x, hi.y - fy[j + 1] * size.y}, b{lo.x + fx[i + 1] * size.x, hi.y - fy[j] * size.y};
+      Vec4 u{uv.x + fx[i] * (uv.z - uv.x), uv.y + fy[j] * (uv.w - uv.y), uv.x + fx[i + 1] * (uv.z - uv.x),
+             uv.y + fy[j + 1] * (uv.w - uv.y)};
+      pushRect(l, m, a, b, u, c, i == 1 && j == 1 ? UiDrawList::kWhite : tex, clip);
+    }
+}
+
 UiSystem* ui(const Component& c) { return c.world().service<UiSystem>(); }
 
 }  // namespace
@@ -88,14 +106,17 @@ void UiImage::draw(UiDrawList& list, const UiFrame& f, const Vec4& clip) {
     float us[4] = {uv.x, uv.x + sp->border.x / sp->size.x * (uv.z - uv.x), uv.z - sp->border.z / sp->size.x * (uv.z - uv.x), uv.z};
     // v grows downwards: bottom of the sprite is v1.
     float vs[4] = {uv.w, uv.w - sp->border.y / sp->size.y * (uv.w - uv.y), uv.y + sp->border.w / sp->size.y * (uv.w - uv.y), uv.y};
+    // The centre slice is plain colour when it lies in the sprite's solid part.
+    bool solidCentre = sp->solidInset > 0 && std::min(sp->border.x, sp->border.z) >= sp->solidInset &&
+                       std::min(sp->border.y, sp->border.w) >= sp->solidInset;
     for (int j = 0; j < 3; ++j)
       for (int i = 0; i < 3; ++i)
-        pushRect(list, f.toScreen, {xs[i], ys[j]}, {xs[i + 1], ys[j + 1]}, {us[i], vs[j + 1], us[i + 1], vs[j]}, c, tex,
-                 clip);
+        pushRect(list, f.toScreen, {xs[i], ys[j]}, {xs[i + 1], ys[j + 1]}, {us[i], vs[j + 1], us[i + 1], vs[j]}, c,
+                 i == 1 && j == 1 && solidCentre ? UiDrawList::kWhite : tex, clip);
     return;
   }
   if (type != ImageType::Filled || fillAmount >= 1) {
-    pushRect(list, f.toScreen, lo, hi, uv, c, tex, clip);
+    pushSprite(list, f.toScreen, lo, hi, uv, c, sp, clip);
     return;
   }
   float amount = std::clamp(fillAmount, 0.f, 1.f);

@@ -254,5 +254,50 @@ TEST_F(UiFixture, FilledImagesDrawTheirShare) {
   EXPECT_NEAR(area, 0.5f * 400 * 40, 1.0);
 }
 
+// A shape's solid middle is drawn untextured (cheaper per pixel on software GL), and the
+// pieces still tile the whole image, with the rim's texture coordinates unchanged.
+TEST_F(UiFixture, SolidMiddleOfShapesDrawsUntexturedAndTheQuadsStillTile) {
+  struct Case {
+    const char* sprite;
+    ImageType type;
+  } cases[] = {{"circle", ImageType::Simple}, {"rounded", ImageType::Sliced}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sprite);
+    auto* shape = panel("Shape", {0, 0}, {300, 300});
+    auto* img = shape->getComponent<UiImage>();
+    img->sprite = c.sprite;
+    img->type = c.type;
+    frame();
+    const auto& quads = uiDrawList(world).quads;
+    ASSERT_EQ(quads.size(), 9u);
+    float area = 0, whiteArea = 0;
+    for (const UiQuad& q : quads) {
+      float a = (q.pos[2].x - q.pos[0].x) * (q.pos[2].y - q.pos[0].y);
+      area += a;
+      if (q.texture == UiDrawList::kWhite) whiteArea += a;
+    }
+    EXPECT_NEAR(area, 200.f * 200.f, 1.0);
+    EXPECT_GT(whiteArea, 0.25f * area);
+    // The middle quad is the white one, and it lies inside the shape (clear of the
+    // circle's edge, or of the rounded corners' band).
+    const UiQuad& mid = quads[4];
+    EXPECT_EQ(mid.texture, UiDrawList::kWhite);
+    EXPECT_NE(quads[0].texture, UiDrawList::kWhite);
+    Vec2 centre(640, 360);
+    for (const Vec2& p : mid.pos) {
+      Vec2 d = glm::abs(p - centre);
+      EXPECT_LT(c.type == ImageType::Simple ? glm::length(d) : std::max(d.x, d.y), 100.f - 4.f);
+    }
+    world.destroy(shape);
+    frame();
+  }
+  // Shapes too small to gain stay one textured quad.
+  auto* small = panel("Dot", {0, 0}, {20, 20})->getComponent<UiImage>();
+  small->sprite = "circle";
+  frame();
+  ASSERT_EQ(uiDrawList(world).quads.size(), 1u);
+  EXPECT_NE(uiDrawList(world).quads[0].texture, UiDrawList::kWhite);
+}
+
 }  // namespace
 }  // namespace kv
