@@ -69,7 +69,9 @@ TEST(Autoplay, RoundsEndByARuleAtTwoLevelsAndDifficulties) {
         std::string way = m[11];
         ends[way == "success" ? 0 : way == "time_out" ? 1 : way == "deads" ? 2 : 3]++;
         EXPECT_NE(way, "Resign") << "the autopilot never resigns: " << line;
-        if (way == "success") EXPECT_EQ(m[5], m[6]) << line;
+        if (way == "success") {
+          EXPECT_EQ(m[5], m[6]) << line;
+        }
       } else if (std::regex_match(line, m, summaryLine)) {
         ++summaries;
         EXPECT_EQ(std::stoi(m[1]), run.rounds);
