@@ -3,32 +3,21 @@
 // add up.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <regex>
 #include <sstream>
-#include <sys/wait.h>
+#include <unistd.h>
+
+#include "tests/support/run_command.h"
 
 namespace {
 
-struct Outcome {
-  int code = -1;
-  std::string out;
-};
+using Outcome = kv::testing::CommandResult;
 
 Outcome kelvora(const std::string& args) {
-  std::string cmd = std::string("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy '") + KV_KELVORA_BIN + "' " + args +
-                    " --content-dir '" + std::string(KV_SOURCE_DIR) + "/content' --log error 2>&1";
-  Outcome r;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  std::array<char, 4096> buf;
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-  int status = pclose(p);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
+  return kv::testing::runCommand(std::string("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy '") + KV_KELVORA_BIN +
+                                 "' " + args + " --content-dir '" + std::string(KV_SOURCE_DIR) +
+                                 "/content' --log error 2>&1");
 }
 
 std::string freshDir(const std::string& tag) {

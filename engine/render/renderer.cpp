@@ -740,7 +740,11 @@ struct Renderer::Impl {
     if (bits & kMeshEnv) defines += "#define ENV\n";
     if (bits & kMeshPoints) defines += "#define POINTS\n";
     auto p = std::make_unique<Program>();
-    bool ok = p->build(shaders::kMeshVertex, shaders::kMeshFragment, error, defines);
+    static const std::string vs =
+        std::string(shaders::kMeshVertexHead) + shaders::kMeshEnvironment + shaders::kMeshVertexMain;
+    static const std::string fs =
+        std::string(shaders::kMeshFragmentHead) + shaders::kMeshEnvironment + shaders::kMeshFragmentMain;
+    bool ok = p->build(vs.c_str(), fs.c_str(), error, defines);
     Program* raw = p.get();
     meshProgs.emplace(bits, std::move(p));
     return ok ? raw : nullptr;

@@ -12,7 +12,27 @@ namespace kv::shaders {
 // off, so each surface runs only what it shows. What is exact per vertex on flat faces
 // (ambient, the directional light's diffuse term, fog, the linear base colour) is
 // computed there.
-inline constexpr const char* kMeshVertex = R"(
+
+// Shared by both mesh stages: each is its head, this, then its main.
+inline constexpr const char* kMeshEnvironment = R"(
+// Sky reflection and rim of a surface with normal N seen along V (both unit).
+// Reflections see the sky's gradient plus a soft studio-like hemisphere from the ambient,
+// so shiny things read as shiny even against black space; the rim keeps silhouettes
+// readable against dark space.
+#if defined(SPEC)
+vec3 environment(vec3 N, vec3 V, vec3 F0) {
+  float f1 = 1.0 - max(dot(N, V), 0.0), f2 = f1 * f1;
+  float fres = f2 * f2 * f1;
+  vec3 F = F0 + (1.0 - F0) * fres * uSmooth;
+  vec3 R = reflect(-V, N);
+  vec3 env = mix(uSkyHorizon, R.y > 0.0 ? uSkyZenith : uSkyNadir, sqrt(abs(R.y))) * 2.0;
+  env += mix(uAmbBottom, uAmbTop * 1.6, smoothstep(-0.3, 0.5, R.y)) * 0.8;
+  return env * F * (0.15 + 0.85 * uSmooth) + uAmbTop * (fres * 0.25 * (1.0 - uMetallic * 0.5));
+}
+#endif
+)";
+
+inline constexpr const char* kMeshVertexHead = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
@@ -45,22 +65,9 @@ out vec3 vNormal;
 #if defined(SPEC) && !defined(ENV)
 out vec3 vEnv;
 #endif
-// Sky reflection and rim of a surface with normal N seen along V (both unit).
-// Reflections see the sky's gradient plus a soft studio-like hemisphere from the ambient,
-// so shiny things read as shiny even against black space; the rim keeps silhouettes
-// readable against dark space.
-#if defined(SPEC)
-vec3 environment(vec3 N, vec3 V, vec3 F0) {
-  float f1 = 1.0 - max(dot(N, V), 0.0), f2 = f1 * f1;
-  float fres = f2 * f2 * f1;
-  vec3 F = F0 + (1.0 - F0) * fres * uSmooth;
-  vec3 R = reflect(-V, N);
-  vec3 env = mix(uSkyHorizon, R.y > 0.0 ? uSkyZenith : uSkyNadir, sqrt(abs(R.y))) * 2.0;
-  env += mix(uAmbBottom, uAmbTop * 1.6, smoothstep(-0.3, 0.5, R.y)) * 0.8;
-  return env * F * (0.15 + 0.85 * uSmooth) + uAmbTop * (fres * 0.25 * (1.0 - uMetallic * 0.5));
-}
-#endif
-void main() {
+)";
+
+inline constexpr const char* kMeshVertexMain = R"(void main() {
   vec4 wp = uModel * vec4(aPos, 1.0);
   vec4 base = uColor * aColor;
   vBase = vec4(base.rgb * base.rgb, base.a);
@@ -81,7 +88,7 @@ void main() {
 }
 )";
 
-inline constexpr const char* kMeshFragment = R"(
+inline constexpr const char* kMeshFragmentHead = R"(
 precision mediump float;
 in vec4 vBase;
 in vec2 vUv;
@@ -118,22 +125,9 @@ uniform vec4 uPointPosRange[4];
 uniform vec3 uPointColor[4];
 uniform float uShin;
 uniform float uSpecNorm;
-// Sky reflection and rim of a surface with normal N seen along V (both unit).
-// Reflections see the sky's gradient plus a soft studio-like hemisphere from the ambient,
-// so shiny things read as shiny even against black space; the rim keeps silhouettes
-// readable against dark space.
-#if defined(SPEC)
-vec3 environment(vec3 N, vec3 V, vec3 F0) {
-  float f1 = 1.0 - max(dot(N, V), 0.0), f2 = f1 * f1;
-  float fres = f2 * f2 * f1;
-  vec3 F = F0 + (1.0 - F0) * fres * uSmooth;
-  vec3 R = reflect(-V, N);
-  vec3 env = mix(uSkyHorizon, R.y > 0.0 ? uSkyZenith : uSkyNadir, sqrt(abs(R.y))) * 2.0;
-  env += mix(uAmbBottom, uAmbTop * 1.6, smoothstep(-0.3, 0.5, R.y)) * 0.8;
-  return env * F * (0.15 + 0.85 * uSmooth) + uAmbTop * (fres * 0.25 * (1.0 - uMetallic * 0.5));
-}
-#endif
-void main() {
+)";
+
+inline constexpr const char* kMeshFragmentMain = R"(void main() {
   vec3 albedo = vBase.rgb;
 #ifdef TEX
   vec4 t = texture(uTex, vUv * uTexScale);
