@@ -14,6 +14,7 @@
 #include "game/online/play_games_controller.h"
 #include "game/profile/experience_manager.h"
 #include "game/profile/save_load_manager.h"
+#include "game/results/reward_controller.h"
 #include "game/shell/audio_controller.h"
 #include "game/shell/localization_manager.h"
 #include "game/shell/modal_panel.h"
@@ -221,6 +222,9 @@ void MainPanel::refreshDataPanels() {
   setText(ShieldTextUI, std::to_string(playerData->getBoosterShield()));
   if (weekChallengePanel) weekChallengePanel->refreshChallengePanel();
   for (auto* r : world().findObjectsOfType<MenuRefreshable>()) r->refreshData();
+  // The reward list may be closed; its entries still decide the waiting-claim badge.
+  for (auto* r : world().findObjectsOfType<RewardController>(true))
+    if (!r->isActiveAndEnabled()) r->refreshData();
 }
 
 void MainPanel::checkLevelUp() {

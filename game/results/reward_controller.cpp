@@ -96,6 +96,18 @@ void RewardController::checkRewardLevel() {
 
 void RewardController::refreshData() {
   if (auto p = SaveLoadManager::LoadPrefs()) playerData = std::move(p);
+  // Refreshed while its list is closed (for the menu's badge): find the counter without
+  // creating it; the entry creates it when it is first shown.
+  if (playerData && (rewardIndex < 0 || size_t(rewardIndex) >= playerData->rewards.size() ||
+                     playerData->rewards[size_t(rewardIndex)].Id() != rewardID)) {
+    rewardIndex = -1;
+    for (size_t i = 0; i < playerData->rewards.size(); ++i)
+      if (playerData->rewards[i].Id() == rewardID) {
+        rewardIndex = int(i);
+        break;
+      }
+    if (rewardIndex < 0) requiredQuantityAux = requiredQuantity;
+  }
   checkRewardLevel();
   const RewardObject* R = counter();
   if (title) title->text = localized(titleText_key);

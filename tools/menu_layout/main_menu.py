@@ -242,7 +242,8 @@ REWARDS = [  # id, quantity, coins, xp, multiplier, key, achievements
     (2, 50, 10, 300, 4, "reward_coins", "gold_fever"),
     (3, 3, 30, 800, 2, "reward_streak", "fury_challenger"),
     (4, 1, 50, 2000, 2, "reward_weeks", "challenge_cruisher"),
-    (100, 0, 100, 1000, 0, "reward_rate", None),
+    # Claimable once the player has opened the store page to rate the game.
+    (100, 1, 100, 1000, 0, "reward_rate", None),
 ]
 
 def reward_entry(i, entry):
