@@ -366,80 +366,72 @@ def first_language_panel():
                            on=[call("/Canvas/FirstLanguage/Box", "setLanguage", "LanguagePanelSelector", f)]))
     kids.append(button("Next", rt((0.5, 0), pivot=(0.5, 0), size=(380, 100), pos=(0, 40)), "accept", "#ffb22e",
                        "#1a1208", on=[call("/Menu", "firstRunLanguageDone", "MainPanel")]))
-    box = panel_box(1100, 520, "language_title", kids)
+    box = panel_box(1100, 640, "language_title", kids)  # covers the control choice beneath
     box["components"].append({"type": "LanguagePanelSelector", "languagePanels": [R("Es"), R("En"), R("Lt")],
                               "panel": "shadow", "panelSel": "rounded"})
     return dialog("FirstLanguage", box)
 
 def settings_panel():
     def slider(name, key, y, method):
-        return node(name, [rt(size=(1000, 110), pos=(0, y))], [
-            node("Label", [rt((0, 0.5), pivot=(0, 0.5), size=(320, 80))] + text("", 36, "#e6ecff", "MiddleLeft",
+        return node(name, [rt(size=(1100, 90), pos=(0, y))], [
+            node("Label", [rt((0, 0.5), pivot=(0, 0.5), size=(340, 70))] + text("", 38, "#e6ecff", "MiddleLeft",
                                                                                  fit=True, key=key)),
-            node("Track", [rt((1, 0.5), pivot=(1, 0.5), size=(640, 40)),
+            node("Track", [rt((1, 0.5), pivot=(1, 0.5), size=(700, 56)),
                            {"type": "Slider", "fillRect": R("Fill"), "handleRect": R("Handle"), "value": 0.75,
                             "onValueChanged": [call("/Canvas/SettingsPanel", method, "SettingsPanel")]}]
-                 + sliced("#0b1020"), [
-                node("Fill", [rt((0, 0), (1, 1), size=(0, 0))] + sliced("#39d0ff", ray=False)),
-                node("Handle", [rt(size=(60, 60))] + img("#ffffff", "circle", False)),
+                 + sliced([1, 1, 1, 0.12]), [
+                node("Fill", [rt((0, 0), (0.75, 1), pivot=(0, 0.5), size=(0, 0))] + sliced("#39d0ff", ray=False)),
+                node("Handle", [rt((0.75, 0.5), size=(64, 8))] + img("#ffffff", "circle", False)),
             ]),
         ])
-    col = 1240
-    toggles = [
-        node("ControlType", [rt(size=(500, 96), pos=(-270, -220)),
-                             {"type": "ControlType", "controlText": R("Label"), "calibrationButton": R("../Calibrate")},
-                             {"type": "Button", "onClick": [CLICK, call(R("."), "changeControlType", "ControlType")]}]
-             + sliced("#2a3a6a")[:1] + [{"type": "ImageKind", "kind": 1}],
-             [node("Label", [inset(24)] + text("", 32, "#ffffff", bold=True, fit=True))]),
-        node("ControlSide", [rt(size=(500, 96), pos=(270, -220)),
-                             {"type": "ControlSide", "controlText": R("Label")},
-                             {"type": "Button", "onClick": [CLICK, call(R("."), "changeControlSide", "ControlSide")]}]
-             + sliced("#2a3a6a")[:1] + [{"type": "ImageKind", "kind": 1}],
-             [node("Label", [inset(24)] + text("", 32, "#ffffff", bold=True, fit=True))]),
-        button("Calibrate", rt(size=(500, 96), pos=(-270, -330)), "calibrate", "#2a3a6a",
+
+    def setting_button(name, x, y, comps, on):
+        return node(name, [rt(size=(440, 96), pos=(x, y))] + comps
+                    + [{"type": "Button", "onClick": [CLICK] + on}] + sliced("#2a3a6a"),
+                    [node("Label", [inset(28)] + text("", 32, "#ffffff", bold=True, fit=True))])
+
+    X = (-470, 0, 470)
+    toggle = lambda setting, on_key, off_key: {"type": "ToggleBtn", "settingName": setting,
+                                               "toggleReleasedSkin": "rounded", "togglePressedSkin": "rounded",
+                                               "releasedName": on_key, "pressedName": off_key}
+    controls = [
+        setting_button("ControlType", X[0], -60,
+                       [{"type": "ControlType", "controlText": R("Label"), "calibrationButton": R("../Calibrate")}],
+                       [call(R("."), "changeControlType", "ControlType")]),
+        setting_button("ControlSide", X[1], -60, [{"type": "ControlSide", "controlText": R("Label")}],
+                       [call(R("."), "changeControlSide", "ControlSide")]),
+        button("Calibrate", rt(size=(440, 96), pos=(X[2], -60)), "calibrate", "#2a3a6a",
                on=[call("/Menu", "openCalibrationPanel", "MainPanel")], size=32),
-        node("CameraSense", [rt(size=(500, 96), pos=(270, -330)),
-                             {"type": "ToggleBtn", "settingName": "NormalControl", "releasedName": "settings_camera_normal",
-                              "pressedName": "settings_camera_inverted"},
-                             {"type": "Button", "onClick": [CLICK, call(R("."), "toggleAction", "ToggleBtn")]}]
-             + sliced("#2a3a6a")[:1] + [{"type": "ImageKind", "kind": 1}],
-             [node("Label", [inset(24)] + text("", 32, "#ffffff", bold=True, fit=True))]),
-        node("Vibration", [rt(size=(500, 96), pos=(-270, -440)),
-                           {"type": "ToggleBtn", "settingName": "Vibrator", "releasedName": "settings_vibration_on",
-                            "pressedName": "settings_vibration_off"},
-                           {"type": "Button", "onClick": [CLICK, call(R("."), "toggleAction", "ToggleBtn")]}]
-             + sliced("#2a3a6a")[:1] + [{"type": "ImageKind", "kind": 1}],
-             [node("Label", [inset(24)] + text("", 32, "#ffffff", bold=True, fit=True))]),
+        setting_button("CameraSense", X[0], -170, [toggle("NormalControl", "settings_camera_normal",
+                                                          "settings_camera_inverted")],
+                       [call(R("."), "toggleAction", "ToggleBtn")]),
+        setting_button("Vibration", X[1], -170, [toggle("Vibrator", "settings_vibration_on", "settings_vibration_off")],
+                       [call(R("."), "toggleAction", "ToggleBtn")]),
     ]
     langs = []
     for i, (n, label, f) in enumerate([("Es", "Español", "localizedText_es.json"),
                                        ("En", "English", "localizedText_en.json"),
                                        ("Lt", "Lietuvių", "localizedText_lt.json")]):
-        langs.append(button(n, rt(size=(220, 80), pos=(-240 + i * 240, 0)), label=label, color="#3a6df0", size=30,
+        langs.append(button(n, rt(size=(300, 90), pos=(-320 + i * 320, 0)), label=label, color="#3a6df0", size=32,
                             on=[call("/Canvas/SettingsPanel/Box/Languages", "setLanguage", "LanguagePanelSelector", f)]))
-    languages = node("Languages", [rt(size=(760, 90), pos=(270, -440)),
+    languages = node("Languages", [rt(size=(960, 90), pos=(140, -290)),
                                    {"type": "LanguagePanelSelector", "languagePanels": [R("Es"), R("En"), R("Lt")],
                                     "panel": "shadow", "panelSel": "rounded"}], langs)
-    # The language row sits right of the vibration toggle; move it to fit the row.
-    languages["components"][0]["sizeDelta"] = [720, 90]
-    languages["components"][0]["anchoredPosition"] = [250, -440]
-    box = panel_box(col, 1000, "settings", [
-        slider("Music", "settings_music", 300, "changeMusicVolume"),
+    box = panel_box(1460, 960, "settings", [
+        slider("Music", "settings_music", 290, "changeMusicVolume"),
         slider("Sfx", "settings_sfx", 190, "changeSfxVolume"),
-        slider("Sensibility", "settings_sensibility", 80, "changeSensibility"),
-        node("ControlsTitle", [rt(size=(1000, 60), pos=(0, -130))] + text("", 36, "#39d0ff", bold=True,
-                                                                           key="controls_title")),
-    ] + toggles + [languages,
-        button("Reset", rt((0, 0), pivot=(0, 0), size=(300, 80), pos=(40, 30)), "reset_account", "#6a2a3a",
+        slider("Sensibility", "settings_sensibility", 90, "changeSensibility"),
+        node("ControlsTitle", [rt(size=(1100, 50), pos=(0, 20))] + text("", 36, "#39d0ff", bold=True,
+                                                                         key="controls_title")),
+    ] + controls + [
+        node("LanguageLabel", [rt(size=(300, 90), pos=(-540, -290))] + text("", 36, "#39d0ff", "MiddleLeft", bold=True,
+                                                                            key="language_title")),
+        languages,
+        button("Reset", rt((0.5, 0), pivot=(0.5, 0), size=(360, 80), pos=(0, 36)), "reset_account", "#6a2a3a",
                on=[call("/Menu", "resetPlayer", "MainPanel")], size=28),
         button("Close", rt((1, 1), pivot=(1, 1), size=(90, 90), pos=(-24, -20)), label="X", color="#3a4a7a",
                on=[call("/Canvas/SettingsPanel", "closePanel", "MenuPanel")]),
     ])
-    # Vibration moves left to share the last row with the languages.
-    for ch in box["children"]:
-        if ch["name"] == "Vibration":
-            ch["components"][0]["anchoredPosition"] = [-380, -440]
-            ch["components"][0]["sizeDelta"] = [360, 90]
     comps = [fill(), {"type": "SettingsPanel", "musicSlider": R("Box/Music/Track"), "sfxSlider": R("Box/Sfx/Track"),
                       "sensiSlider": R("Box/Sensibility/Track")}, {"type": "MenuPanel"}]
     return node("SettingsPanel", comps, [veil(), box], active=False)
