@@ -4,6 +4,7 @@
 #include "game/menus/main_panel.h"
 #include "game/menus/menu_panel.h"
 #include "game/online/ads_panel.h"
+#include "game/results/result_panel.h"
 #include "game/results/reward_controller.h"
 #include "game/results/week_challenge.h"
 #include "game/shell/modal_panel.h"
@@ -63,6 +64,10 @@ void registerMainMenuComponents(ComponentRegistry& reg) {
   registerMethod<MainPanel>("openShopAction", &MainPanel::openShopAction);
   registerMethod<MainPanel>("openStatsAction", &MainPanel::openStatsAction);
   registerMethod<MainPanel>("openAboutAction", &MainPanel::openAboutAction);
+  // The result screen's gift offer (its other methods register with the result screen).
+  registerMethod<ResultPanel>("ShowRewardedAd", &ResultPanel::ShowRewardedAd);
+  registerMethod<ResultPanel>("openGiftPanelAction", &ResultPanel::openGiftPanelAction);
+  registerMethod<ResultPanel>("closeGiftPanelAction", &ResultPanel::closeGiftPanelAction);
   reg.add<AdsPanel>().field("veilLayer", &AdsPanel::veilLayer);
   registerMethod<AdsPanel>("ShowRewardedAd", &AdsPanel::ShowRewardedAd);
   registerMethod<AdsPanel>("openAdsPanel", &AdsPanel::openAdsPanel);
