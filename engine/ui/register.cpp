@@ -3,6 +3,7 @@
 #include "engine/input/register.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
+#include "engine/ui/register_views.h"
 #include "engine/ui/ui_system.h"
 #include "engine/ui/widgets.h"
 
@@ -128,6 +129,7 @@ void registerUiComponents(ComponentRegistry& reg) {
         .field("value", &Slider::initialValue);
     eventField(b, "onValueChanged", &Slider::onValueChanged);
   }
+  registerViewComponents(reg);
 }
 
 void installUi(World& world) {
