@@ -78,8 +78,10 @@ void registerUiComponents(ComponentRegistry& reg) {
         .field("fillClockwise", &UiImage::fillClockwise)
         .field("preserveAspect", &UiImage::preserveAspect)
         .field("pixelsPerUnit", &UiImage::pixelsPerUnit);
-    enumField<UiImage, ImageType>(b, "type", &UiImage::type,
-                                  {{"Simple", ImageType::Simple}, {"Sliced", ImageType::Sliced}, {"Filled", ImageType::Filled}});
+    // "type" names the component class in content, so the kind is also "imageType".
+    for (const char* key : {"type", "imageType"})
+      enumField<UiImage, ImageType>(b, key, &UiImage::type,
+                                    {{"Simple", ImageType::Simple}, {"Sliced", ImageType::Sliced}, {"Filled", ImageType::Filled}});
     enumField<UiImage, FillMethod>(b, "fillMethod", &UiImage::fillMethod,
                                    {{"Horizontal", FillMethod::Horizontal},
                                     {"Vertical", FillMethod::Vertical},

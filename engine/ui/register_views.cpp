@@ -1,6 +1,7 @@
 // Content registration of the layout groups, the scroll view, icons and shapes.
 #include "engine/ui/register_views.h"
 
+#include "engine/ui/icon.h"
 #include "engine/ui/layout.h"
 #include "engine/ui/scroll_view.h"
 
@@ -140,6 +141,7 @@ void registerViewComponents(ComponentRegistry& reg) {
         .field("stickSpeed", &ScrollRect::stickSpeed);
     eventField(b, "onValueChanged", &ScrollRect::onValueChanged);
   }
+  registerIconComponents(reg);
 }
 
 }  // namespace kv
