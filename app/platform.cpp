@@ -10,6 +10,7 @@
 #include "engine/render/register.h"
 #include "engine/render/renderer.h"
 #include "engine/render/window.h"
+#include "engine/services/ads_service.h"
 #include "game/shell/links.h"
 
 #include <SDL.h>
@@ -192,6 +193,9 @@ bool installPlatform(World& world, const Options& o, bool& headless, std::string
 #ifdef KV_HAS_ANIM
   installAnim(world);
 #endif
+  AdsConfig ads;
+  if (auto mode = parseAdsMode(o.ads)) ads.mode = *mode;
+  installAds(world, ads);
 #ifdef KV_HAS_AUDIO
   installAudio(world, windowed);
 #endif
