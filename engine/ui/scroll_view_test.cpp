@@ -156,6 +156,41 @@ TEST_F(Scroll, WhatLiesOutsideIsClippedAndCannotBePressed) {
   EXPECT_EQ(clicks, 0);
 }
 
+using ScrollRow = uitest::UnitCanvas;
+
+TEST_F(ScrollRow, AHorizontalRowScrollsByDragWheelAndEndKeysFromTheLeft) {
+  auto& t = *this;
+  // A 300-wide view (x 810..1110) over six 100-wide cells: it scrolls 300.
+  auto* v = t.element("Row", {300, 100});
+  auto* view = v->addComponent<ScrollRect>();
+  view->horizontal = true;
+  view->vertical = false;
+  view->inertia = false;
+  auto* c = t.world.createObject("Cells", &v->transform());
+  auto* content = c->addComponent<RectTransform>();
+  content->anchorMin = {0, 0};
+  content->anchorMax = {0, 1};
+  content->pivot = {0, 0.5f};
+  content->sizeDelta = {10, 0};
+  c->addComponent<HorizontalLayoutGroup>();
+  c->addComponent<ContentSizeFitter>()->horizontalFit = ContentSizeFitter::Fit::PreferredSize;
+  view->content = content;
+  for (int i = 0; i < 6; ++i) t.image("Cell" + std::to_string(i), {100, 100}, c);
+  t.frame();
+  auto scrolled = [&] { return 810 - content->screenRect().x; };
+  EXPECT_NEAR(scrolled(), 0, 0.01);
+  t.in().moveMouse({960, 540});
+  t.in().scrollWheel({0, -1});  // a plain wheel scrolls a row sideways
+  t.frame();
+  EXPECT_NEAR(scrolled(), view->scrollSensitivity, 0.01);
+  t.drag({1000, 540}, {700, 540});
+  EXPECT_NEAR(scrolled(), 300, 0.01);
+  EXPECT_NEAR(view->horizontalNormalizedPosition(), 1, 1e-4);
+  t.in().tapKey("home");
+  t.frames(2);
+  EXPECT_NEAR(scrolled(), 0, 0.01);
+}
+
 TEST_F(Scroll, FocusBehindADialogStaysOutOfTheList) {
   // A full-screen blocker over the view: the hidden items are not reachable either.
   auto* veil = image("Veil", {1920, 1080});
