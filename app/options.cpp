@@ -105,6 +105,16 @@ const std::vector<OptionDef>& defs() {
          e = "--size needs WIDTHxHEIGHT between 64 and 8192, got '" + v + "'";
          return false;
        }},
+      {"--ads", "MODE",
+       "script the rewarded-video adverts: finished, skipped, failed or unready (default: they play, with a skip button)",
+       [](Options& o, const std::string& v, std::string& e) {
+         if (v == "finished" || v == "skipped" || v == "failed" || v == "unready" || v == "play") {
+           o.ads = v;
+           return true;
+         }
+         e = "--ads must be finished, skipped, failed or unready, got '" + v + "'";
+         return false;
+       }},
       {"--stats", nullptr, "print frame statistics when the program ends",
        [](Options& o, const std::string&, std::string&) { return o.stats = true; }},
       {"--check-content", nullptr, "check every scene and template against what the game expects, then exit",

@@ -25,6 +25,7 @@ struct Options {
   std::optional<int> level;
   std::optional<float> difficulty;
   std::string logLevel;
+  std::string ads;  // "" or "play": adverts play; finished, skipped, failed, unready: scripted
 };
 
 // Parses argv[1..]; on failure returns nullopt and sets `error`.

@@ -44,6 +44,7 @@ TEST(Cli, BadOptionsExitTwoWithAMessage) {
       {"--size 100", "--size needs WIDTHxHEIGHT"},
       {"--headless=yes", "--headless takes no value"},
       {"--autoplay 2 --difficulty 7", "--difficulty needs a number from 1 to 4"},
+      {"--ads sometimes", "--ads must be finished, skipped, failed or unready"},
   };
   for (auto& c : cases) {
     Outcome r = kelvora(c.args);
@@ -52,10 +53,30 @@ TEST(Cli, BadOptionsExitTwoWithAMessage) {
   }
 }
 
+TEST(Cli, AdsOptionScriptsTheAdvertOutcome) {
+  // The demo scene shows the advert once it is ready and logs the answer.
+  const std::pair<const char*, const char*> cases[] = {
+      {"finished", "AdvertProbe: finished"},
+      {"skipped", "AdvertProbe: skipped"},
+      {"failed", "AdvertProbe: failed"},
+      {"unready", nullptr},
+  };
+  for (auto& [mode, line] : cases) {
+    Outcome r = kelvora(std::string("--headless --frames 150 --scene AdvertLab --ads ") + mode + " --data-dir '" +
+                        dataDir() + "' --content-dir '" + std::string(KV_SOURCE_DIR) + "/content'");
+    EXPECT_EQ(r.code, 0) << mode << "\n" << r.out;
+    if (line) {
+      EXPECT_NE(r.out.find(line), std::string::npos) << mode << "\n" << r.out;
+    } else {
+      EXPECT_EQ(r.out.find("AdvertProbe:"), std::string::npos) << mode << "\n" << r.out;
+    }
+  }
+}
+
 TEST(Cli, HelpListsOptionsAndMissingSceneFails) {
   Outcome h = kelvora("--help");
   EXPECT_EQ(h.code, 0);
-  for (const char* opt : {"--headless", "--frames", "--scene", "--data-dir", "--content-dir", "--seed"})
+  for (const char* opt : {"--headless", "--frames", "--scene", "--data-dir", "--content-dir", "--seed", "--ads"})
     EXPECT_NE(h.out.find(opt), std::string::npos) << opt;
   Outcome m = kelvora("--headless --frames 5 --scene NoSuchScene --data-dir '" + dataDir() + "' --content-dir '" +
                   std::string(KV_SOURCE_DIR) + "/content'");

@@ -3,6 +3,7 @@
 #include "engine/input/register.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
+#include "engine/ui/register_views.h"
 #include "engine/ui/ui_system.h"
 #include "engine/ui/widgets.h"
 
@@ -77,8 +78,10 @@ void registerUiComponents(ComponentRegistry& reg) {
         .field("fillClockwise", &UiImage::fillClockwise)
         .field("preserveAspect", &UiImage::preserveAspect)
         .field("pixelsPerUnit", &UiImage::pixelsPerUnit);
-    enumField<UiImage, ImageType>(b, "type", &UiImage::type,
-                                  {{"Simple", ImageType::Simple}, {"Sliced", ImageType::Sliced}, {"Filled", ImageType::Filled}});
+    // "type" names the component class in content, so the kind is also "imageType".
+    for (const char* key : {"type", "imageType"})
+      enumField<UiImage, ImageType>(b, key, &UiImage::type,
+                                    {{"Simple", ImageType::Simple}, {"Sliced", ImageType::Sliced}, {"Filled", ImageType::Filled}});
     enumField<UiImage, FillMethod>(b, "fillMethod", &UiImage::fillMethod,
                                    {{"Horizontal", FillMethod::Horizontal},
                                     {"Vertical", FillMethod::Vertical},
@@ -128,6 +131,7 @@ void registerUiComponents(ComponentRegistry& reg) {
         .field("value", &Slider::initialValue);
     eventField(b, "onValueChanged", &Slider::onValueChanged);
   }
+  registerViewComponents(reg);
 }
 
 void installUi(World& world) {

@@ -7,6 +7,7 @@
 #include "engine/input/register.h"
 #include "engine/render/components.h"
 #include "engine/ui/font.h"
+#include "engine/ui/scroll_view.h"
 
 namespace kv {
 
@@ -178,6 +179,14 @@ std::vector<Selectable*> UiSystem::reachableSelectables() const {
     if (!rt) continue;
     Rect r = rt->screenRect();
     Vec2 c = r.center();
+    // A control scrolled out of its list is reachable when the list itself is: moving the
+    // focus onto it scrolls it into view.
+    if (ScrollRect* sv = ScrollRect::holding(s->gameObject()); sv && sv->viewRect())
+      if (RectTransform* view = sv->viewRect(); !view->containsScreenPoint(c)) {
+        UiGraphic* hit = raycast(view->screenRect().center());
+        if (hit && hit->transform().isChildOf(sv->transform())) out.push_back(s);
+        continue;
+      }
     if (c.x < 0 || c.y < 0 || c.x > screen.x || c.y > screen.y) continue;
     UiGraphic* hit = raycast(c);
     if (!hit) continue;
