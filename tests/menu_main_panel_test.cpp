@@ -4,6 +4,7 @@
 // and the account reset.
 #include <algorithm>
 
+#include "engine/ui/icon.h"
 #include "engine/ui/ui_system.h"
 #include "game/menus/main_panel.h"
 #include "game/online/ads_panel.h"
@@ -24,10 +25,8 @@ class MainMenuTest : public ShellTest {
     prefs().setInt("privacy", 1);
     analytics_ = std::make_shared<RecordingAnalytics>();
     setAnalyticsService(analytics_);
-    RewardedVideo::current() = {};
   }
   void TearDown() override {
-    RewardedVideo::current() = {};
     setAnalyticsService(nullptr);
     ShellTest::TearDown();
   }
@@ -41,6 +40,7 @@ class MainMenuTest : public ShellTest {
   MainPanel& menu() { return *MainPanel::find(world()); }
   void enter() {
     boot();
+    world().setService<AdsService>(&ads_);
     ASSERT_TRUE(load("MainMenu")) << logText();
     ASSERT_TRUE(content_->errors().empty()) << content_->errors().front();
     seconds(1.5);
@@ -55,6 +55,7 @@ class MainMenuTest : public ShellTest {
     return n;
   }
   std::shared_ptr<RecordingAnalytics> analytics_;
+  ManualAdsService ads_;
 };
 
 TEST_F(MainMenuTest, AProfileWhoseRefillStartIsTheReferenceInstantGetsItsLivesBack) {
@@ -142,15 +143,12 @@ TEST_F(MainMenuTest, PlayWithoutLivesOpensTheAdvertOfferAndStays) {
 
 TEST_F(MainMenuTest, AFinishedAdvertGivesTheMaximumLivesAndClearsTheCountdown) {
   save(profile(0, now()));
-  std::function<void(int)> answer;
-  RewardedVideo::current().isReady = [](World&, const std::string& p) { return p == "rewardedVideo"; };
-  RewardedVideo::current().show = [&](World&, const std::string&, std::function<void(int)> cb) { answer = cb; };
   enter();
   tap("Canvas/PlayButton");
   tap("Canvas/AdsPanel/Box/Watch");
   EXPECT_FALSE(shown("Canvas/AdsPanel"));
-  ASSERT_TRUE(answer);
-  answer(2);
+  ASSERT_EQ(ads_.shown, std::vector<std::string>{"rewardedVideo"});
+  ASSERT_TRUE(ads_.answer(AdResult::Finished));
   frames(1);
   EXPECT_EQ(stored().getLivesNumber(), 5);
   EXPECT_EQ(stored().getLivesRefillTime(), PlayerData::kRefillReferenceTicks);
@@ -175,14 +173,10 @@ TEST_F(MainMenuTest, EveryAdvertOutcomeIsReportedOnceAndOnlyTheFinishedOneGrants
     SCOPED_TRACE(c.status);
     analytics_->events.clear();
     save(profile(0, now()));
-    std::function<void(int)> answer;
-    RewardedVideo::current().isReady = [](World&, const std::string&) { return true; };
-    RewardedVideo::current().show = [&](World&, const std::string&, std::function<void(int)> cb) { answer = cb; };
     enter();
     tap("Canvas/PlayButton");
     tap("Canvas/AdsPanel/Box/Watch");
-    ASSERT_TRUE(answer);
-    answer(c.result);
+    ASSERT_TRUE(ads_.answer(static_cast<AdResult>(c.result)));
     EXPECT_EQ(stored().getLivesNumber(), 0);
     EXPECT_EQ(adsEvents(c.status), 1);
   }
@@ -190,7 +184,7 @@ TEST_F(MainMenuTest, EveryAdvertOutcomeIsReportedOnceAndOnlyTheFinishedOneGrants
 
 TEST_F(MainMenuTest, ClosingTheOfferReportsCancelledOnceAndGrantsNothing) {
   save(profile(0, now()));
-  RewardedVideo::current().isReady = [](World&, const std::string&) { return false; };
+  ads_.ready = false;
   enter();
   tap("Canvas/PlayButton");
   tap("Canvas/AdsPanel/Box/Watch");  // not ready: the offer stays
@@ -271,7 +265,7 @@ TEST_F(MainMenuTest, TheWeekPanelShowsTodaysProgressAndGreysThePast) {
   auto bg = [&](int d) { return find("Canvas/WeekPanel/Box/Days/Day" + std::to_string(d))->getComponent<UiImage>()->color; };
   EXPECT_EQ(bg(0), (Color{0.5f, 0.5f, 0.5f, 1}));
   EXPECT_NE(bg(2), bg(3)) << "today stands out";
-  EXPECT_NE(find("Canvas/WeekPanel/Box/Days/Day2/Line0/Icon")->getComponent<UiImage>()->sprite, "");
+  EXPECT_NE(find("Canvas/WeekPanel/Box/Days/Day2/Line0/Icon")->getComponent<UiIcon>()->icon, "");
   key("escape");
   EXPECT_FALSE(shown("Canvas/WeekPanel"));
   EXPECT_FALSE(shown("Canvas/ExitPanel"));

@@ -11,9 +11,27 @@
 
 namespace kv {
 
-RewardedVideo& RewardedVideo::current() {
-  static RewardedVideo v;
-  return v;
+bool showRewardedVideo(Component& owner, std::function<void(Component&, int)> onResult) {
+  AdsService* ads = adsService(owner.world());
+  if (!ads || !ads->isReady(kRewardedVideoPlacement)) {
+    logInfo("rewarded video not ready");
+    return false;
+  }
+  World* w = &owner.world();
+  uint64_t id = owner.gameObject().id();
+  const std::string cls = owner.className();
+  ads->show(kRewardedVideoPlacement, [w, id, cls, onResult](AdResult r) {
+    // The owner may be gone by the time the video answers (a scene change).
+    for (auto& o : w->objects())
+      if (!o->destroyed() && o->id() == id)
+        for (auto& c : o->components())
+          if (!c->destroyed() && cls == c->className()) {
+            onResult(*c, static_cast<int>(r));
+            return;
+          }
+    logWarn("rewarded video answered after its panel was gone");
+  });
+  return true;
 }
 
 namespace {
@@ -42,24 +60,9 @@ void AdsPanel::onEnable() {
 }
 
 void AdsPanel::ShowRewardedAd() {
-  auto& ads = RewardedVideo::current();
-  if (!ads.isReady || !ads.show || !ads.isReady(world(), RewardedVideo::PLACEMENT)) {
-    logInfo("rewarded video not ready");
-    return;
-  }
+  if (!showRewardedVideo(*this, [](Component& c, int r) { static_cast<AdsPanel&>(c).HandleShowResult(r); })) return;
   gameObject().setActive(false);
   if (auto* m = menuOf(*this)) m->closeAdsPanelAction();
-  World* w = &world();
-  uint64_t id = gameObject().id();
-  ads.show(world(), RewardedVideo::PLACEMENT, [w, id](int result) {
-    // The panel may be gone by the time the video answers (a scene change).
-    for (auto* p : w->findObjectsOfType<AdsPanel>(true))
-      if (p->gameObject().id() == id) {
-        p->HandleShowResult(result);
-        return;
-      }
-    logWarn("rewarded video answered after its panel was gone");
-  });
 }
 
 void AdsPanel::openAdsPanel() { gameObject().setActive(true); }

@@ -7,18 +7,15 @@
 #include <string>
 
 #include "engine/core/object.h"
+#include "engine/services/ads_service.h"
 #include "game/profile/player_data.h"
 
 namespace kv {
 
-// The advertising service as the game sees it: is a placement ready, and show it with
-// a callback that receives the result. Results: failed 0, skipped 1, finished 2.
-struct RewardedVideo {
-  std::function<bool(World&, const std::string& placement)> isReady;
-  std::function<void(World&, const std::string& placement, std::function<void(int)> onResult)> show;
-  static RewardedVideo& current();
-  static inline const std::string PLACEMENT = "rewardedVideo";
-};
+// Shows the rewarded video through the world's advertising service and hands its answer
+// to `onResult` (failed 0, skipped 1, finished 2) if `owner` still exists by then; false
+// (nothing shown) when no service is installed or the placement is not ready.
+bool showRewardedVideo(Component& owner, std::function<void(Component&, int)> onResult);
 
 class AdsPanel final : public Component {
   KV_COMPONENT(AdsPanel)

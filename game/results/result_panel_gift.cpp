@@ -25,23 +25,9 @@ int64_t saturatedAdd(int64_t a, int64_t b, int64_t hi = INT32_MAX) { return std:
 }  // namespace
 
 void ResultPanel::ShowRewardedAd() {
-  auto& ads = RewardedVideo::current();
-  if (!ads.isReady || !ads.show || !ads.isReady(world(), RewardedVideo::PLACEMENT)) {
-    logInfo("rewarded video not ready");
-    return;
-  }
+  if (!showRewardedVideo(*this, [](Component& c, int r) { static_cast<ResultPanel&>(c).HandleShowResult(r); })) return;
   show(adsPanel, false);
   activateResultMenuButtons();
-  World* w = &world();
-  uint64_t id = gameObject().id();
-  ads.show(world(), RewardedVideo::PLACEMENT, [w, id](int result) {
-    for (auto* p : w->findObjectsOfType<ResultPanel>(true))
-      if (p->gameObject().id() == id) {
-        p->HandleShowResult(result);
-        return;
-      }
-    logWarn("rewarded video answered after the result screen was gone");
-  });
 }
 
 void ResultPanel::HandleShowResult(int result) {

@@ -2,6 +2,7 @@
 
 #include "engine/core/clock.h"
 #include "engine/core/log.h"
+#include "engine/ui/icon.h"
 #include "game/profile/save_load_manager.h"
 
 namespace kv {
@@ -64,7 +65,8 @@ void WeekChallenge::refreshChallengePanel() {
           break;
         }
       if (line->icon) {
-        line->icon->sprite = kind ? kind->icon : "";
+        if (auto* glyph = dynamic_cast<UiIcon*>(line->icon)) glyph->icon = kind ? kind->icon : "";
+        if (auto* image = dynamic_cast<UiImage*>(line->icon)) image->sprite = kind ? kind->icon : "";
         line->icon->color = kind ? kind->color : Color{1, 1, 1, 0};
       }
       if (line->text) line->text->text = std::to_string(c.CurrentValue()) + "/" + std::to_string(c.GoalValue());

@@ -14,7 +14,7 @@
 namespace kv {
 
 // One entry of the type list: "<minimum level>-<name holding the keyword>" and its icon
-// (a sprite name) drawn in `color`.
+// (an icon-font name for an icon, a sprite name for an image) drawn in `color`.
 struct ChallengeType {
   std::string type;
   std::string icon;
@@ -26,7 +26,7 @@ class Challenge final : public Component {
   KV_COMPONENT(Challenge)
  public:
   UiText* text = nullptr;
-  UiImage* icon = nullptr;
+  UiGraphic* icon = nullptr;  // a UiIcon or a UiImage
 };
 
 // One day column.

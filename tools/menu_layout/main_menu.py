@@ -57,6 +57,9 @@ def img(color, sprite=None, ray=True, kind=None, **extra):
         out.append({"type": "ImageKind", "kind": kind})
     return out
 
+def icon(name, color):
+    return [{"type": "UiIcon", "icon": name, "color": color}]
+
 def sliced(color, ray=True):
     return img(color, "rounded", ray, kind=1)
 
@@ -123,9 +126,10 @@ def dialog(name, box, active=False, extra_comps=()):
 
 # ---- the profile bar --------------------------------------------------------------
 
-def stat_chip(name, x, w, icon, icon_color, label_name, value="0", extra=()):
+def stat_chip(name, x, w, pic, icon_color, label_name, value="0", extra=(), glyph=False):
+    look = icon(pic, icon_color) if glyph else img(icon_color, pic, False)
     return node(name, [rt((0, 1), pivot=(0, 1), size=(w, 110), pos=(x, -24))] + sliced("#141c33", ray=False), [
-        node("Icon", [rt((0, 0.5), pivot=(0, 0.5), size=(70, 70), pos=(20, 0))] + img(icon_color, icon, False)),
+        node("Icon", [rt((0, 0.5), pivot=(0, 0.5), size=(70, 70), pos=(20, 0))] + look),
         node(label_name, [rt((0, 0), (1, 1), pivot=(0, 0.5), size=(-110, -20), pos=(100, 0))]
              + text(value, 52, "#ffffff", "MiddleLeft", bold=True)),
     ] + list(extra))
@@ -142,12 +146,11 @@ def profile_bar():
             node("ExpText", [fill()] + text("0", 22, "#ffffff", bold=True)),
         ]),
     ])
-    coins = stat_chip("CoinsBox", 590, 300, "circle", "#ffc83a", "CoinsText")
-    lives_sm = stat_chip("LivesSM", 920, 260, "circle", "#ff4d6d", "LivesText", "5")
+    coins = stat_chip("CoinsBox", 590, 300, "monetization_on", "#ffc83a", "CoinsText", glyph=True)
+    lives_sm = stat_chip("LivesSM", 920, 260, "heart", "#ff4d6d", "LivesText", "5")
     lives_lg = node("LivesLG", [rt((0, 1), pivot=(0, 1), size=(470, 110), pos=(920, -24))]
                     + sliced("#3a1626", ray=False), [
-        node("Icon", [rt((0, 0.5), pivot=(0, 0.5), size=(70, 70), pos=(20, 0))] + img("#ff4d6d", "ring", False)),
-        node("Zero", [rt((0, 0.5), pivot=(0, 0.5), size=(70, 70), pos=(20, 0))] + text("0", 40, "#ffffff", bold=True)),
+        node("Icon", [rt((0, 0.5), pivot=(0, 0.5), size=(70, 70), pos=(20, 0))] + icon("favorite_border", "#ff4d6d")),
         node("Caption", [rt((0, 1), pivot=(0, 1), size=(340, 44), pos=(110, -8))]
              + text("", 28, "#ffc1cc", "MiddleLeft", fit=True, key="lives_refill_in")),
         node("TimeRemaining", [rt((1, 1), pivot=(1, 1), size=(130, 44), pos=(-20, -8))]
@@ -157,23 +160,25 @@ def profile_bar():
         ]),
     ], active=False)
     boosters = []
-    for i, (n, c, key) in enumerate([("Jump", "#35d07f", "jump"), ("Speed", "#ffb22e", "speed"),
-                                     ("Shield", "#5aa8ff", "shield")]):
+    for i, (n, c, key, glyph) in enumerate([("Jump", "#35d07f", "jump", "rocket_launch"),
+                                            ("Speed", "#ffb22e", "speed", "bolt"),
+                                            ("Shield", "#5aa8ff", "shield", "shield")]):
         boosters.append(node(n, [rt((1, 1), pivot=(1, 1), size=(150, 110), pos=(-40 - (2 - i) * 165, -24))]
                              + sliced("#141c33", ray=False), [
-            node("Icon", [rt((0.5, 1), pivot=(0.5, 1), size=(120, 36), pos=(0, -6))]
-                 + text("", 26, c, bold=True, fit=True, key=key)),
-            node("Count", [rt((0.5, 0), pivot=(0.5, 0), size=(130, 60), pos=(0, 8))]
-                 + text("10", 46, "#ffffff", bold=True)),
+            node("Icon", [rt((0, 0.5), pivot=(0, 0.5), size=(52, 52), pos=(10, 12))] + icon(glyph, c)),
+            node("Caption", [rt((0.5, 0), pivot=(0.5, 0), size=(140, 30), pos=(0, 6))]
+                 + text("", 22, c, bold=True, fit=True, key=key)),
+            node("Count", [rt((1, 0.5), pivot=(1, 0.5), size=(80, 60), pos=(-10, 12))]
+                 + text("10", 44, "#ffffff", "MiddleRight", bold=True)),
         ]))
     return [level, coins, lives_sm, lives_lg] + boosters
 
 # ---- the week -----------------------------------------------------------------------
 
-TYPES = [("1-gem", "circle", "#39d0ff"), ("1-coin", "circle", "#ffc83a"), ("1-time", "ring", "#35d07f"),
-         ("2-crystalBlue", "circle", "#3a6df0"), ("2-crystalGreen", "circle", "#35d07f"),
-         ("3-crystalPurple", "circle", "#a35cff"), ("4-crystalYellow", "circle", "#ffe14d"),
-         ("5-gemHunter", "ring", "#39d0ff")]
+TYPES = [("1-gem", "diamond", "#39d0ff"), ("1-coin", "monetization_on", "#ffc83a"), ("1-time", "timer", "#35d07f"),
+         ("2-crystalBlue", "workspace_premium", "#5a8dff"), ("2-crystalGreen", "workspace_premium", "#35d07f"),
+         ("3-crystalPurple", "workspace_premium", "#b77cff"), ("4-crystalYellow", "workspace_premium", "#ffe14d"),
+         ("5-gemHunter", "military_tech", "#39d0ff")]
 DAYS = ["day_mon", "day_tue", "day_wed", "day_thu", "day_fri", "day_sat", "day_sun"]
 
 def week_panel():
@@ -186,7 +191,7 @@ def week_panel():
             lines.append(node(f"Line{j}", [rt((0.5, 1), pivot=(0.5, 1), size=(w - 24, 80), pos=(0, -80 - j * 92)),
                                             {"type": "Challenge", "text": R("Count"), "icon": R("Icon")}]
                               + sliced("#0f1528", ray=False), [
-                node("Icon", [rt((0, 0.5), pivot=(0, 0.5), size=(50, 50), pos=(12, 0))] + img("#ffffff", "circle", False)),
+                node("Icon", [rt((0, 0.5), pivot=(0, 0.5), size=(56, 56), pos=(10, 0))] + icon("diamond", "#ffffff")),
                 node("Count", [rt((1, 0.5), pivot=(1, 0.5), size=(110, 60), pos=(-10, 0))]
                      + text("0/1", 34, "#ffffff", "MiddleRight", bold=True)),
             ]))
@@ -197,7 +202,7 @@ def week_panel():
             node("Name", [rt((0.5, 1), pivot=(0.5, 1), size=(w - 20, 60), pos=(0, -10))]
                  + text("", 32, "#ffffff", bold=True, fit=True, key=key)),
         ] + lines + [
-            node("Mark", [rt((0.5, 0), pivot=(0.5, 0), size=(56, 56), pos=(0, -70))] + img("#35d07f", "circle", False),
+            node("Mark", [rt((0.5, 0), pivot=(0.5, 0), size=(40, 40), pos=(0, 4))] + img("#35d07f", "circle", False),
                  active=False),
         ]))
     stars = []
@@ -209,12 +214,16 @@ def week_panel():
         x = -60 + i * 260
         rewards.append(node(f"Reward{i + 1}", [rt((0.5, 0), pivot=(0.5, 0), size=(240, 96), pos=(x, 30))]
                             + sliced("#0f1528", ray=False), [
-            node("Stars", [rt((0, 1), pivot=(0, 1), size=(240, 30), pos=(0, -4))]
-                 + text("★" * (i + 1), 24, "#ffc83a")),
-            node("Exp", [rt((0, 0), pivot=(0, 0), size=(120, 50), pos=(6, 8))]
-                 + text("0", 30, "#39d0ff", bold=True, fit=True)),
-            node("Coins", [rt((1, 0), pivot=(1, 0), size=(110, 50), pos=(-6, 8))]
-                 + text("0", 30, "#ffc83a", bold=True, fit=True)),
+            node("Stars", [rt((0.5, 1), pivot=(0.5, 1), size=(30 * (i + 1), 30), pos=(0, -4))],
+                 [node(f"S{k}", [rt((0, 0.5), pivot=(0, 0.5), size=(28, 28), pos=(30 * k, 0))]
+                       + img("#ffc83a", "star", False)) for k in range(i + 1)]),
+            node("Exp", [rt((0, 0), pivot=(0, 0), size=(110, 50), pos=(6, 8))]
+                 + text("0", 30, "#39d0ff", "MiddleRight", bold=True, fit=True)),
+            node("XpLabel", [rt((0, 0), pivot=(0, 0), size=(40, 50), pos=(118, 8))]
+                 + text("XP", 22, "#39d0ff", "MiddleLeft")),
+            node("Coins", [rt((1, 0), pivot=(1, 0), size=(56, 50), pos=(-40, 8))]
+                 + text("0", 30, "#ffc83a", "MiddleRight", bold=True, fit=True)),
+            node("CoinIcon", [rt((1, 0), pivot=(1, 0), size=(34, 34), pos=(-6, 16))] + icon("monetization_on", "#ffc83a")),
         ]))
     week = {"type": "WeekChallenge",
             "challengeTypes": [{"type": t, "icon": s, "color": c} for t, s, c in TYPES],
@@ -308,7 +317,7 @@ def ads_panel():
         veil(),
         panel_box(1000, 560, "ads_title", [
             node("Text", [rt(size=(880, 160), pos=(0, 50))] + text("", 40, "#e6ecff", fit=True, wrap=True)),
-            node("Heart", [rt(size=(90, 90), pos=(0, -70))] + img("#ff4d6d", "circle", False)),
+            node("Heart", [rt(size=(110, 110), pos=(0, -70))] + img("#ff4d6d", "heart", False)),
             button("Watch", rt((0.5, 0), pivot=(0.5, 0), size=(380, 110), pos=(210, 40)), "ads_watch", "#ffb22e",
                    "#1a1208", on=[call("/Canvas/AdsPanel", "ShowRewardedAd", "AdsPanel")]),
             button("Close", rt((0.5, 0), pivot=(0.5, 0), size=(380, 110), pos=(-210, 40)), "close", "#3a4a7a",
@@ -439,24 +448,28 @@ def settings_panel():
 # ---- the scene ----------------------------------------------------------------------
 
 def menu_buttons():
-    spec = [("TutorialButton", "tutorial_btn", call("/Menu", "tutorialAction", "MainPanel")),
-            ("WeekButton", "week_btn", call("/Canvas/WeekPanel", "openPanel", "MenuPanel")),
-            ("RewardsButton", "rewards_btn", call("/Canvas/RewardsPanel", "openPanel", "MenuPanel")),
-            ("SettingsButton", "settings", call("/Canvas/SettingsPanel", "openPanel", "MenuPanel")),
-            ("ShopButton", "shop_btn", call("/Menu", "openShopAction", "MainPanel")),
-            ("StatsButton", "stats_btn", call("/Menu", "openStatsAction", "MainPanel")),
-            ("AboutButton", "about_title", call("/Menu", "openAboutAction", "MainPanel"))]
+    spec = [("TutorialButton", "tutorial_btn", call("/Menu", "tutorialAction", "MainPanel"), "school"),
+            ("WeekButton", "week_btn", call("/Canvas/WeekPanel", "openPanel", "MenuPanel"), "calendar_today"),
+            ("RewardsButton", "rewards_btn", call("/Canvas/RewardsPanel", "openPanel", "MenuPanel"), "emoji_events"),
+            ("SettingsButton", "settings", call("/Canvas/SettingsPanel", "openPanel", "MenuPanel"), "settings"),
+            ("ShopButton", "shop_btn", call("/Menu", "openShopAction", "MainPanel"), "shopping_cart"),
+            ("StatsButton", "stats_btn", call("/Menu", "openStatsAction", "MainPanel"), "person"),
+            ("AboutButton", "about_title", call("/Menu", "openAboutAction", "MainPanel"), "info")]
     out = []
     w, gap = 236, 18
     x0 = -3 * (w + gap)
-    for i, (n, key, action) in enumerate(spec):
-        kids = []
+    for i, (n, key, action, glyph) in enumerate(spec):
+        kids = [node("Icon", [rt((0.5, 1), pivot=(0.5, 1), size=(60, 60), pos=(0, -8))] + icon(glyph, "#9fd8ff"))]
         if n == "RewardsButton":
             kids.append(node("Badge", [rt((1, 1), pivot=(0.5, 0.5), size=(44, 44), pos=(-10, -10))]
                              + img("#ff4d6d", "circle", False), [node("Mark", [fill()] + text("!", 30, "#ffffff", bold=True))],
                              active=False))
-        out.append(button(n, rt((0.5, 0), pivot=(0.5, 0), size=(w, 110), pos=(x0 + i * (w + gap), 70)), key,
-                          "#2a3a6a", on=[action], size=32, children=kids))
+        b = button(n, rt((0.5, 0), pivot=(0.5, 0), size=(w, 140), pos=(x0 + i * (w + gap), 60)), None,
+                   "#2a3a6a", on=[action], children=kids)
+        # The caption sits under the icon.
+        b["children"].insert(0, node("Label", [rt((0, 0), (1, 0), pivot=(0.5, 0), size=(-20, 54), pos=(0, 10))]
+                                     + text("", 30, "#ffffff", bold=True, fit=True, key=key)))
+        out.append(b)
     return out
 
 def scene():
