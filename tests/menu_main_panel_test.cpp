@@ -340,5 +340,39 @@ TEST_F(MainMenuTest, TheTutorialButtonCountsAndSavesTheStatistic) {
   EXPECT_EQ(stored().StatItems().at("tutorial"), 1);
 }
 
+// Keyboard and gamepad players reach every panel's controls and leave it with the back key.
+TEST_F(MainMenuTest, EveryPanelOpensFromTheKeyboardAndTheBackKeyClosesIt) {
+  save(profile(5, PlayerData::kRefillReferenceTicks));
+  enter();
+  auto* ui = uiSystem(world());
+  auto reachable = [&](const std::string& path) {
+    auto reach = ui->reachableSelectables();
+    auto* b = find(path)->getComponent<Selectable>();
+    return std::find(reach.begin(), reach.end(), b) != reach.end();
+  };
+  struct Case {
+    const char* button;
+    const char* panel;
+    const char* inside;
+    const char* back;
+  } cases[] = {{"WeekButton", "WeekPanel", "WeekPanel/Box/Close", "escape"},
+               {"RewardsButton", "RewardsPanel", "RewardsPanel/Box/Close", "gamepad b"},
+               {"SettingsButton", "SettingsPanel", "SettingsPanel/Box/Music/Track", "escape"}};
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.panel);
+    const std::string canvas = "Canvas/";
+    ASSERT_TRUE(reachable(canvas + c.button));
+    ui->setFocus(find(canvas + c.button)->getComponent<Selectable>());
+    key("return");
+    ASSERT_TRUE(shown(canvas + c.panel));
+    EXPECT_TRUE(reachable(canvas + c.inside));
+    EXPECT_FALSE(reachable("Canvas/PlayButton")) << "the menu under the panel is out of reach";
+    key(c.back);
+    EXPECT_FALSE(shown(canvas + c.panel));
+    EXPECT_FALSE(shown("Canvas/ExitPanel"));
+    EXPECT_TRUE(find("Canvas/PlayButton")->getComponent<Button>()->interactable);
+  }
+}
+
 }  // namespace
 }  // namespace kv::testing
