@@ -12,10 +12,7 @@
 #include "game/ball/player_controller.h"
 #include "game/ball/round_platform.h"
 #include "game/camera_controls/camera_controller.h"
-#if __has_include("game/shell/windows_loading.h")
 #include "game/shell/windows_loading.h"
-#define KV_HAS_WINDOWS_LOADING 1
-#endif
 
 namespace kv {
 namespace {
@@ -365,9 +362,7 @@ void ModularWorldGenerator::locatePlayer() {
     }
     world().loadScene("MiniGame");
     world().time().timeScale = 1;
-#ifdef KV_HAS_WINDOWS_LOADING
     WindowsLoading::levelToLoad = WindowsLoading::GAME;
-#endif
     round::transitionTo(world().findWithTag("Audio"), "TotalPaused");
     round::setBool(doors, "closingDoor", true);
     logInfo("REINICIO");
