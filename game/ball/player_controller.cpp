@@ -14,6 +14,7 @@
 #include "game/profile/analytics.h"
 #include "game/profile/save_load_manager.h"
 #include "game/results/scene_exit.h"
+#include "game/profile/stored_values.h"
 
 namespace kv {
 namespace {
@@ -33,10 +34,11 @@ PlayerData loadProfile() {
   return PlayerData{};
 }
 
-// An absent skill reads 0 (without the profile's warning: most players lack most skills).
+// An absent skill reads 0 (without the profile's warning: most players lack most skills);
+// a stored one is held to what its rule can use.
 float skillOrZero(const PlayerData& p, int id) {
   for (auto& s : p.skills)
-    if (s.id == id) return p.getSkillValue(id);
+    if (s.id == id) return stored::skill(id, p.getSkillValue(id));
   return 0.f;
 }
 
@@ -128,12 +130,12 @@ void PlayerController::saveProfile() {
 
 void PlayerController::loseLive() {
   if (tutorialMode) return;
-  playerData.livesNumber -= 1;
+  playerData.livesNumber = stored::add(playerData.livesNumber, -1);
   playerData.livesRefillTime = clock().localTicks();
   playerData.increaseStatItem("lostLives");
   saveProfile();
   // The life in play is shown as still held.
-  round::setText(livesText, std::to_string(playerData.livesNumber + 1));
+  round::setText(livesText, std::to_string(static_cast<int64_t>(playerData.livesNumber) + 1));
 }
 
 void PlayerController::setCalibration() {
