@@ -90,8 +90,12 @@ TEST_F(MenuScene, BackKeyAsksBeforeLeavingTheGame) {
   EXPECT_FALSE(buttonsOn());
   tap("Canvas/PlayButton");  // under the veil: nothing happens
   EXPECT_TRUE(WindowsLoading::levelToLoad.empty());
-  key("escape");  // pressed again, the question stays
-  EXPECT_TRUE(shown("Canvas/ExitPanel"));
+  key("escape");  // pressed again, the question closes as its No would
+  EXPECT_FALSE(shown("Canvas/ExitPanel"));
+  EXPECT_TRUE(buttonsOn());
+  EXPECT_FALSE(world().quitRequested());
+  key("escape");
+  ASSERT_TRUE(shown("Canvas/ExitPanel"));
 
   // The focus moves between the dialog's answers only.
   auto reach = uiSystem(world())->reachableSelectables();
