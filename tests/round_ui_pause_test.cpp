@@ -197,5 +197,50 @@ TEST_F(RoundPauseTest, WhileRollingTheKeysSteerAndPressNoButton) {
   EXPECT_FALSE(shown(at("PausePanel")));
 }
 
+// On a wide and on a very low window the dialogs keep their layout: no label that is not
+// a button's own lies over a button, and every button is wholly on screen.
+TEST_F(RoundPauseTest, DialogsKeepTextsOffButtonsOnWideAndLowWindows) {
+  enterRound();
+  type("return");
+  auto* ui = uiSystem(*world_);
+  auto overlaps = [](const Rect& a, const Rect& b) {
+    return a.x < b.x + b.width - 1 && b.x < a.x + a.width - 1 && a.y < b.y + b.height - 1 && b.y < a.y + a.height - 1;
+  };
+  auto check = [&](const std::string& dialog, Vec2 screen) {
+    SCOPED_TRACE(dialog + " at " + std::to_string(int(screen.x)) + "x" + std::to_string(int(screen.y)));
+    ui->setScreenSize(int(screen.x), int(screen.y));
+    frames(2);
+    GameObject* root = find(at(dialog));
+    ASSERT_TRUE(root && root->activeInHierarchy());
+    std::vector<Button*> buttons;
+    for (auto* b : root->getComponentsInChildren<Button>()) buttons.push_back(b);
+    ASSERT_FALSE(buttons.empty());
+    for (auto* b : buttons) {
+      Rect r = b->getComponent<RectTransform>()->screenRect();
+      EXPECT_GE(r.x, -0.5f) << b->name();
+      EXPECT_GE(r.y, -0.5f) << b->name();
+      EXPECT_LE(r.x + r.width, screen.x + 0.5f) << b->name();
+      EXPECT_LE(r.y + r.height, screen.y + 0.5f) << b->name();
+    }
+    for (auto* t : root->getComponentsInChildren<UiText>()) {
+      if (t->text.empty()) continue;
+      Rect tr = t->getComponent<RectTransform>()->screenRect();
+      for (auto* b : buttons) {
+        if (t->transform().isChildOf(b->transform())) continue;  // the button's own label
+        EXPECT_FALSE(overlaps(tr, b->getComponent<RectTransform>()->screenRect()))
+            << t->gameObject().transform().path() << " lies over " << b->name();
+      }
+    }
+  };
+  const Vec2 screens[] = {{1280, 720}, {2560, 1080}, {3840, 1080}, {1280, 360}, {1280, 280}, {800, 600}};
+  type("p");
+  for (Vec2 s : screens) check("PausePanel", s);
+  tap(at("PausePanel/BtnSettings"));
+  for (Vec2 s : screens) check("SettingsPanel", s);
+  type("escape");
+  tap(at("PausePanel/BtnExit"));
+  for (Vec2 s : screens) check("QuitPanel", s);
+}
+
 }  // namespace
 }  // namespace kv::testing

@@ -61,6 +61,7 @@ void registerUiComponents(ComponentRegistry& reg) {
   reg.add<Canvas>()
       .field("referenceResolution", &Canvas::referenceResolution)
       .field("matchWidthOrHeight", &Canvas::matchWidthOrHeight)
+      .field("fitReference", &Canvas::fitReference)
       .field("sortingOrder", &Canvas::sortingOrder)
       .field("overrideSorting", &Canvas::overrideSorting);
   reg.add<CanvasGroup>()
