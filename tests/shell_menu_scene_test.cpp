@@ -134,6 +134,19 @@ TEST_F(MenuScene, KeyboardReachesAndPressesThePlayButton) {
   EXPECT_EQ(WindowsLoading::levelToLoad, "MiniGame");
 }
 
+TEST_F(MenuScene, FirstEnterActsOnTheDefaultAnswer) {
+  enterMenu();
+  key("escape");
+  ASSERT_TRUE(shown("Canvas/ExitPanel"));
+  key("return");  // nothing focused yet: the leave question's safe answer, No
+  EXPECT_FALSE(shown("Canvas/ExitPanel"));
+  EXPECT_FALSE(world().quitRequested());
+  EXPECT_TRUE(buttonsOn());
+  frames(1);
+  key("return");  // the menu's own default: Play
+  EXPECT_EQ(WindowsLoading::levelToLoad, "MiniGame");
+}
+
 TEST_F(MenuScene, ComingBackToTheMenuKeepsOneLongLivedObjectOfEachKind) {
   enterMenu();
   GameObject* kept = DontDestroy::Instance;
