@@ -19,6 +19,7 @@ struct Options {
   std::string lang;
   std::string screenshot;
   int width = 1280, height = 720;
+  std::optional<int> fpsCap;  // --fps-cap; else the "FpsCap" preference, else automatic
   bool stats = false;
   bool checkContent = false;
   long autoplay = -1;
