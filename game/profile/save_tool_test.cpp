@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <sstream>
 
 #include "engine/core/files.h"
@@ -103,6 +105,21 @@ TEST_F(SaveToolTest, CheckSummarisesAReadableProfile) {
   Run r = run({"check", fixturePath("rich.sav")});
   EXPECT_EQ(r.code, 0);
   EXPECT_NE(r.out.find("readable profile, level 17"), std::string::npos) << r.out;
+}
+
+TEST_F(SaveToolTest, SpecialFilesAreRefusedAtOnce) {
+  ASSERT_EQ(::mkfifo(path("pipe").c_str(), 0644), 0);
+  for (std::vector<std::string> args : {std::vector<std::string>{"check", path("pipe")},
+                                        {"dump", path("pipe")},
+                                        {"write", path("pipe"), path("out.sav")},
+                                        {"check", dir_}}) {
+    SCOPED_TRACE(args[0] + " " + args[1]);
+    Run r = run(args);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(oneLine(r.err)) << r.err;
+    EXPECT_NE(r.err.find("not a regular file"), std::string::npos) << r.err;
+  }
+  EXPECT_FALSE(files::exists(path("out.sav")));
 }
 
 }  // namespace
