@@ -185,6 +185,19 @@ void SaveLoadManager::resetPlayer() {
   st.keepBeforeReplace = false;
 }
 
+void SaveLoadManager::checkAtStart() {
+  examine();
+  RunState& st = state();
+  if (!st.stopped.empty()) return;
+  std::string probe = st.path + ".probe";
+  if (auto w = files::writeFileAtomic(probe, "probe"); !w) {
+    logWarn("SaveLoadManager: the save folder takes no new file: " + w.error);
+    tell({SaveNotice::Kind::CannotSave, causeOf(w.code), st.path, w.error});
+    return;
+  }
+  files::removeFile(probe);
+}
+
 void SaveLoadManager::stopSaving(SaveNotice::Cause cause, const std::string& why) {
   RunState& st = state();
   st.stopped = why;

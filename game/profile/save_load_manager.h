@@ -66,6 +66,9 @@ class SaveLoadManager {
   // Copies kept of damaged files, and of files that were not a profile.
   static constexpr int kMaxKeptCopies = 10;
 
+  // At start-up: looks at the save file as a load does, and tries whether its folder
+  // takes a new file, so trouble is told before any progress is lost to it.
+  static void checkAtStart();
   // Stops saving to the current save file for the rest of the run (the file stays as
   // it is); `cause` and `why` go into the notice.
   static void stopSaving(SaveNotice::Cause cause, const std::string& why);
