@@ -70,7 +70,10 @@ TEST_F(SaveNotices, EveryCauseHasItsOwnWords) {
   } cases[] = {
       {{K::Damaged, C::None, "/d/player.sav.damaged-2", ""}, "was kept as /d/player.sav.damaged-2."},
       {{K::Damaged, C::None, "", "Permission denied"}, "could not be moved aside (Permission denied)"},
-      {{K::CannotSave, C::Unreadable, "/d/player.sav", "/d/player.sav is a pipe"}, "cannot be read (/d/player.sav is a pipe)"},
+      {{K::CannotSave, C::Unreadable, "/d/player.sav", "/d/player.sav is a pipe, not a regular file"},
+       "the save file /d/player.sav cannot be read (is a pipe, not a regular file)."},
+      {{K::CannotSave, C::Unreadable, "/d/player.sav", "cannot open /d/player.sav: Permission denied"},
+       "cannot be read (Permission denied)."},
       {{K::CannotSave, C::ReadOnly, "/d/player.sav", "EROFS"}, "the data folder /d is read-only."},
       {{K::CannotSave, C::Full, "/d/player.sav", "ENOSPC"}, "the disk holding /d is full."},
       {{K::CannotSave, C::InUse, "/d", "busy"}, "another copy of the game is using /d."},
@@ -82,7 +85,7 @@ TEST_F(SaveNotices, EveryCauseHasItsOwnWords) {
   for (const auto& c : cases) EXPECT_NE(SaveNoticePanel::textFor(c.n).find(c.en), std::string::npos) << c.en;
   // Spanish, the default language, has its own texts.
   LocalizationManager::instance->LoadLocalizedText(LocalizationManager::ES);
-  EXPECT_EQ(SaveNoticePanel::textFor(cases[3].n),
+  EXPECT_EQ(SaveNoticePanel::textFor(cases[4].n),
             "No se puede guardar el progreso: la carpeta de datos /d es de solo lectura.");
 }
 

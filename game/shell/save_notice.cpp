@@ -26,6 +26,14 @@ std::string folderOf(const std::string& path) {
   return p.empty() ? "." : p.string();
 }
 
+// The system's words without the path the notice already names.
+std::string reasonOnly(const std::string& detail, const std::string& path) {
+  if (path.empty() || detail.find(path) == std::string::npos) return detail;
+  if (auto colon = detail.rfind(": "); colon != std::string::npos) return detail.substr(colon + 2);
+  if (detail.rfind(path + " ", 0) == 0) return detail.substr(path.size() + 1);
+  return detail;
+}
+
 }  // namespace
 
 std::string SaveNoticePanel::textFor(const SaveNotice& n) {
@@ -44,7 +52,7 @@ std::string SaveNoticePanel::textFor(const SaveNotice& n) {
     case C::Unreadable:
       return fill("save_off_unreadable",
                   "Progress cannot be saved: the save file {0} cannot be read ({1}). It is left untouched.", n.path,
-                  n.detail);
+                  reasonOnly(n.detail, n.path));
     case C::ReadOnly:
       return fill("save_off_readonly", "Progress cannot be saved: the data folder {0} is read-only.",
                   folderOf(n.path), "");
@@ -55,7 +63,7 @@ std::string SaveNoticePanel::textFor(const SaveNotice& n) {
     case C::None:
     case C::Other: break;
   }
-  return fill("save_off_other", "Progress cannot be saved to {0} ({1}).", n.path, n.detail);
+  return fill("save_off_other", "Progress cannot be saved to {0} ({1}).", n.path, reasonOnly(n.detail, n.path));
 }
 
 void SaveNoticePanel::onStart() {
