@@ -760,15 +760,16 @@ class Encoder {
       case kSkillItems: itemsRecord<Skill>(kSkillObj, "Skill", e); break;
       case kRewardItems: itemsRecord<RewardObject>(kRewardObj, "RewardObject", e); break;
       case kTableObj: {
-        size_t n = tableSize(e.ptr);
+        const void* table = e.ptr;  // `e` lives in the queue that ref() grows
+        size_t n = tableSize(table);
         classStart(kTableObj, e.id, kSystemClassWithMembersAndTypes, h.table);
         putF32(out_, 0.72f);
         putI32(out_, static_cast<int32_t>(n));
         putU8(out_, kObjectNull);
         putU8(out_, kObjectNull);
         putI32(out_, hashSizeFor(n));
-        ref(kTableKeys, e.ptr);
-        ref(kTableValues, e.ptr);
+        ref(kTableKeys, table);
+        ref(kTableValues, table);
         break;
       }
       case kTableKeys:
