@@ -147,6 +147,8 @@ class PlayerController : public Component {
   void respawn();
   void showBooster(GameObject* text, int count);
   void saveProfile();
+  void reloadProfile();
+  void loseLive(const char* alsoCount);
   void recordPickup(const std::string& stat, int reward, const std::string& challenge);
   static GameObject* hintOf(GameObject* counter);
 
