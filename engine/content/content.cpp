@@ -5,11 +5,16 @@
 #include <filesystem>
 
 #include "engine/core/files.h"
+#include "engine/core/json_depth.h"
 #include "engine/core/log.h"
 
 namespace kv {
 
 Json parseJsonWithComments(const std::string& text, std::string* error) {
+  if (!jsonDepthWithin(text)) {
+    if (error) *error = jsonTooDeepMessage();
+    return Json(Json::value_t::discarded);
+  }
   try {
     return Json::parse(text, nullptr, true, true);
   } catch (const std::exception& e) {
