@@ -294,8 +294,8 @@ Content::Content(World& world, const ComponentRegistry& registry, std::string di
     : world_(world), registry_(registry), dir_(std::move(dir)) {}
 
 void Content::reportError(const std::string& e) {
-  logError("content: " + e);
-  if (errors_.size() < 1000) errors_.push_back(e);
+  if (logErrors_) logError("content: " + e);
+  if (errors_.size() < errorLimit_) errors_.push_back(e);
 }
 
 const Blueprint* Content::blueprint(const std::string& key) {
