@@ -379,7 +379,12 @@ bool Content::buildScene(World& world, const std::string& name) {
     reportError(file + ": " + err);
     return false;
   }
-  Json j = parseJsonWithComments(*text, &err);
+  return buildSceneFromText(world, file, *text);
+}
+
+bool Content::buildSceneFromText(World& world, const std::string& file, const std::string& text) {
+  std::string err;
+  Json j = parseJsonWithComments(text, &err);
   if (j.is_discarded()) {
     reportError(file + ": " + err);
     return false;

@@ -49,6 +49,8 @@ class Content {
 
   // Builds content/scenes/<name>.json into the world (the World's scene builder).
   bool buildScene(World& world, const std::string& name);
+  // The same from text already read; `file` names it in errors.
+  bool buildSceneFromText(World& world, const std::string& file, const std::string& text);
 
   // Every content error met so far (the content check reads them).
   // Errors past the limit (1000 by default) are logged but not kept.

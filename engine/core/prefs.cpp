@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
 
@@ -37,18 +38,22 @@ void Prefs::open(const std::string& path) {
   if (::lstat(path.c_str(), &st) != 0 && errno == ENOENT) return;  // first run: every key has its default
   std::string err;
   auto text = files::readFile(path, &err, kMaxFileBytes);
-  nlohmann::json j;
-  if (text) {
-    if (!jsonDepthWithin(*text, 16)) {
-      err = jsonTooDeepMessage(16);
-    } else {
-      j = nlohmann::json::parse(*text, nullptr, false);
-      if (j.is_discarded() || !j.is_object()) err = "not a settings object";
-    }
+  if (!text || !readText(*text, &err)) keepAside(err);
+}
+
+bool Prefs::readText(std::string_view text, std::string* error) {
+  ints_.clear();
+  floats_.clear();
+  strings_.clear();
+  constexpr size_t kDepth = 16;  // the file has two levels
+  if (!jsonDepthWithin(text, kDepth)) {
+    if (error) *error = jsonTooDeepMessage(kDepth);
+    return false;
   }
-  if (!err.empty()) {
-    keepAside(err);
-    return;
+  auto j = nlohmann::json::parse(text, nullptr, false);
+  if (j.is_discarded() || !j.is_object()) {
+    if (error) *error = "not a settings object";
+    return false;
   }
   auto section = [&](const char* name) -> const nlohmann::json* {
     auto it = j.find(name);
@@ -60,10 +65,17 @@ void Prefs::open(const std::string& path) {
         ints_[k] = v.get<int>();
   if (auto* s = section("float"))
     for (auto& [k, v] : s->items())
-      if (v.is_number()) floats_[k] = v.get<float>();
+      if (v.is_number() && std::fabs(v.get<double>()) <= std::numeric_limits<float>::max()) floats_[k] = v.get<float>();
   if (auto* s = section("text"))
     for (auto& [k, v] : s->items())
       if (v.is_string()) strings_[k] = v.get<std::string>();
+  return true;
+}
+
+std::string Prefs::toText() const {
+  nlohmann::json j = {{"int", ints_}, {"float", floats_}, {"text", strings_}};
+  // Text that is not UTF-8 (only a caller can put it there) is replaced, never a throw.
+  return j.dump(1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 // The first change would replace the file with defaults, so an unreadable file moves to
@@ -133,8 +145,7 @@ void Prefs::deleteAll() {
 
 void Prefs::save() {
   if (path_.empty() || !writable_) return;
-  nlohmann::json j = {{"int", ints_}, {"float", floats_}, {"text", strings_}};
-  auto r = files::writeFileAtomic(path_, j.dump(1));
+  auto r = files::writeFileAtomic(path_, toText());
   if (!r) logWarn("cannot save preferences: " + r.error);
 }
 

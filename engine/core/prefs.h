@@ -5,6 +5,7 @@
 #pragma once
 #include <map>
 #include <string>
+#include <string_view>
 
 namespace kv {
 
@@ -24,6 +25,10 @@ class Prefs {
   bool hasKey(const std::string& key) const;
   void deleteKey(const std::string& key);
   void deleteAll();
+  // The file's contents: readText replaces every value (false, and why, for text that is
+  // not a settings file, leaving the store empty); toText is what a save writes.
+  bool readText(std::string_view text, std::string* error = nullptr);
+  std::string toText() const;
   const std::string& path() const { return path_; }
   // False when an unreadable file could not be moved aside: changes then stay in memory.
   bool writable() const { return writable_; }
