@@ -1,9 +1,8 @@
 // The autopilot: plays rounds of the real game through the real input path only (the
 // on-screen stick, the go, booster and result buttons, pressed as touches through the
-// scripted input backend). It plans a route over the grown course's pieces and their
-// connectors to the nearest remaining gem and steers relative to the camera, prints one
-// line per round and a summary, and fails when a round does not end within its frame
-// cap or the profile on disk is unreadable afterwards.
+// scripted input backend). Its rooms are under app/autoplay/: the course model (graph and
+// routes), the driver (route to hands), hazard timing, the screen navigator and the
+// runner (rounds, printed lines, exit status).
 #pragma once
 #include "app/options.h"
 
