@@ -14,7 +14,8 @@ class Content;
 namespace kv::app {
 
 // Plays options.autoplay rounds of MiniGame; returns the exit code (0 when every round
-// ended by a rule and the profile reads back).
+// ended by a rule, a save went through and the profile reads back; otherwise 1 with the
+// cause on stderr, 2 for options it refuses).
 int runAutoplay(World& world, Content& content, const Options& options, bool headless);
 
 }  // namespace kv::app

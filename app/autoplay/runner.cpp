@@ -12,6 +12,7 @@
 #include "engine/anim/animator.h"
 #include "engine/content/content.h"
 #include "engine/core/clock.h"
+#include "engine/core/files.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "game/ball/player_controller.h"
@@ -53,8 +54,19 @@ class Runner {
                 tally_.timeOut, tally_.deads, tally_.resign);
     if (opt_.stats) stats_.print();
     std::fflush(stdout);
+    // A run whose saves all failed (a full disk, a folder that refuses writes) kept
+    // nothing of what it played: that is a failure, and its cause is the save's error.
+    if (saves_.tried > 0 && saves_.failed == saves_.tried) {
+      std::fprintf(stderr, "kelvora: the autopilot could not save the profile (%d of %d saves failed): %s\n",
+                   saves_.failed, saves_.tried, saves_.lastError.c_str());
+      return 1;
+    }
     if (!SaveLoadManager::LoadPrefs()) {
-      std::fprintf(stderr, "kelvora: the profile on disk is unreadable after the autopilot\n");
+      if (!files::exists(SaveLoadManager::playerFilePath()))
+        std::fprintf(stderr, "kelvora: no profile on disk after the autopilot%s%s\n",
+                     saves_.lastError.empty() ? "" : ": ", saves_.lastError.c_str());
+      else
+        std::fprintf(stderr, "kelvora: the profile on disk is unreadable after the autopilot\n");
       return 1;
     }
     if (failures) return 1;
@@ -73,7 +85,12 @@ class Runner {
       p.setRoundsLosing(0);
     }
     if (p.getLivesNumber() < 1) p.setLivesNumber(1);
-    if (auto r = SaveLoadManager::SavePrefs(p); !r) logWarn("autopilot: profile not saved: " + r.error);
+    ++saves_.tried;
+    if (auto r = SaveLoadManager::SavePrefs(p); !r) {
+      ++saves_.failed;
+      saves_.lastError = r.error;
+      logWarn("autopilot: profile not saved: " + r.error);
+    }
   }
 
   // Always one 60th of a second of game time per frame, so the frame caps and the bot's
@@ -207,6 +224,10 @@ class Runner {
   ScreenNavigator nav_;
   Driver driver_;
   Tally tally_;
+  struct {
+    int tried = 0, failed = 0;
+    std::string lastError;
+  } saves_;
   FrameStatsLog stats_;
 };
 
