@@ -34,7 +34,25 @@ bool RoundView::find(World& w) {
   return ball && result && menu;
 }
 
-Driver::Driver(World& w, ScreenNavigator& nav) : w_(w), nav_(nav), planner_(w) {
+std::vector<std::string> arrowKeys(int direction) {
+  if (direction < 0) return {};
+  int d = direction % 8;
+  std::vector<std::string> keys;
+  if (d == 7 || d == 0 || d == 1) keys.push_back("up");
+  if (d >= 3 && d <= 5) keys.push_back("down");
+  if (d >= 1 && d <= 3) keys.push_back("right");
+  if (d >= 5 && d <= 7) keys.push_back("left");
+  return keys;
+}
+
+int digitalDirection(Vec2 stick, int held, float press, float hold) {
+  float m = glm::length(stick);
+  if (m < (held >= 0 ? hold : press)) return -1;
+  float eighths = std::atan2(stick.x, stick.y) / (3.14159265f / 4);
+  return (int(std::lround(eighths)) + 8) % 8;
+}
+
+Driver::Driver(World& w, ScreenNavigator& nav, bool human) : w_(w), nav_(nav), planner_(w), human_(human) {
   const char* t = std::getenv("KV_AUTOPLAY_TRACE");
   trace_ = t != nullptr;
   traceRoute_ = trace_ && std::string(t) == "2";
@@ -76,6 +94,39 @@ void Driver::releaseCam() {
 void Driver::releaseAll() {
   releaseStick();
   releaseCam();
+  pressKeys({});
+  seen_.clear();
+  decided_ = -1;
+}
+
+void Driver::pressKeys(const KeyChord& k) {
+  if (k == keys_) return;
+  ScriptedInput& in = this->in();
+  for (const std::string& key : arrowKeys(keys_.direction)) in.setKey(key, false);
+  if (keys_.camera) in.setKey(keys_.camera < 0 ? "q" : "e", false);
+  for (const std::string& key : arrowKeys(k.direction)) in.setKey(key, true);
+  if (k.camera) in.setKey(k.camera < 0 ? "q" : "e", true);
+  keys_ = k;
+}
+
+// camera: -1 or +1 turn left or right, 0 stop turning, 2 leave it as it is.
+void Driver::hands(const RoundView& r, Vec2 stick, int camera) {
+  if (!human_) {
+    steer(r.ball->leftPad, stick);
+    if (camera == 1 || camera == -1)
+      turnCamera(camera > 0 ? r.camRight : r.camLeft);
+    else if (camera == 0)
+      releaseCam();
+    return;
+  }
+  decided_ = digitalDirection(stick, decided_);
+  int cam = camera;
+  if (camera == 2) cam = seen_.empty() ? keys_.camera : seen_.back().camera;
+  seen_.push_back({decided_, cam});
+  if (seen_.size() > size_t(kReactionFrames)) {
+    pressKeys(seen_.front());
+    seen_.pop_front();
+  }
 }
 
 // Puts the finger on the stick where it reads `dir` (x right, y forward, length <= 1).
@@ -142,6 +193,11 @@ void Driver::drive(const RoundView& r, long frame) {
   traceDeaths(r, b);
   if (r.ball->isPaused() || r.ball->isLoadingCheckPoint() || r.ball->IsDying()) {
     releaseStick();
+    if (human_) {
+      pressKeys({});
+      seen_.clear();
+      decided_ = -1;
+    }
     replanAt_ = 0;
     stuckFrom_ = frame;
     stuckPos_ = b;
@@ -163,6 +219,7 @@ void Driver::drive(const RoundView& r, long frame) {
   size_t& index = planner_.index;
   if (path.empty()) {
     releaseStick();
+    if (human_) hands(r, {0, 0}, 0);
     return;
   }
   while (index + 1 < path.size() && reached(path[index], b)) ++index;
@@ -201,7 +258,6 @@ void Driver::drive(const RoundView& r, long frame) {
   if (flatLength(f) < 1e-3f) f = {0, 0, 1};
   f /= flatLength(f);
   Vec3 right{f.z, 0, -f.x};
-  steer(r.ball->leftPad, {glm::dot(control, right), glm::dot(control, f)});
   if (traceRoute_ && frame % 30 == 0) {
     int under = planner_.pieceUnder(graph_, &r.ball->gameObject(), b), via = path[index].node;
     std::fprintf(stderr,
@@ -214,10 +270,10 @@ void Driver::drive(const RoundView& r, long frame) {
 
   // Turn the camera toward where the ball must go when that lies well behind the view.
   float ahead = glm::dot(want, f), side = glm::dot(want, right);
-  if (ahead < -0.3f)
-    turnCamera(side >= 0 ? r.camRight : r.camLeft);
-  else if (ahead > 0.3f)
-    releaseCam();
+  hands(r, {glm::dot(control, right), glm::dot(control, f)},
+        ahead < -0.3f  ? (side >= 0 ? 1 : -1)
+        : ahead > 0.3f ? 0
+                       : 2);
 
   // Boosters: jump out when stuck, speed on a long clear run, shield near live hazards.
   if (glm::length(b - lastProgressPos_) > 1.0f) {

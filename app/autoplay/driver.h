@@ -2,8 +2,14 @@
 // view, into what a player's hands do: a finger on the on-screen stick, a camera turn
 // button held, booster taps. It decides the speed to roll at, braking against drift,
 // when the ball is wedged and must roll off to respawn, and when a booster helps.
+//
+// The human model plays the same decisions through the keyboard instead: the arrow keys
+// (eight directions, each key on or off), Q and E for the camera, and everything it
+// sees acted on about 200 ms later, as a person's reaction.
 #pragma once
+#include <deque>
 #include <string>
+#include <vector>
 
 #include "app/autoplay/course_model.h"
 #include "app/autoplay/hazard_timing.h"
@@ -31,9 +37,24 @@ struct RoundView {
   bool find(World& w);
 };
 
+// What the human model's hands do in one frame: an arrow-key direction and a camera key.
+struct KeyChord {
+  int direction = -1;  // 0 forward, then clockwise in eighths; -1 no arrow key
+  int camera = 0;      // -1 turn left (Q), +1 turn right (E), 0 neither
+  bool operator==(const KeyChord&) const = default;
+};
+
+// The arrow keys that make up an eighth: forward is "up", to the right "right".
+std::vector<std::string> arrowKeys(int direction);
+// The eighth nearest the stick direction (x right, y forward), or -1 when the ask is too
+// small to press for: above `press` a key goes down; one already down stays down above
+// `hold`, so a key does not chatter at the edge.
+int digitalDirection(Vec2 stick, int held, float press = 0.35f, float hold = 0.2f);
+
 class Driver : public BoosterHands {
  public:
-  Driver(World& w, ScreenNavigator& nav);
+  Driver(World& w, ScreenNavigator& nav, bool human = false);
+  static constexpr int kReactionFrames = 12;  // 0.2 s at 60 frames a second
   // Reads the freshly grown course (once it is there, before go is pressed).
   void learnCourse();
   // Play begins (go was pressed): a new round's state.
@@ -57,6 +78,9 @@ class Driver : public BoosterHands {
   void turnCamera(GameObject* button);
   void releaseStick();
   void releaseCam();
+  // Stick and camera asks this frame, played as the hands allow (touch, or keys later).
+  void hands(const RoundView& r, Vec2 stick, int camera);
+  void pressKeys(const KeyChord& k);
   Vec3 wayOff(const RoundView& r, const Vec3& b, Vec3 want);
 
   World& w_;
@@ -69,6 +93,10 @@ class Driver : public BoosterHands {
   bool sawDying_ = false;
   int deadsSeen_ = 0;
   std::string lastPiece_, lastSurface_;
+  bool human_ = false;
+  std::deque<KeyChord> seen_;  // decided, not yet acted on (the reaction delay)
+  KeyChord keys_;              // the keys held now
+  int decided_ = -1;           // the direction last decided (for the hold margin)
   bool stickHeld_ = false, camHeld_ = false;
   GameObject* camButton_ = nullptr;
   CourseGraph graph_;

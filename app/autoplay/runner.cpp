@@ -29,7 +29,7 @@ constexpr double kFrameSeconds = 1.0 / 60.0;
 
 class Runner {
  public:
-  Runner(World& w, const Options& o, bool headless) : w_(w), opt_(o), headless_(headless), nav_(w), driver_(w, nav_) {}
+  Runner(World& w, const Options& o, bool headless) : w_(w), opt_(o), headless_(headless), nav_(w), driver_(w, nav_, o.human) {}
 
   int run() {
     long rounds = opt_.autoplay;
