@@ -262,10 +262,11 @@ void Driver::drive(const RoundView& r, long frame) {
     int under = planner_.pieceUnder(graph_, &r.ball->gameObject(), b), via = path[index].node;
     std::fprintf(stderr,
                  "autopilot: f=%ld ball=(%.2f,%.2f,%.2f) v=(%.2f,%.2f,%.2f) on=%s aim=(%.2f,%.2f,%.2f) via=%s "
-                 "point=%zu/%zu gate=%d crossing=%d gem=%llu\n",
+                 "point=%zu/%zu gate=%d crossing=%d gem=%llu in=(%.2f,%.2f) keys=%d\n",
                  frame, b.x, b.y, b.z, vel.x, vel.y, vel.z, under >= 0 ? graph_.nodes[under].piece->name.c_str() : "-",
                  aim.x, aim.y, aim.z, via >= 0 ? graph_.nodes[via].piece->name.c_str() : "-", index, path.size(),
-                 int(bool(gate)), int(crossing_), static_cast<unsigned long long>(planner_.targetId()));
+                 int(bool(gate)), int(crossing_), static_cast<unsigned long long>(planner_.targetId()), r.ball->getInput().x,
+                 r.ball->getInput().y, keys_.direction);
   }
 
   // Turn the camera toward where the ball must go when that lies well behind the view.
