@@ -321,6 +321,12 @@ void PlayerController::onFixedStep() {
         if (shieldPanel) shieldPanel->setActive(false);
       }
     }
+
+    if (rollingDrag > 0 && grounding) {
+      Vec3 v = round::velocity(self);
+      float k = std::exp(-rollingDrag * dt);
+      round::setVelocity(self, {v.x * k, v.y, v.z * k});
+    }
   }
 
   if (measure) {

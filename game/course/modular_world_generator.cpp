@@ -382,15 +382,19 @@ void ModularWorldGenerator::locatePlayer() {
 
   // 7. Aim the follow camera from the platform's anchor side.
   if (camObj) {
-    auto flat = [](Vec3 v) { return Vec3(v.x, 0, v.z); };
-    auto unit = [](Vec3 v) { return glm::dot(v, v) > 1e-12f ? glm::normalize(v) : v; };
-    Vec3 c = flat(camObj->transform().position());
-    Vec3 p = flat(start->transform().position());
-    Vec3 d = p - flat(anchor);
-    // Thousandths of a degree: an authored yaw of 90 must not read as 90.00001.
-    float yaw = std::round(std::fabs(start->transform().eulerAngles().y) * 1000.f) / 1000.f;
-    float angle = (yaw > 90 && yaw < 270) ? angleBetween(unit(c), unit(d)) - 180 : angleBetween(unit(c), -unit(d));
-    if (auto* cam = camObj->getComponent<CameraController>()) {
+    // The orbit angle that turns the camera's start offset onto the anchor's side of the
+    // platform. It is signed: an unsigned angle between the two directions (chosen by the
+    // platform's yaw) mirrors the view for half the yaws, and the camera then looks off
+    // the back of the platform.
+    auto azimuth = [](Vec3 v) { return std::atan2(v.x, v.z) * 57.29578f; };
+    auto* cam = camObj->getComponent<CameraController>();
+    Vec3 c = camObj->transform().position();
+    if (cam && glm::length(Vec3(cam->getOffset().x, 0, cam->getOffset().z)) > 1e-3f) c = cam->getOffset();
+    Vec3 toAnchor = anchor - start->transform().position();
+    float angle = 0;
+    if (std::hypot(c.x, c.z) > 1e-6f && std::hypot(toAnchor.x, toAnchor.z) > 1e-6f)
+      angle = std::remainder(azimuth(toAnchor) - azimuth(c), 360.f);
+    if (cam) {
       cam->setInitCam(true);
       cam->setInitAngle(angle);
     }
