@@ -109,7 +109,7 @@ void PlayerController::onStart() {
     showBooster(boosterShieldText, playerData.boosterShield);
   }
   changePlayerSfxVolume();
-  round::stop(&gameObject(), "complex");
+  round::stopComplex(&gameObject(), "complex");
   Analytics::eventLevelStart();
 }
 
