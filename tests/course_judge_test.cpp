@@ -163,29 +163,44 @@ BandTrack plainRow(float hideSpeed) {
   return t;
 }
 
-TEST(CourseJudge, TilesAgainstTheBandNeedAPadToWaitOn) {
+// The same six tiles with a short pad between each two.
+BandTrack padded(float hideSpeed) {
+  BandTrack t = plainRow(hideSpeed);
+  t.tiles.clear();
+  for (int i = 0; i < 6; ++i) t.tiles.push_back({2.4f + 2 * i, 3.6f + 2 * i});
+  t.solid = {{0, 2.4f}};
+  for (int i = 0; i < 5; ++i) t.solid.push_back({3.6f + 2 * i, 4.4f + 2 * i});
+  t.solid.push_back({13.6f, 16});
+  return t;
+}
+
+// One pad in the middle: the three tiles beyond it stand together for one step of the band.
+BandTrack middlePad(float hideSpeed) {
+  BandTrack t = plainRow(hideSpeed);
+  t.solid = {{0, 2}, {7.f, 9.f}, {14, 16}};
+  t.tiles = {{2.05f, 3.6f}, {3.7f, 5.3f}, {5.4f, 6.95f}, {9.05f, 10.6f}, {10.7f, 12.3f}, {12.4f, 13.95f}};
+  return t;
+}
+
+TEST(CourseJudge, TilesAgainstTheBandNeedGroundToWaitOn) {
   struct Case {
     const char* what;
     BandTrack track;
     bool forward, backward;
   } cases[] = {
-      // With the band the ball rides its head; against it the gap always comes at the ball.
+      // With the band the ball rides its head; against it the gap always comes at the ball,
+      // however slow the band.
       {"a plain row", plainRow(1.1f), true, false},
       {"a plain row, slow", plainRow(3.0f), true, false},
+      {"pads between the tiles", padded(1.1f), true, true},
+      {"a pad in the middle", middlePad(1.5f), true, true},
+      // ... where the three beyond must be crossed within one step.
+      {"a pad in the middle, fast", middlePad(0.8f), true, false},
   };
   for (auto& c : cases) {
     EXPECT_EQ(bandCrossable(c.track, true, 4.f), c.forward) << c.what;
     EXPECT_EQ(bandCrossable(c.track, false, 4.f), c.backward) << c.what;
   }
-  // A solid pad in the middle: the three tiles beyond it stand together for one step.
-  BandTrack pad = plainRow(1.5f);
-  pad.solid = {{0, 2}, {7.f, 9.f}, {14, 16}};
-  pad.tiles = {{2.05f, 3.6f}, {3.7f, 5.3f}, {5.4f, 6.95f}, {9.05f, 10.6f}, {10.7f, 12.3f}, {12.4f, 13.95f}};
-  EXPECT_TRUE(bandCrossable(pad, true, 4.f));
-  EXPECT_TRUE(bandCrossable(pad, false, 4.f));
-  // ... but only if the ball can cross three tiles in that step.
-  pad.hideSpeed = 0.8f;
-  EXPECT_FALSE(bandCrossable(pad, false, 4.f));
 }
 
 TEST(CourseJudge, TheRoundsTilesPieceCanBeCrossedFromEitherEnd) {
@@ -199,7 +214,7 @@ TEST(CourseJudge, TheRoundsTilesPieceCanBeCrossedFromEitherEnd) {
   ASSERT_NE(d, nullptr);
   BandTrack t = bandTrackOf(*d);
   ASSERT_EQ(t.tiles.size(), 6u);
-  EXPECT_GE(t.solid.size(), 3u) << "the pads at both ends and the one between the halves";
+  EXPECT_EQ(t.solid.size(), 7u) << "the pads at both ends and between the tiles";
   EXPECT_TRUE(bandCrossable(t, true, 4.f));
   EXPECT_TRUE(bandCrossable(t, false, 4.f));
 }
