@@ -17,6 +17,7 @@
 #include "engine/core/random.h"
 #include "engine/core/world.h"
 #include "engine/physics/install.h"
+#include "game/course/course_judge.h"
 #include "game/course/modular_world_generator.h"
 #include "game/profile/save_load_manager.h"
 
@@ -144,6 +145,10 @@ int runCourseCommand(const std::vector<std::string>& args, const std::string& ar
     return 1;
   }
   if (iterations) gen->Iterations = *iterations;
+  // Judged once the last ring is grown, before the ball placement (which may start over).
+  auto grown = [&] { return gen->Iterations > 0 && gen->report().ringMs.size() >= size_t(gen->Iterations); };
+  for (int f = 0; f < 1000 && !grown() && !gen->report().done; ++f) world.frame(1.0 / 60.0);
+  CourseVerdict verdict = judgeCourse(*gen);
   for (int f = 0; f < 1000 && !gen->report().done; ++f) world.frame(1.0 / 60.0);
   const auto& rep = gen->report();
   if (!rep.done) {
@@ -180,6 +185,7 @@ int runCourseCommand(const std::vector<std::string>& args, const std::string& ar
     j["ringMs"] = rep.ringMs;
     j["pieces"] = pieces;
     j["contentErrors"] = rep.contentErrors;
+    j["faults"] = verdict.faults;
     if (seed) j["seed"] = *seed;
     std::printf("%s\n", j.dump(1).c_str());
   } else {
@@ -194,8 +200,10 @@ int runCourseCommand(const std::vector<std::string>& args, const std::string& ar
                 rep.openConnectors, rep.wallsOff, rep.timePieces, rep.coinPieces);
     std::printf("lowest point %g, timeToFinish %g, time budget %g\n", gen->getLowestPoint(), before, budget);
     if (rep.contentErrors) std::printf("content errors: %d (see the log)\n", rep.contentErrors);
+    if (verdict.ok()) std::printf("judge: no fault found (joins, headroom, start points, tile bands)\n");
+    for (auto& f : verdict.faults) std::printf("judge: %s\n", f.c_str());
   }
-  return rep.contentErrors ? 1 : 0;
+  return rep.contentErrors || !verdict.ok() ? 1 : 0;
 }
 
 }  // namespace kv::app
