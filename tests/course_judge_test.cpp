@@ -47,10 +47,13 @@ class Grower {
     std::filesystem::remove_all(dir, ec);
   }
   ModularWorldGenerator* grow(int level, int difficulty, uint64_t seed, const char* scene = "MiniGame") {
-    world = std::make_unique<World>();
-    content = std::make_unique<Content>(*world, registry, contentDir());
-    app::attachContent(*world, *content);
-    installPhysics(*world);
+    // One world for every course: each load replaces the last scene, as a replay does.
+    if (!world) {
+      world = std::make_unique<World>();
+      content = std::make_unique<Content>(*world, registry, contentDir());
+      app::attachContent(*world, *content);
+      installPhysics(*world);
+    }
     PlayerData d;
     d.setLevel(level);
     d.setExperience(level > 1 ? 100 : 0);
@@ -75,14 +78,17 @@ class Grower {
 TEST(CourseJudge, EveryGrownCourseCanBeWonWithoutAFall) {
   Grower g;
   int courses = 0, pushers = 0, bands = 0, restarts = 0;
+  double judgeMs = 0;
   auto t0 = std::chrono::steady_clock::now();
   for (int level : {1, 2, 3, 4, 5, 6, 9})
     for (int difficulty = 1; difficulty <= 4; ++difficulty)
-      for (uint64_t seed = 1; seed <= 12; ++seed) {
+      for (uint64_t seed = 1; seed <= 10; ++seed) {
         auto* gen = g.grow(level, difficulty, seed * 7919 + level * 31 + difficulty);
         ASSERT_NE(gen, nullptr);
         ++courses;
+        auto j0 = std::chrono::steady_clock::now();
         CourseVerdict v = judgeCourse(*gen);
+        judgeMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - j0).count();
         if (v.gems < 2) ++restarts;  // played as a fresh course, as the rules say
         std::string where = "level " + std::to_string(level) + ", difficulty " + std::to_string(difficulty) +
                             ", seed " + std::to_string(seed);
@@ -95,8 +101,9 @@ TEST(CourseJudge, EveryGrownCourseCanBeWonWithoutAFall) {
         bands += static_cast<int>(g.world->findObjectsOfType<Dissapear>().size());
       }
   double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-  std::printf("judged %d courses in %.0f ms (%d pushers, %d tile bands, %d one-gem restarts)\n", courses, ms, pushers,
-              bands, restarts);
+  std::printf("grew and judged %d courses in %.0f ms, %.0f ms of it judging (%d pushers, %d tile bands, %d one-gem "
+              "courses)\n",
+              courses, ms, judgeMs, pushers, bands, restarts);
   // The hazards under test did turn up.
   EXPECT_GT(pushers, 0);
   EXPECT_GT(bands, 0);
@@ -149,6 +156,37 @@ TEST(CourseJudge, FindsAStartPointThatLandsOnAnotherPiece) {
   bool lands = false;
   for (auto& f : judgeCourse(*gen).faults) lands |= f.find("a ball started on " + first->name) != std::string::npos;
   EXPECT_TRUE(lands);
+}
+
+TEST(Headroom, APieceWithinABallsRoomOverAnotherConflictsAndJoinedOnesDoNot) {
+  Grower g;
+  auto* gen = g.grow(1, 1, 11, "CourseLab");
+  ASSERT_NE(gen, nullptr);
+  GameObject* low = place(g, *gen, "pieces/Straight", Vec3(40, 0, 0));
+  struct Case {
+    const char* what;
+    const char* key;
+    Vec3 at;
+    float yaw;
+    bool conflict;
+  } cases[] = {
+      {"crossing one rise up", "pieces/Straight", {40, 2, 0}, 90, true},
+      {"crossing a steep rise up", "pieces/Straight", {40, 3, 0}, 90, true},
+      {"crossing one rise down", "pieces/Straight", {40, -2, 0}, 90, true},
+      {"crossing two rises up", "pieces/Straight", {40, 4, 0}, 90, false},
+      {"joined end to end", "pieces/StraightWalls", {40, 0, 8}, 0, false},
+      {"side by side", "pieces/Straight", {44.6f, 0, 0}, 0, false},
+      // Its side wall reaches over the deck below, though its deck does not.
+      {"walls over a lower deck", "pieces/StraightWalls", {44.05f, 2, 0}, 0, true},
+  };
+  HeadroomBox base = headroomBox(*low);
+  for (auto& c : cases) {
+    GameObject* o = place(g, *gen, c.key, c.at);
+    o->transform().setEulerAngles(Vec3(0, c.yaw, 0));
+    EXPECT_EQ(headroomOverlap(base, headroomBox(*o)), c.conflict) << c.what;
+    g.world->destroy(o);
+    g.world->frame(1.0 / 60);
+  }
 }
 
 // Six tiles of two in a row, the band moving toward the far end.

@@ -4,7 +4,7 @@
 // pocket under a crossing piece), each possible start point free above and resting on its
 // own platform, and every band of disappearing tiles crossable on foot from either end.
 // It looks only at the placed pieces, with ray casts against single colliders, so it runs
-// on the generator alone, headless, in well under a millisecond a course.
+// on the generator alone, headless, in a few milliseconds a course.
 #pragma once
 #include <string>
 #include <utility>
