@@ -117,7 +117,7 @@ void PlayerController::onStart() {
     showBooster(boosterShieldText, playerData.boosterShield);
   }
   changePlayerSfxVolume();
-  round::stop(&gameObject(), "complex");
+  round::stopComplex(&gameObject(), "complex");
   Analytics::eventLevelStart();
 }
 

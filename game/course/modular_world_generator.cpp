@@ -6,6 +6,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/world.h"
+#include "game/course/headroom.h"
 #include "game/course/module.h"
 #include "game/course/module_connector.h"
 #include "game/profile/save_load_manager.h"
@@ -214,6 +215,12 @@ void ModularWorldGenerator::extend(ModuleConnector* oldExit, int iteration, int 
       return;
     }
   }
+  // Headroom: no piece may come within a ball's room above another (the footprints miss a
+  // piece that passes a rise or two over another, and pieces cut from the owner's template).
+  if (size_t crowded = crowds(*piece, oldExit); crowded != kNoPiece) {
+    replaceByEndPiece(oldExit, *piece, crowded, ownerBounds, iteration);
+    return;
+  }
   for (auto* c : piece->GetExits())
     if (c != exitToMatch) newExits.push_back(c);
   registerPiece(*piece, iteration, use->ref.key);
@@ -255,6 +262,8 @@ void ModularWorldGenerator::replaceByEndPiece(ModuleConnector* oldExit, Module& 
       blocked = boxesEdges[stopping].hits(*shape);
     }
   }
+  // A gem platform under or over another piece would shut the ball in or start it on top.
+  if (!blocked && crowds(*end, oldExit) != kNoPiece) blocked = true;
   if (blocked) {
     world().destroy(&end->gameObject());
     ++report_.openConnectors;
@@ -263,6 +272,19 @@ void ModularWorldGenerator::replaceByEndPiece(ModuleConnector* oldExit, Module& 
   ++numItems;
   timeToFinish += end->estimatedTime;
   registerPiece(*end, iteration, t.ref.key);
+}
+
+size_t ModularWorldGenerator::crowds(Module& piece, ModuleConnector* oldExit) {
+  // Placed pieces never move, so their boxes are made once, in registration order.
+  while (headroom_.size() < report_.pieces.size()) headroom_.push_back(headroomBox(*report_.pieces[headroom_.size()].object));
+  Transform* owner = oldExit ? oldExit->transform().parent() : nullptr;
+  HeadroomBox mine = headroomBox(piece.gameObject());
+  for (size_t i = 0; i < report_.pieces.size(); ++i) {
+    // The piece it is joined to touches it at the connector by design.
+    if (owner && report_.pieces[i].object == &owner->gameObject()) continue;
+    if (headroomOverlap(mine, headroom_[i])) return i;
+  }
+  return kNoPiece;
 }
 
 void ModularWorldGenerator::registerPiece(Module& piece, int ring, const std::string& key) {
