@@ -67,6 +67,9 @@ class PlayerController : public Component {
   GameObject *jumpFX = nullptr, *speedFX = nullptr, *deadElectricFX = nullptr, *deadElectricFX2 = nullptr;
   GameObject* leftPad = nullptr;
   GameObject* shieldAnim = nullptr;
+  // The shield panel's caption: what the bar shows (the shield running, or the wait for
+  // the next one). Optional.
+  GameObject* shieldLabel = nullptr;
 
   // ---- set-up of a round (course generator, tutorial) ----
   void setTimeLeft(float t);
@@ -144,6 +147,7 @@ class PlayerController : public Component {
   bool groundWithin(float distance);
   void respawn();
   void showBooster(GameObject* text, int count);
+  void showShieldLabel(const char* key);
   void saveProfile();
   void recordPickup(const std::string& stat, int reward, const std::string& challenge);
   static GameObject* hintOf(GameObject* counter);
@@ -166,6 +170,8 @@ class PlayerController : public Component {
   Checkpoint* checkpointPlatform = nullptr;
   std::string wayToEnd = "Resign";
   int endRequests_ = 0;
+  float appliedSfxVol_ = -1;
+  std::string shieldLabelKey_;
 };
 
 }  // namespace kv

@@ -65,6 +65,7 @@ class CameraController : public Component {
   float sensibility = 1;
   bool camRotAct = true;
   bool started_ = false;
+  float guideBase_ = 0;  // turnAngle when the round opened; the guide counts turns from it
 };
 
 }  // namespace kv
