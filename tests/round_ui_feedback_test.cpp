@@ -85,6 +85,7 @@ TEST_F(RoundFeedbackTest, ShieldShowsAsABubbleOnTheBallAndItsPanelNamesTheRechar
   EXPECT_TRUE(bubble->activeInHierarchy());
   EXPECT_TRUE(shown(at("ShieldPanel")));
   EXPECT_EQ(round::text(ball()->shieldLabel), "Shield on");
+  const Color onColor = round::color(ball()->shieldLabel);
 
   // It runs out: the bubble goes and the red bar that fills is named as the recharge.
   seconds(ball()->shieldTime + 0.5);
@@ -92,7 +93,16 @@ TEST_F(RoundFeedbackTest, ShieldShowsAsABubbleOnTheBallAndItsPanelNamesTheRechar
   EXPECT_EQ(bubble->transform().localScale().x, 0);
   EXPECT_TRUE(shown(at("ShieldPanel")));
   EXPECT_EQ(round::text(ball()->shieldLabel), "Recharging");
+  EXPECT_GT(round::color(ball()->shieldLabel).r, round::color(ball()->shieldLabel).b) << "the caption is not red";
   EXPECT_EQ(round::color(ball()->shieldBar).g, 0) << "the recharge bar is red";
+
+  // Ready again: the next shield's caption is back in the panel's colour.
+  seconds(ball()->shieldRecoverTime);
+  tap(at("ControlBoosters/ButtonShield"));
+  frames(2);
+  EXPECT_TRUE(ball()->isShield());
+  EXPECT_EQ(round::text(ball()->shieldLabel), "Shield on");
+  EXPECT_EQ(round::color(ball()->shieldLabel), onColor);
 }
 
 struct FallCase {

@@ -119,8 +119,12 @@ void PlayerController::showBooster(GameObject* text, int count) { round::setText
 void PlayerController::showShieldLabel(const char* key) {
   // The red bar that fills after a shield is the wait for the next one; the caption says so.
   if (!shieldLabel || shieldLabelKey_ == key) return;
+  if (shieldLabelKey_.empty()) shieldLabelColor_ = round::color(shieldLabel);
   shieldLabelKey_ = key;
   round::setText(shieldLabel, round::localized(world(), key));
+  // Red like the bar while recharging, the panel's own colour while the shield runs.
+  bool recharging = std::string_view(key) == "shield_recharging";
+  round::setColor(shieldLabel, recharging ? Color{1.f, 0.45f, 0.45f, 1.f} : shieldLabelColor_);
 }
 
 void PlayerController::saveProfile() {

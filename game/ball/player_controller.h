@@ -172,6 +172,7 @@ class PlayerController : public Component {
   int endRequests_ = 0;
   float appliedSfxVol_ = -1;
   std::string shieldLabelKey_;
+  Color shieldLabelColor_{1, 1, 1, 1};
 };
 
 }  // namespace kv
