@@ -31,6 +31,8 @@ struct Options {
 // Parses argv[1..]; on failure returns nullopt and sets `error`.
 std::optional<Options> parseOptions(const std::vector<std::string>& args, std::string& error);
 std::string helpText();
+// True for an argument that reads as an option ("--stats", "-x"), not as a value.
+bool looksLikeOption(const std::string& arg);
 
 // Content folder: --content-dir, $KV_CONTENT_DIR, next to the binary, the install prefix.
 std::string findContentDir(const std::string& requested, const std::string& argv0);

@@ -45,6 +45,21 @@ TEST(Cli, BadOptionsExitTwoWithAMessage) {
       {"--headless=yes", "--headless takes no value"},
       {"--autoplay 2 --difficulty 7", "--difficulty needs a number from 1 to 4"},
       {"--ads sometimes", "--ads must be finished, skipped, failed or unready"},
+      // A value never swallows the option after it.
+      {"--data-dir --headless", "--data-dir needs a value (DIR), got the option '--headless'"},
+      {"--screenshot --stats", "--screenshot needs a value (FILE), got the option '--stats'"},
+      {"--headless --scene -x", "--scene needs a value (NAME), got the option '-x'"},
+      {"--autoplay --level 2", "--autoplay needs a value (N), got the option '--level'"},
+      // Numbers are plain decimal.
+      {"--autoplay 2 --difficulty 0x2", "--difficulty needs a number from 1 to 4, got '0x2'"},
+      {"--autoplay 2 --difficulty ' 2'", "--difficulty needs a number from 1 to 4, got ' 2'"},
+      {"--autoplay 2 --difficulty 2e0", "--difficulty needs a number from 1 to 4, got '2e0'"},
+      {"--autoplay 2 --difficulty inf", "--difficulty needs a number from 1 to 4, got 'inf'"},
+      {"--frames +5", "--frames needs a whole number from 0, got '+5'"},
+      {"--frames '5 '", "--frames needs a whole number from 0, got '5 '"},
+      {"--autoplay 2 --level 0x2", "--level needs a level from 1, got '0x2'"},
+      {"--autoplay 2 --level -5", "--level needs a level from 1, got '-5'"},
+      {"--seed ' 7'", "--seed needs a whole number, got ' 7'"},
   };
   for (auto& c : cases) {
     Outcome r = kelvora(c.args);
