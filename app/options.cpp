@@ -133,6 +133,16 @@ const std::vector<OptionDef>& defs() {
          e = "--ads must be finished, skipped, failed or unready, got '" + v + "'";
          return false;
        }},
+      {"--fps-cap", "N", "hold at most N frames per second (0: uncapped; default: the display's rate without vsync)",
+       [](Options& o, const std::string& v, std::string& e) {
+         long n = 0;
+         if (toLong(v, 0, 1000, n)) {
+           o.fpsCap = static_cast<int>(n);
+           return true;
+         }
+         e = "--fps-cap needs frames per second from 0 to 1000, got '" + v + "'";
+         return false;
+       }},
       {"--stats", nullptr, "print frame statistics when the program ends",
        [](Options& o, const std::string&, std::string&) { return o.stats = true; }},
       {"--check-content", nullptr, "check every scene and template against what the game expects, then exit",
@@ -143,6 +153,8 @@ const std::vector<OptionDef>& defs() {
          e = "--autoplay needs a number of rounds from 1, got '" + v + "'";
          return false;
        }},
+      {"--human", nullptr, "autopilot: play like a person at a keyboard (8 directions, 0.2 s reaction)",
+       [](Options& o, const std::string&, std::string&) { return o.human = true; }},
       {"--level", "L", "autopilot: player level to play at",
        [](Options& o, const std::string& v, std::string& e) {
          long l = 0;

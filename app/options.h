@@ -19,9 +19,11 @@ struct Options {
   std::string lang;
   std::string screenshot;
   int width = 1280, height = 720;
+  std::optional<int> fpsCap;  // --fps-cap; else the "FpsCap" preference, else automatic
   bool stats = false;
   bool checkContent = false;
   long autoplay = -1;
+  bool human = false;  // autopilot: keyboard directions and a reaction delay, as a person plays
   std::optional<int> level;
   std::optional<float> difficulty;
   std::string logLevel;

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <sys/wait.h>
 
+#include "engine/core/files.h"
+
 namespace {
 
 using Outcome = kv::testing::CommandResult;
@@ -29,6 +31,11 @@ TEST(Cli, HeadlessSceneRunsItsComponents) {
   EXPECT_NE(r.out.find("Heartbeat on 'Pulse' started"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("core demo alive at frame 300"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("4 s of game time"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("frame rate held"), std::string::npos) << "headless runs are not paced unless asked";
+  Outcome paced = kelvora("--headless --frames 12 --fps-cap 240 --scene CoreDemo --data-dir '" + dataDir() +
+                          "' --content-dir '" + std::string(KV_SOURCE_DIR) + "/content'");
+  EXPECT_EQ(paced.code, 0) << paced.out;
+  EXPECT_NE(paced.out.find("frame rate held at 240 per second"), std::string::npos) << paced.out;
 }
 
 TEST(Cli, BadOptionsExitTwoWithAMessage) {
@@ -42,6 +49,8 @@ TEST(Cli, BadOptionsExitTwoWithAMessage) {
       {"--seed -3", "--seed needs a whole number"},
       {"--lang fr", "--lang must be es, en or lt"},
       {"--size 100", "--size needs WIDTHxHEIGHT"},
+      {"--fps-cap -1", "--fps-cap needs frames per second from 0 to 1000"},
+      {"--fps-cap fast", "--fps-cap needs frames per second from 0 to 1000"},
       {"--headless=yes", "--headless takes no value"},
       {"--autoplay 2 --difficulty 7", "--difficulty needs a number from 1 to 4"},
       {"--ads sometimes", "--ads must be finished, skipped, failed or unready"},
@@ -100,3 +109,29 @@ TEST(Cli, HelpListsOptionsAndMissingSceneFails) {
 }
 
 }  // namespace
+
+// A second game on a data folder in use saves nothing there; the autopilot, whose
+// results would be lost, refuses to start.
+TEST(Cli, ADataFolderInUseIsNotSavedOver) {
+  auto dir = std::filesystem::temp_directory_path() / ("kv-cli-lock-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  auto held = kv::files::FolderLock::take(dir.string());
+  ASSERT_TRUE(held.held()) << held.error;
+  std::string common = " --data-dir '" + dir.string() + "' --content-dir '" + std::string(KV_SOURCE_DIR) + "/content'";
+  Outcome a = kelvora("--autoplay 1 --seed 1" + common);
+  EXPECT_EQ(a.code, 1) << a.out;
+  EXPECT_NE(a.out.find("is in use by another running game; the autopilot needs a data folder of its own"),
+            std::string::npos)
+      << a.out;
+  Outcome m = kelvora("--headless --frames 120 --scene MiniGame --seed 1" + common);
+  EXPECT_EQ(m.code, 0) << m.out;
+  EXPECT_NE(m.out.find("this one runs without saving progress"), std::string::npos) << m.out;
+  EXPECT_FALSE(std::filesystem::exists(dir / "player.sav")) << "the round start was not saved";
+  held = {};
+  Outcome free = kelvora("--headless --frames 120 --scene MiniGame --seed 1" + common);
+  EXPECT_EQ(free.code, 0) << free.out;
+  EXPECT_EQ(free.out.find("in use"), std::string::npos) << free.out;
+  EXPECT_TRUE(std::filesystem::exists(dir / "player.sav"));
+  std::filesystem::remove_all(dir);
+}

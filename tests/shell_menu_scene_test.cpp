@@ -100,9 +100,10 @@ TEST_F(MenuScene, BackKeyAsksBeforeLeavingTheGame) {
   EXPECT_FALSE(buttonsOn());
   tap("Canvas/PlayButton");  // under the veil: nothing happens
   EXPECT_TRUE(WindowsLoading::levelToLoad.empty());
-  key("escape");  // pressed again, the back key answers "No"
+  key("escape");  // pressed again, the question closes as its No would
   EXPECT_FALSE(shown("Canvas/ExitPanel"));
   EXPECT_TRUE(buttonsOn());
+  EXPECT_FALSE(world().quitRequested());
   key("escape");
   ASSERT_TRUE(shown("Canvas/ExitPanel"));
 
@@ -140,6 +141,19 @@ TEST_F(MenuScene, KeyboardReachesAndPressesThePlayButton) {
   }
   ui->setFocus(play);
   key("return");
+  EXPECT_EQ(WindowsLoading::levelToLoad, "MiniGame");
+}
+
+TEST_F(MenuScene, FirstEnterActsOnTheDefaultAnswer) {
+  enterMenu();
+  key("escape");
+  ASSERT_TRUE(shown("Canvas/ExitPanel"));
+  key("return");  // nothing focused yet: the leave question's safe answer, No
+  EXPECT_FALSE(shown("Canvas/ExitPanel"));
+  EXPECT_FALSE(world().quitRequested());
+  EXPECT_TRUE(buttonsOn());
+  frames(1);
+  key("return");  // the menu's own default: Play
   EXPECT_EQ(WindowsLoading::levelToLoad, "MiniGame");
 }
 

@@ -32,6 +32,7 @@ void enumField(ClassBuilder<T>& b, const char* name, E T::*member, std::vector<s
 
 template <class T> void selectableFields(ClassBuilder<T>& b) {
   b.field("interactable", static_cast<bool T::*>(&T::interactable))
+      .field("defaultFocus", static_cast<bool T::*>(&T::defaultFocus))
       .field("targetGraphic", static_cast<UiGraphic* T::*>(&T::targetGraphic))
       .field("normalColor", static_cast<Color T::*>(&T::normalColor))
       .field("highlightedColor", static_cast<Color T::*>(&T::highlightedColor))
@@ -61,6 +62,7 @@ void registerUiComponents(ComponentRegistry& reg) {
   reg.add<Canvas>()
       .field("referenceResolution", &Canvas::referenceResolution)
       .field("matchWidthOrHeight", &Canvas::matchWidthOrHeight)
+      .field("fitReference", &Canvas::fitReference)
       .field("sortingOrder", &Canvas::sortingOrder)
       .field("overrideSorting", &Canvas::overrideSorting);
   reg.add<CanvasGroup>()

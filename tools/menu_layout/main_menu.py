@@ -101,13 +101,16 @@ def call(target, method, component=None, arg=None):
 CLICK = call("/Audio", "Play", "AudioController", "btn")
 
 def button(name, rect, label_key=None, color="#2a3a6a", label_color="#ffffff", on=(), size=40,
-           label=None, children=(), active=True):
+           label=None, children=(), active=True, default=False):
     kids = []
     if label_key or label is not None:
         kids.append(node("Label", [inset(24)] + text(label or "", size, label_color, bold=True, fit=True,
                                                       key=label_key)))
     kids.extend(children)
-    comps = [rect] + sliced(color) + [{"type": "Button", "onClick": [CLICK] + list(on)}]
+    b = {"type": "Button", "onClick": [CLICK] + list(on)}
+    if default:
+        b["defaultFocus"] = True  # the first Enter presses it
+    comps = [rect] + sliced(color) + [b]
     return node(name, comps, kids, active)
 
 def panel_box(w, h, title_key, children, accent="#39d0ff", face="#18213a", title_color="#39d0ff"):
@@ -319,7 +322,7 @@ def ads_panel():
             node("Text", [rt(size=(880, 160), pos=(0, 50))] + text("", 40, "#e6ecff", fit=True, wrap=True)),
             node("Heart", [rt(size=(110, 110), pos=(0, -70))] + img("#ff4d6d", "heart", False)),
             button("Watch", rt((0.5, 0), pivot=(0.5, 0), size=(380, 110), pos=(210, 40)), "ads_watch", "#ffb22e",
-                   "#1a1208", on=[call("/Canvas/AdsPanel", "ShowRewardedAd", "AdsPanel")]),
+                   "#1a1208", on=[call("/Canvas/AdsPanel", "ShowRewardedAd", "AdsPanel")], default=True),
             button("Close", rt((0.5, 0), pivot=(0.5, 0), size=(380, 110), pos=(-210, 40)), "close", "#3a4a7a",
                    on=[call("/Canvas/AdsPanel", "closeAdsPanel", "AdsPanel")]),
         ], accent="#ff4d6d", title_color="#ff9db0"),
@@ -330,7 +333,7 @@ def level_up_panel():
         node("Body", [rt(size=(780, 140), pos=(0, 30))] + text("", 36, "#e6ecff", fit=True, key="level_up_text",
                                                               wrap=True)),
         button("Ok", rt((0.5, 0), pivot=(0.5, 0), size=(360, 110), pos=(0, 40)), "accept", "#ffb22e", "#1a1208",
-               on=[call("/Menu", "closeLevelUpPanel", "MainPanel")]),
+               on=[call("/Menu", "closeLevelUpPanel", "MainPanel")], default=True),
     ], accent="#ffc83a", title_color="#ffd86b"))
 
 def challenge_reward_panel():
@@ -345,7 +348,7 @@ def challenge_reward_panel():
             node("ExpCaption", [rt(size=(400, 40), pos=(-200, -120))] + text("XP", 28, "#b9c6e8")),
             node("CoinsCaption", [rt(size=(400, 40), pos=(200, -120))] + text("", 28, "#b9c6e8", key="coin")),
             button("Take", rt((0.5, 0), pivot=(0.5, 0), size=(400, 110), pos=(0, 36)), "week_reward_take", "#ffb22e",
-                   "#1a1208", on=[call("/Menu", "resetWeekChallenge", "MainPanel")]),
+                   "#1a1208", on=[call("/Menu", "resetWeekChallenge", "MainPanel")], default=True),
         ], accent="#ffc83a", title_color="#ffd86b"),
     ], active=False)
 
@@ -363,7 +366,7 @@ def control_first_time():
         button("Calibrate", rt((0.5, 0), pivot=(0.5, 0), size=(380, 100), pos=(-210, 40)), "calibrate", "#2a3a6a",
                on=[call("/Menu", "openCalibrationPanel", "MainPanel")]),
         button("Next", rt((0.5, 0), pivot=(0.5, 0), size=(380, 100), pos=(210, 40)), "accept", "#ffb22e", "#1a1208",
-               on=[call("/Menu", "firstRunControlDone", "MainPanel")]),
+               on=[call("/Menu", "firstRunControlDone", "MainPanel")], default=True),
     ]))
 
 def first_language_panel():
@@ -374,7 +377,7 @@ def first_language_panel():
         kids.append(button(n, rt(size=(300, 110), pos=(-330 + i * 330, 20)), label=label, color="#3a6df0",
                            on=[call("/Canvas/FirstLanguage/Box", "setLanguage", "LanguagePanelSelector", f)]))
     kids.append(button("Next", rt((0.5, 0), pivot=(0.5, 0), size=(380, 100), pos=(0, 40)), "accept", "#ffb22e",
-                       "#1a1208", on=[call("/Menu", "firstRunLanguageDone", "MainPanel")]))
+                       "#1a1208", on=[call("/Menu", "firstRunLanguageDone", "MainPanel")], default=True))
     box = panel_box(1100, 640, "language_title", kids)  # covers the control choice beneath
     box["components"].append({"type": "LanguagePanelSelector", "languagePanels": [R("Es"), R("En"), R("Lt")],
                               "panel": "shadow", "panelSel": "rounded"})
@@ -480,7 +483,7 @@ def scene():
         node("Subtitle", [rt((0.5, 1), pivot=(0.5, 1), size=(1400, 70), pos=(0, -390))]
              + text("", 46, "#39d0ff", key="menu_subtitle")),
         button("PlayButton", rt(size=(560, 170), pos=(0, -90)), "play", "#ffb22e", "#1a1208",
-               on=[call("/Menu", "playAction", "MainPanel")], size=68),
+               on=[call("/Menu", "playAction", "MainPanel")], size=68, default=True),
     ] + profile_bar() + menu_buttons() + [
         node("VeilPanel", [fill()] + img([0, 0, 0, 0.5]), active=False),
         week_panel(),
@@ -526,6 +529,11 @@ def scene():
                                            "nebulaStrength": 0.8, "starDensity": 1.2, "seed": 7}}
     return {"objects": [
         {"name": "LocalizationManager", "components": [{"type": "LocalizationManager"}]},
+        # Tells the player once when the save file was damaged or cannot be written.
+        {"name": "SaveNotice", "components": [{"type": "RectTransform", "anchoredPosition": [0, 0]},
+                                              {"type": "Canvas", "sortingOrder": 200},
+                                              {"type": "SaveNoticePanel", "notice": "ui/Notification",
+                                               "checkAtStart": True}]},
         {"name": "PlayGames", "components": [{"type": "DontDestroy"}, {"type": "PlayGamesController"}]},
         {"name": "Audio", "tag": "Audio", "components": [audio]},
         {"name": "Main Camera", "tag": "MainCamera", "components": [
