@@ -17,6 +17,7 @@
 #include "engine/physics/install.h"
 #include "game/course/course_judge.h"
 #include "game/course/hazards/dissapear.h"
+#include "game/course/hazards/pasarela.h"
 #include "game/course/hazards/push_platform.h"
 #include "game/course/modular_world_generator.h"
 #include "game/course/module.h"
@@ -77,7 +78,7 @@ class Grower {
 
 TEST(CourseJudge, EveryGrownCourseCanBeWonWithoutAFall) {
   Grower g;
-  int courses = 0, pushers = 0, bands = 0, restarts = 0;
+  int courses = 0, pushers = 0, bands = 0, walkways = 0, restarts = 0;
   double judgeMs = 0;
   auto t0 = std::chrono::steady_clock::now();
   for (int level : {1, 2, 3, 4, 5, 6, 9})
@@ -99,14 +100,16 @@ TEST(CourseJudge, EveryGrownCourseCanBeWonWithoutAFall) {
           EXPECT_TRUE(p->gameObject().activeInHierarchy()) << where << ": a pusher was switched off";
         }
         bands += static_cast<int>(g.world->findObjectsOfType<Dissapear>().size());
+        walkways += static_cast<int>(g.world->findObjectsOfType<Pasarela>().size());
       }
   double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
   std::printf("grew and judged %d courses in %.0f ms, %.0f ms of it judging (%d pushers, %d tile bands, %d one-gem "
-              "courses)\n",
-              courses, ms, judgeMs, pushers, bands, restarts);
+              "courses, %d walkway pieces)\n",
+              courses, ms, judgeMs, pushers, bands, restarts, walkways);
   // The hazards under test did turn up.
   EXPECT_GT(pushers, 0);
   EXPECT_GT(bands, 0);
+  EXPECT_GT(walkways, 0);
 }
 
 // Puts a copy of `key` on the course at a pose of its own, as a generator gone wrong would.
@@ -257,5 +260,61 @@ TEST(CourseJudge, TheRoundsTilesPieceCanBeCrossedFromEitherEnd) {
   EXPECT_TRUE(bandCrossable(t, false, 4.f));
 }
 
+// Three boards 0.3 thick on a 16-unit piece between two 2-unit landings, deck tops at 0;
+// each board turns about the middle of its top face, at deck height.
+WalkwayTrack walkway(std::vector<float> centres, float length, std::vector<WalkwayTrack::Deck> pads) {
+  WalkwayTrack t;
+  t.to = 16;
+  for (float c : centres) t.boards.push_back({c, 0, std::hypot(length / 2, 0.3f)});
+  t.ground = {{0, 2, 0}};
+  for (auto& p : pads) t.ground.push_back(p);
+  t.ground.push_back({14, 16, 0});
+  return t;
+}
+
+TEST(CourseJudge, WalkwaysNeedGroundToWaitOnBetweenEveryTwoBoards) {
+  using Gaps = std::vector<int>;
+  struct Case {
+    const char* what;
+    WalkwayTrack track;
+    Gaps missing;
+  } cases[] = {
+      // Boards end to end with a hair between them: nowhere to stop until all three are level.
+      {"long boards, no pads", walkway({4, 8, 12}, 3.6f, {}), Gaps{0, 1}},
+      {"shorter boards, pads between", walkway({3.45f, 8, 12.55f}, 2.6f, {{4.9f, 6.55f, 0}, {9.45f, 11.1f, 0}}), Gaps{}},
+      // The same pads under long boards: each board's end sweeps over the ball waiting there.
+      {"pads within the boards' reach", walkway({4, 8, 12}, 3.6f, {{5.9f, 6.1f, 0}, {9.9f, 10.1f, 0}}), Gaps{0, 1}},
+      {"a pad between the first two only", walkway({3.45f, 8, 12.55f}, 2.6f, {{4.9f, 6.55f, 0}}), Gaps{1}},
+      // Clear of both boards, but too short to stop a ball on.
+      {"a pad too short to stop on", walkway({3.45f, 8, 12.55f}, 2.6f, {{5.6f, 5.8f, 0}, {9.45f, 11.1f, 0}}), Gaps{0}},
+  };
+  for (auto& c : cases) EXPECT_EQ(walkwayGapsWithoutRest(c.track), c.missing) << c.what;
+}
+
+TEST(CourseJudge, TheRoundsWalkwayPieceLeavesGroundBetweenTheBoardsWhateverTheirAngle) {
+  Grower g;
+  ASSERT_TRUE(g.grow(1, 1, 1) != nullptr);
+  // The turning copy of the bridge; the bridge itself is the same geometry.
+  const Blueprint* b = g.content->blueprint("pieces/hazard_Pasarela");
+  ASSERT_NE(b, nullptr);
+  GameObject* o = g.content->instantiate(*b, Vec3(40, 2, -30), Quat(glm::radians(Vec3(0, 90, 0))));
+  auto* w = o->getComponentInChildren<Pasarela>(true);
+  ASSERT_NE(w, nullptr);
+  for (int f = 0; f < 200; ++f) g.world->frame(1.0 / 60);  // the boards are turning by now
+  WalkwayTrack t = walkwayTrackOf(*w);
+  ASSERT_EQ(t.boards.size(), 3u);
+  EXPECT_EQ(t.ground.size(), 4u) << "both landings and a pad between each two boards";
+  EXPECT_NEAR(t.to, 16, 0.01f);
+  for (auto& board : t.boards) {
+    EXPECT_NEAR(board.reach, std::hypot(1.3f, 0.3f), 0.01f) << "at any angle";
+    EXPECT_NEAR(board.height, 0, 0.01f);
+  }
+  for (auto& d : t.ground) EXPECT_NEAR(d.top, 0, 0.01f);
+  EXPECT_EQ(walkwayGapsWithoutRest(t), std::vector<int>{});
+  // With the ball a size larger the pads are too short: the check does look at them.
+  EXPECT_EQ(walkwayGapsWithoutRest(t, 0.9f), (std::vector<int>{0, 1}));
+}
+
 }  // namespace
 }  // namespace kv
+

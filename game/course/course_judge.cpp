@@ -7,6 +7,7 @@
 
 #include "engine/physics/physics.h"
 #include "game/course/hazards/dissapear.h"
+#include "game/course/hazards/pasarela.h"
 #include "game/course/modular_world_generator.h"
 #include "game/course/module.h"
 #include "game/course/module_connector.h"
@@ -18,6 +19,31 @@ namespace {
 constexpr float kCrossingSpeed = 4.0f;
 // The ball's centre may be this far past an edge and still rest on it.
 constexpr float kEdgeGrace = 0.1f;
+// A ball waiting between walkways keeps this far out of a board's reach, and needs a spot
+// at least this long to stop on (a hand on a phone does not stop it on a knife edge).
+constexpr float kSweepMargin = 0.1f;
+constexpr float kRestLength = 0.3f;
+
+// The entry connector's position and the unit flat axis to the piece's other connector,
+// for the piece that holds `part`; false when the piece has no two ends.
+bool trackAxis(Transform& part, Transform*& root, Vec3& a, Vec3& axis, float& length) {
+  root = &part;
+  while (root->parent() && !root->gameObject().getComponent<Module>()) root = root->parent();
+  Module* m = root->gameObject().getComponent<Module>();
+  std::vector<ModuleConnector*> ends = m ? m->GetExits() : std::vector<ModuleConnector*>{};
+  if (ends.size() < 2) return false;
+  a = ends[0]->transform().position();
+  Vec3 b = ends[1]->transform().position();
+  for (auto* c : ends)
+    if (c->IsDefault) a = c->transform().position();
+  for (auto* c : ends)
+    if (c->transform().position() != a) b = c->transform().position();
+  axis = Vec3(b.x - a.x, 0, b.z - a.z);
+  length = glm::length(axis);
+  if (length < 1e-3f) return false;
+  axis /= length;
+  return true;
+}
 
 std::string fmt(const char* f, double a, double b, double c) {
   char buf[96];
@@ -155,7 +181,14 @@ CourseVerdict judgeCourse(ModularWorldGenerator& gen, float headroom) {
                          (first < pieces.size() ? name(first) : std::string("nothing")));
   }
 
-  // 4. Bands of disappearing tiles, from either end.
+  // 4. Turning walkways: ground to wait on between every two boards.
+  for (size_t i = 0; i < pieces.size(); ++i)
+    for (Pasarela* w : pieces[i].object->getComponentsInChildren<Pasarela>(true))
+      for (int gap : walkwayGapsWithoutRest(walkwayTrackOf(*w)))
+        v.faults.push_back("the walkways of " + name(i) + fmt(" leave no ground to wait on between boards %.0f and %.0f",
+                                                              gap + 1, gap + 2, 0));
+
+  // 5. Bands of disappearing tiles, from either end.
   for (size_t i = 0; i < pieces.size(); ++i)
     for (Dissapear* d : pieces[i].object->getComponentsInChildren<Dissapear>(true)) {
       BandTrack t = bandTrackOf(*d);
@@ -171,20 +204,10 @@ BandTrack bandTrackOf(Dissapear& band) {
   BandTrack t;
   t.hideSpeed = band.hideSpeed;
   t.offset = band.offset;
-  Transform* root = &band.transform();
-  while (root->parent() && !root->gameObject().getComponent<Module>()) root = root->parent();
-  Module* m = root->gameObject().getComponent<Module>();
-  std::vector<ModuleConnector*> ends = m ? m->GetExits() : std::vector<ModuleConnector*>{};
-  if (ends.size() < 2) return t;
-  Vec3 a = ends[0]->transform().position(), b = ends[1]->transform().position();
-  for (auto* c : ends)
-    if (c->IsDefault) a = c->transform().position();
-  for (auto* c : ends)
-    if (c->transform().position() != a) b = c->transform().position();
-  Vec3 axis = Vec3(b.x - a.x, 0, b.z - a.z);
-  float length = glm::length(axis);
-  if (length < 1e-3f) return t;
-  axis /= length;
+  Transform* root = nullptr;
+  Vec3 a, axis;
+  float length = 0;
+  if (!trackAxis(band.transform(), root, a, axis, length)) return t;
   t.from = 0;
   t.to = length;
 
@@ -266,6 +289,81 @@ bool bandCrossable(const BandTrack& track, bool forward, float speed) {
     now.swap(next);
   }
   return false;
+}
+
+WalkwayTrack walkwayTrackOf(Pasarela& walkways) {
+  WalkwayTrack t;
+  Transform* root = nullptr;
+  Vec3 a, axis;
+  float length = 0;
+  if (!trackAxis(walkways.transform(), root, a, axis, length)) return t;
+  t.to = length;
+  std::vector<GameObject*> boards = walkways.pasarelas;
+  if (boards.empty())
+    for (Transform* c : walkways.transform().children()) boards.push_back(&c->gameObject());
+  for (GameObject* board : boards) {
+    if (!board) continue;
+    // The reach about the board's own x axis, whatever angle it stands at now.
+    Vec3 pivot = board->transform().position(), turn = board->transform().right();
+    HeadroomBox box = headroomBox(*board, 0);
+    float reach = 0;
+    for (int i = 0; i < 8 && !box.empty; ++i) {
+      Vec3 c = box.centre;
+      for (int k = 0; k < 3; ++k) c += box.axis[k] * box.half[k] * (((i >> k) & 1) ? 1.f : -1.f);
+      Vec3 r = c - pivot;
+      reach = std::max(reach, glm::length(r - turn * glm::dot(r, turn)));
+    }
+    t.boards.push_back({glm::dot(pivot - a, axis), pivot.y - a.y, reach});
+  }
+  std::sort(t.boards.begin(), t.boards.end(), [](auto& x, auto& y) { return x.centre < y.centre; });
+
+  // Ground that stays: sampled along the centre line against the piece's decks but the boards.
+  std::vector<Collider*> ground;
+  for (Collider* c : root->gameObject().getComponentsInChildren<Collider>()) {
+    bool onBoard = false;
+    for (GameObject* b : boards) onBoard |= b && c->transform().isChildOf(b->transform());
+    if (!c->isTrigger && !onBoard && c->gameObject().compareTag("Ground")) ground.push_back(c);
+  }
+  const float step = 0.05f;
+  bool in = false;
+  for (float s = 0; s <= length + 1e-4f; s += step) {
+    Vec3 p = a + axis * s;
+    Ray down{p + Vec3(0, 1.5f, 0), {0, -1, 0}};
+    bool under = false;
+    float top = 0;
+    for (Collider* c : ground) {
+      RaycastHit hit;
+      if (c->raycast(down, hit, 3.f) && (!under || hit.point.y > top + a.y)) top = hit.point.y - a.y, under = true;
+    }
+    if (under && (!in || std::fabs(t.ground.back().top - top) > 0.02f)) t.ground.push_back({s, s, top});
+    if (under) t.ground.back().to = s;
+    in = under;
+  }
+  return t;
+}
+
+std::vector<int> walkwayGapsWithoutRest(const WalkwayTrack& track, float ballRadius) {
+  std::vector<int> missing;
+  const float dx = 0.02f;
+  auto rest = [&](float s) {
+    for (const auto& d : track.ground) {
+      if (s < d.from || s > d.to) continue;
+      bool clear = true;
+      for (const auto& b : track.boards)
+        clear &= std::hypot(s - b.centre, d.top + ballRadius - b.height) >= b.reach + ballRadius + kSweepMargin;
+      if (clear) return true;
+    }
+    return false;
+  };
+  for (size_t k = 0; k + 1 < track.boards.size(); ++k) {
+    float run = 0, longest = 0;
+    for (float s = track.boards[k].centre; s <= track.boards[k + 1].centre; s += dx) {
+      run = rest(s) ? run + dx : 0;
+      longest = std::max(longest, run);
+    }
+    if (longest < kRestLength) missing.push_back(static_cast<int>(k));
+  }
+  return missing;
 }
 
 }  // namespace kv

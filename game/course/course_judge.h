@@ -2,7 +2,8 @@
 // through level connectors (so every gem platform can be reached and left again), the
 // ball's headroom clear above every deck (nothing of another piece within reach, so no
 // pocket under a crossing piece), each possible start point free above and resting on its
-// own platform, and every band of disappearing tiles crossable on foot from either end.
+// own platform, every band of disappearing tiles crossable on foot from either end, and
+// ground to wait on, clear of the boards' sweep, between every two turning walkways.
 // It looks only at the placed pieces, with ray casts against single colliders, so it runs
 // on the generator alone, headless, in a few milliseconds a course.
 #pragma once
@@ -16,6 +17,7 @@ namespace kv {
 
 class ModularWorldGenerator;
 class Dissapear;
+class Pasarela;
 
 struct CourseVerdict {
   int pieces = 0;
@@ -42,5 +44,29 @@ BandTrack bandTrackOf(Dissapear& band);
 // True when a ball that rolls at most `speed` units a second, and may stop wherever it has
 // ground, can get from `from` to `to` (or back, `forward` false) without a moment over a gap.
 bool bandCrossable(const BandTrack& track, bool forward, float speed);
+
+// Turning walkways laid out along one line, in track coordinates (heights from the entry).
+struct WalkwayTrack {
+  struct Board {
+    float centre = 0;  // its pivot along the track
+    float height = 0;  // the pivot's height
+    float reach = 0;   // the farthest any part of it comes from the pivot as it turns
+  };
+  struct Deck {
+    float from = 0, to = 0;  // along the track
+    float top = 0;           // the height of its surface
+  };
+  std::vector<Board> boards;  // in track order
+  std::vector<Deck> ground;   // ground that stays put
+  float from = 0, to = 0;
+};
+
+// The track of a Pasarela on its piece, from the piece's entry connector to its other one.
+WalkwayTrack walkwayTrackOf(Pasarela& walkways);
+
+// The pairs of neighbouring boards (by the first one's index in track order) with no spot
+// between them where a resting ball of `ballRadius` has ground under it and no board can
+// reach it. A ball waits there for the next board to come level, so none may be missing.
+std::vector<int> walkwayGapsWithoutRest(const WalkwayTrack& track, float ballRadius = 0.5f);
 
 }  // namespace kv
