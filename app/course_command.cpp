@@ -222,7 +222,7 @@ int runCourseCommand(const std::vector<std::string>& args, const std::string& ar
     if (restarts > 0)
       std::printf("restarts %d (a course with a single gem is grown again, as the round does)\n", restarts);
     if (rep.contentErrors) std::printf("content errors: %d (see the log)\n", rep.contentErrors);
-    if (verdict.ok()) std::printf("judge: no fault found (joins, headroom, start points, tile bands)\n");
+    if (verdict.ok()) std::printf("judge: no fault found (joins, headroom, start points, tile bands, walkways)\n");
     for (auto& f : verdict.faults) std::printf("judge: %s\n", f.c_str());
   }
   return rep.contentErrors || !verdict.ok() ? 1 : 0;
