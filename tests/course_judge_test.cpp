@@ -15,6 +15,7 @@
 #include "engine/core/random.h"
 #include "engine/core/world.h"
 #include "engine/physics/install.h"
+#include "engine/physics/physics.h"
 #include "game/course/course_judge.h"
 #include "game/course/hazards/dissapear.h"
 #include "game/course/hazards/pasarela.h"
@@ -315,6 +316,34 @@ TEST(CourseJudge, TheRoundsWalkwayPieceLeavesGroundBetweenTheBoardsWhateverTheir
   EXPECT_EQ(walkwayGapsWithoutRest(t, 0.9f), (std::vector<int>{0, 1}));
 }
 
+TEST(CourseJudge, ABallWaitingOnAWalkwayPadIsNeverReachedByTheBoards) {
+  Grower g;
+  ASSERT_TRUE(g.grow(1, 1, 1) != nullptr);
+  const Blueprint* b = g.content->blueprint("pieces/hazard_Pasarela");
+  ASSERT_NE(b, nullptr);
+  const Vec3 at(200, 0, 200);
+  g.content->instantiate(*b, at, Quat(1, 0, 0, 0));
+  // The pads' middles, where the judge's spot to wait on is.
+  std::vector<Rigidbody*> balls;
+  for (float z : {-0.275f, 4.275f}) {
+    auto* ball = g.world->createObject("Ball");
+    ball->setActive(false);
+    ball->transform().setPosition(at + Vec3(0, 0.5f, z));
+    ball->addComponent<SphereCollider>()->radius = 0.5f;
+    auto* rb = ball->addComponent<Rigidbody>();
+    rb->neverSleep = rb->continuousCollision = true;
+    ball->setActive(true);
+    balls.push_back(rb);
+  }
+  // Long enough for every board to turn several times, each at its own rate.
+  for (int f = 0; f < 60 * 30; ++f) g.world->frame(1.0 / 60);
+  for (size_t i = 0; i < balls.size(); ++i) {
+    Vec3 p = balls[i]->transform().position() - at;
+    EXPECT_NEAR(p.y, 0.5f, 0.05f) << "ball " << i;
+    EXPECT_NEAR(p.z, i ? 4.275f : -0.275f, 0.2f) << "ball " << i << " was pushed";
+    EXPECT_NEAR(p.x, 0, 0.2f) << "ball " << i;
+  }
+}
+
 }  // namespace
 }  // namespace kv
-
