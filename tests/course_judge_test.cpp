@@ -345,5 +345,67 @@ TEST(CourseJudge, ABallWaitingOnAWalkwayPadIsNeverReachedByTheBoards) {
   }
 }
 
+// A ball that rolls at 4 units a second from one spot to wait on to the next, setting off
+// only when the next board will be level as the ball reaches its middle, gets across the
+// turning walkways from either end.
+TEST(CourseJudge, ABallThatWaitsBetweenTheBoardsCrossesTheWalkwaysFromEitherEnd) {
+  Grower g;
+  ASSERT_TRUE(g.grow(1, 1, 1) != nullptr);
+  const Blueprint* b = g.content->blueprint("pieces/hazard_Pasarela");
+  ASSERT_NE(b, nullptr);
+  for (bool forward : {true, false}) {
+    const Vec3 at(200, 0, forward ? 200.f : 240.f);
+    GameObject* piece = g.content->instantiate(*b, at, Quat(1, 0, 0, 0));
+    auto* w = piece->getComponentInChildren<Pasarela>(true);
+    ASSERT_NE(w, nullptr);
+    g.world->frame(1.0 / 60);  // the walkways start
+    ASSERT_EQ(w->pasarelas.size(), 3u);
+    std::vector<float> stops = {-5.f, -0.275f, 4.275f, 9.f};
+    std::vector<GameObject*> boards = w->pasarelas;
+    if (!forward) std::reverse(stops.begin(), stops.end()), std::reverse(boards.begin(), boards.end());
+    auto* ball = g.world->createObject("Ball");
+    ball->setActive(false);
+    ball->transform().setPosition(at + Vec3(0, 0.5f, stops[0]));
+    ball->addComponent<SphereCollider>()->radius = 0.5f;
+    auto* rb = ball->addComponent<Rigidbody>();
+    rb->neverSleep = rb->continuousCollision = true;
+    ball->setActive(true);
+    auto tilt = [](GameObject* board) {
+      Vec3 f = board->transform().forward();
+      return glm::degrees(std::atan2(-f.y, f.z));
+    };
+    const float speed = 4, dt = 1.f / 60;
+    size_t leg = 0;
+    bool rolling = false;
+    float lastTilt = tilt(boards[0]), lowest = 1;
+    for (int f = 0; f < 60 * 120 && leg + 1 < stops.size(); ++f) {
+      float z = ball->transform().position().z - at.z, dir = stops[leg + 1] > stops[leg] ? 1.f : -1.f;
+      GameObject* next = boards[leg];
+      float now = tilt(next), rate = std::remainder(now - lastTilt, 180.f) / dt;
+      lastTilt = now;
+      if (!rolling) {
+        float centre = next->transform().position().z - at.z;
+        float ahead = std::remainder(now + rate * std::fabs(centre - z) / speed, 180.f);
+        rolling = std::fabs(ahead) < 4.f;
+      }
+      Vec3 v = rb->getVelocity();
+      if (rolling && (stops[leg + 1] - z) * dir > 0.05f) {
+        rb->setVelocity({0, v.y, dir * speed});
+      } else if (rolling) {
+        rb->setVelocity({0, v.y, 0});
+        rolling = false;
+        if (++leg + 1 < stops.size()) lastTilt = tilt(boards[leg]);
+      } else {
+        rb->setVelocity({0, v.y, 0});
+      }
+      g.world->frame(dt);
+      lowest = std::min(lowest, ball->transform().position().y - at.y);
+    }
+    EXPECT_EQ(leg + 1, stops.size()) << (forward ? "forward" : "backward") << ": stuck on leg " << leg;
+    EXPECT_GT(lowest, 0.3f) << (forward ? "forward" : "backward") << ": the ball fell";
+    EXPECT_NEAR(ball->transform().position().z - at.z, stops.back(), 0.3f);
+  }
+}
+
 }  // namespace
 }  // namespace kv
