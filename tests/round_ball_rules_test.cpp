@@ -231,6 +231,55 @@ TEST_F(RoundBallRules, LosingTheLastLifeEndsWithDeadsAndGivesTheLifeBack) {
   EXPECT_EQ(ball->getDeads(), 1);
 }
 
+// What others store during the round (the course generator adapts the difficulty
+// after the ball was made; the result counters) survives every save of the ball.
+TEST_F(RoundBallRules, TheBallsSavesKeepWhatOthersStoredMeanwhile) {
+  PlayerData p;
+  p.livesNumber = 2;
+  saveProfile(p);
+  GameObject* b = world.createObject("Player", nullptr, true);
+  b->tag = "Player";
+  ball = b->addComponent<PlayerController>();
+  world.finishBuilding(*b);  // the ball has read the profile
+  PlayerData adapted = stored();
+  adapted.difficulty = 3;
+  adapted.roundsWining = 0;
+  adapted.roundsLosing = 4;
+  saveProfile(adapted);  // as the course generator does when it starts
+  step();                // the ball starts: stakes a life
+  auto kept = [&](const char* after) {
+    PlayerData s = stored();
+    EXPECT_EQ(s.difficulty, 3) << after;
+    EXPECT_EQ(s.roundsLosing, 4) << after;
+  };
+  kept("staking a life");
+  EXPECT_EQ(stored().livesNumber, 1);
+  ball->setTimeLeft(100);
+  ball->setItemsToTake(2);
+  ball->setLowestPoint(0);
+  start();
+  step();
+  ball->speedBooster();
+  kept("a speed booster");
+  ball->shield();
+  kept("a shield");
+  ball->jumpBooster();
+  kept("a jump");
+  EXPECT_EQ(stored().boosterSpeed, 9);
+  EXPECT_EQ(stored().boosterShield, 9);
+  ball->transform().setPosition({0, -50, 0});
+  step();
+  kept("a fall");
+  EXPECT_EQ(stat("voidFalls"), 1);
+  seconds(4);  // back on the course
+  ball->transform().setPosition({0, -50, 0});
+  step();
+  ASSERT_TRUE(ball->isGameOver());
+  EXPECT_EQ(ball->getWayToEnd(), "deads");
+  kept("the out-of-lives save");
+  EXPECT_EQ(stored().livesNumber, 0);
+}
+
 TEST_F(RoundBallRules, TimeOutInTheFrameOfTheLastLifeKeepsTimeOutAndTheLife) {
   PlayerData p;
   p.livesNumber = 1;
@@ -279,6 +328,46 @@ TEST_F(RoundBallRules, ElectrocutionRespawnsUnlessShielded) {
   EXPECT_EQ(ball->getDeads(), 1);
   EXPECT_EQ(stat("electricDeath"), 1);
   EXPECT_FALSE(ball->IsDying());
+}
+
+TEST_F(RoundBallRules, ElectrifiedSurfaceWithoutItsSoundSaysSoAndKeepsCycling) {
+  saveProfile(PlayerData{});
+  buildBall();
+  GameObject* surface = world.createObject("ElectricFloor", nullptr, true);
+  auto* electric = surface->addComponent<Electric>();
+  electric->timeOn = 0.5f;
+  electric->timeOff = 0.5f;
+  world.finishBuilding(*surface);
+  step();
+  EXPECT_TRUE(electric->on);
+  EXPECT_EQ(warnings("Electrified platform (play): ElectricFloor - "), 1);
+  seconds(0.6);
+  EXPECT_FALSE(electric->on);
+  EXPECT_EQ(warnings("Electrified platform (stop): ElectricFloor - "), 1);
+  seconds(0.5);
+  EXPECT_TRUE(electric->on) << "the cycle goes on without its sound";
+  EXPECT_EQ(warnings("Electrified platform (play): ElectricFloor - "), 2);
+}
+
+TEST_F(RoundBallRules, HintShowingWithoutAnimatorFallsBackToTheGrandparentsFirstChild) {
+  saveProfile(PlayerData{});
+  buildBall();
+  start();
+  Transform* holder = ball->boosterJumpText->transform().parent();
+  GameObject* hint = &holder->child(0)->gameObject();
+  GameObject* fallback = &holder->parent()->child(0)->gameObject();
+  ASSERT_NE(fallback, hint);
+  fallback->setActive(false);
+
+  ball->jumpBooster();  // the hint is hidden: it is the one shown
+  EXPECT_TRUE(hint->activeSelf());
+  EXPECT_EQ(warnings("No hintObject on the parent"), 0);
+  EXPECT_FALSE(fallback->activeSelf());
+
+  ball->jumpBooster();  // now showing, and it has no animator
+  EXPECT_EQ(warnings("No hintObject on the parent"), 1);
+  EXPECT_TRUE(fallback->activeSelf());
+  EXPECT_FALSE(round::getBool(fallback, "fadeOut"));
 }
 
 TEST_F(RoundBallRules, PickupsCountAndReachTheSavedProfile) {

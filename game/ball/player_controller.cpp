@@ -14,6 +14,8 @@
 #include "game/course/hazards/checkpoint.h"
 #include "game/profile/analytics.h"
 #include "game/profile/save_load_manager.h"
+#include "game/results/scene_exit.h"
+#include "game/profile/stored_values.h"
 
 namespace kv {
 namespace {
@@ -33,10 +35,11 @@ PlayerData loadProfile() {
   return PlayerData{};
 }
 
-// An absent skill reads 0 (without the profile's warning: most players lack most skills).
+// An absent skill reads 0 (without the profile's warning: most players lack most skills);
+// a stored one is held to what its rule can use.
 float skillOrZero(const PlayerData& p, int id) {
   for (auto& s : p.skills)
-    if (s.id == id) return p.getSkillValue(id);
+    if (s.id == id) return stored::skill(id, p.getSkillValue(id));
   return 0.f;
 }
 
@@ -102,9 +105,14 @@ void PlayerController::onStart() {
     round::setText(livesText, std::to_string(playerData.livesNumber));
     for (GameObject* t : {boosterSpeedText, boosterJumpText, boosterShieldText}) round::setText(t, "<>");
     lowestPoint = -30;
+  } else if (auto saved = SaveLoadManager::LoadPrefs(); saved && saved->getLivesNumber() <= 0) {
+    // No life to stake: the round is not played or scored; the menu offers the advert.
+    noLifeToStake = true;
+    logWarn("Ball: no life to stake; back to the main menu");
+    leaveSceneTo(world(), WindowsLoading::MAIN);
+    return;
   } else {
-    playerData.increaseStatItem("lostRounds");
-    loseLive();
+    loseLive("lostRounds");
     showBooster(boosterSpeedText, playerData.boosterSpeed);
     showBooster(boosterJumpText, playerData.boosterJump);
     showBooster(boosterShieldText, playerData.boosterShield);
@@ -131,14 +139,25 @@ void PlayerController::saveProfile() {
   if (auto r = SaveLoadManager::SavePrefs(playerData); !r) logWarn("Ball: profile not saved: " + r.error);
 }
 
-void PlayerController::loseLive() {
+// Others save the profile during the round (the course generator adapts the difficulty
+// after the ball was made, pickups save their own copy): every save of the ball starts
+// from what is stored, so it never writes an older copy back.
+void PlayerController::reloadProfile() {
+  if (auto p = SaveLoadManager::LoadPrefs()) playerData = std::move(*p);
+}
+
+void PlayerController::loseLive() { loseLive(nullptr); }
+
+void PlayerController::loseLive(const char* alsoCount) {
   if (tutorialMode) return;
-  playerData.livesNumber -= 1;
+  reloadProfile();
+  if (alsoCount) playerData.increaseStatItem(alsoCount);
+  playerData.livesNumber = stored::add(playerData.livesNumber, -1);
   playerData.livesRefillTime = clock().localTicks();
   playerData.increaseStatItem("lostLives");
   saveProfile();
   // The life in play is shown as still held.
-  round::setText(livesText, std::to_string(playerData.livesNumber + 1));
+  round::setText(livesText, std::to_string(static_cast<int64_t>(playerData.livesNumber) + 1));
 }
 
 void PlayerController::setCalibration() {
@@ -170,6 +189,7 @@ void PlayerController::setCheckPoint(float x, float y, float z) { checkpoint = {
 // ---- pausing ----
 
 void PlayerController::setPaused(bool p) {
+  if (noLifeToStake && !p) return;
   paused = p;
   World& w = world();
   round::setUseGravity(gameObject(), !p);
@@ -338,6 +358,7 @@ GameObject* PlayerController::hintOf(GameObject* counter) {
 }
 
 void PlayerController::jumpBooster() {
+  if (!tutorialMode) reloadProfile();
   if (playerData.boosterJump <= 0 && !tutorialMode) {
     round::setInteractable(boosterJumpButton, false);
     return;
@@ -356,6 +377,7 @@ void PlayerController::jumpBooster() {
 }
 
 void PlayerController::speedBooster() {
+  if (!tutorialMode) reloadProfile();
   if (playerData.boosterSpeed <= 0 && !tutorialMode) {
     round::setInteractable(boosterSpeedButton, false);
     return;
@@ -381,6 +403,7 @@ void PlayerController::shield() {
     return;
   }
   if (shieldWaitingOn || isDying) return;
+  if (!tutorialMode) reloadProfile();
   if (playerData.boosterShield > 0 || tutorialMode) {
     startRoutine(hintPanel(boosterShieldText));
     round::play(&gameObject(), "shieldOn");
@@ -452,9 +475,12 @@ void PlayerController::onFrame() {
 
   if (playerData.livesNumber < 0 && !tutorialMode && !developerMode) {
     if (!gameOver) {
-      playerData.livesNumber += 1;
-      playerData.livesRefillTime = clock().localTicks();
-      saveProfile();
+      reloadProfile();
+      if (playerData.livesNumber < 0) {
+        playerData.livesNumber += 1;
+        playerData.livesRefillTime = clock().localTicks();
+        saveProfile();
+      }
       wayToEnd = "deads";
       GameOver();
     } else {
@@ -477,10 +503,13 @@ void PlayerController::respawn() {
   loadingCheckPoint = true;
   if (checkpointPlatform) checkpointPlatform->startCheckpoint();
   deads += 1;
-  playerData.increaseStatItem(deadElectric ? "electricDeath" : "voidFalls");
+  const char* cause = deadElectric ? "electricDeath" : "voidFalls";
   deadElectric = false;
   isDying = false;
-  if (!tutorialMode && !developerMode) loseLive();
+  if (!tutorialMode && !developerMode)
+    loseLive(cause);
+  else
+    playerData.increaseStatItem(cause);
   // That fall cost the last life: the round ends in this frame (the lives check below), so
   // there is no respawn to show. Putting the ball back with its "3!", "Go!" would draw
   // both behind the result screen as it fades in.
