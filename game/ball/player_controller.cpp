@@ -118,7 +118,7 @@ void PlayerController::onStart() {
     showBooster(boosterShieldText, playerData.boosterShield);
   }
   changePlayerSfxVolume();
-  round::stop(&gameObject(), "complex");
+  round::stopComplex(&gameObject(), "complex");
   Analytics::eventLevelStart();
 }
 
@@ -338,6 +338,12 @@ void PlayerController::onFixedStep() {
         shieldCounter = static_cast<float>(shieldTime);
         if (shieldPanel) shieldPanel->setActive(false);
       }
+    }
+
+    if (rollingDrag > 0 && grounding) {
+      Vec3 v = round::velocity(self);
+      float k = std::exp(-rollingDrag * dt);
+      round::setVelocity(self, {v.x * k, v.y, v.z * k});
     }
   }
 

@@ -57,6 +57,9 @@ class PlayerController : public Component {
   float lowesPointOffset = 20;
   float checkPointTimeLeft = 3;
   float maxSpeed = 8;
+  // Horizontal speed shed per second while the ball touches the ground (0: none), so it
+  // settles soon after the keys are let go; falls and jumps keep their pace.
+  float rollingDrag = 0;
   int xtraTime = 15;
   GameObject *timeText = nullptr, *countText = nullptr, *livesText = nullptr, *winText = nullptr,
              *debugText = nullptr, *speedText = nullptr;
