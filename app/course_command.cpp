@@ -65,7 +65,7 @@ int runCourseCommand(const std::vector<std::string>& args, const std::string& ar
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     auto value = [&](std::string& out) {
-      if (i + 1 >= args.size()) return false;
+      if (i + 1 >= args.size() || looksLikeOption(args[i + 1])) return false;
       out = args[++i];
       return true;
     };
@@ -134,17 +134,38 @@ int runCourseCommand(const std::vector<std::string>& args, const std::string& ar
   Content content(world, registry, dir);
   attachContent(world, content);
   installPhysics(world);
+  // A course with a single gem makes the round load its scene again for a fresh course.
+  // The tool does the same with its own scene, so the generator it reads is always the
+  // live one: a pointer to the old one dies with the reload.
+  int restarts = -1;
+  world.setSceneBuilder([&content, &scene, &restarts](World& w, const std::string&) {
+    ++restarts;
+    return content.buildScene(w, scene);
+  });
   if (!world.loadSceneNow(scene)) {
     std::fprintf(stderr, "kelvora course: scene '%s' not found in %s\n", scene.c_str(), dir.c_str());
     return 1;
   }
-  auto* gen = world.findObjectOfType<ModularWorldGenerator>();
-  if (!gen) {
-    std::fprintf(stderr, "kelvora course: scene '%s' has no ModularWorldGenerator\n", scene.c_str());
+  constexpr int kMaxRestarts = 20;
+  ModularWorldGenerator* gen = nullptr;
+  int grownFor = -1;  // the restart whose generator got the ring-count override
+  for (int f = 0; f < 1000 * (kMaxRestarts + 1) && restarts <= kMaxRestarts; ++f) {
+    gen = world.findObjectOfType<ModularWorldGenerator>();
+    if (!gen) {
+      std::fprintf(stderr, "kelvora course: scene '%s' has no ModularWorldGenerator\n", scene.c_str());
+      return 1;
+    }
+    if (gen->report().done) break;
+    if (grownFor != restarts) {
+      grownFor = restarts;
+      if (iterations) gen->Iterations = *iterations;
+    }
+    world.frame(1.0 / 60.0);
+  }
+  if (restarts > kMaxRestarts) {
+    std::fprintf(stderr, "kelvora course: every course grown held a single gem (%d restarts)\n", restarts);
     return 1;
   }
-  if (iterations) gen->Iterations = *iterations;
-  for (int f = 0; f < 1000 && !gen->report().done; ++f) world.frame(1.0 / 60.0);
   const auto& rep = gen->report();
   if (!rep.done) {
     std::fprintf(stderr, "kelvora course: the course did not finish growing\n");
@@ -180,6 +201,7 @@ int runCourseCommand(const std::vector<std::string>& args, const std::string& ar
     j["ringMs"] = rep.ringMs;
     j["pieces"] = pieces;
     j["contentErrors"] = rep.contentErrors;
+    j["restarts"] = restarts;
     if (seed) j["seed"] = *seed;
     std::printf("%s\n", j.dump(1).c_str());
   } else {
@@ -193,6 +215,8 @@ int runCourseCommand(const std::vector<std::string>& args, const std::string& ar
     std::printf("gems %d, open connectors %d, walls off %d, time pieces %d, coin pieces %d\n", gems,
                 rep.openConnectors, rep.wallsOff, rep.timePieces, rep.coinPieces);
     std::printf("lowest point %g, timeToFinish %g, time budget %g\n", gen->getLowestPoint(), before, budget);
+    if (restarts > 0)
+      std::printf("restarts %d (a course with a single gem is grown again, as the round does)\n", restarts);
     if (rep.contentErrors) std::printf("content errors: %d (see the log)\n", rep.contentErrors);
   }
   return rep.contentErrors ? 1 : 0;

@@ -15,15 +15,33 @@ struct OptionDef {
   std::function<bool(Options&, const std::string&, std::string&)> apply;
 };
 
+// Numbers are plain decimal: an optional minus, digits, and for fractions one point
+// followed by digits. No spaces, plus signs, hexadecimal, exponents, "inf" or "nan".
+bool plainDecimal(const std::string& s, bool fraction) {
+  size_t i = s.size() > 1 && s[0] == '-' ? 1 : 0;
+  size_t digits = 0, point = std::string::npos;
+  for (; i < s.size(); ++i) {
+    if (s[i] >= '0' && s[i] <= '9') {
+      ++digits;
+    } else if (fraction && s[i] == '.' && point == std::string::npos && digits > 0) {
+      point = i;
+    } else {
+      return false;
+    }
+  }
+  return digits > 0 && point != s.size() - 1;
+}
+
 bool toLong(const std::string& s, long lo, long hi, long& out) {
+  if (!plainDecimal(s, false)) return false;
   auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
   return ec == std::errc() && p == s.data() + s.size() && out >= lo && out <= hi;
 }
 
 bool toFloat(const std::string& s, float& out) {
-  char* end = nullptr;
-  out = std::strtof(s.c_str(), &end);
-  return !s.empty() && end == s.c_str() + s.size();
+  if (!plainDecimal(s, true)) return false;
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+  return ec == std::errc() && p == s.data() + s.size();
 }
 
 const std::vector<OptionDef>& defs() {
@@ -105,6 +123,26 @@ const std::vector<OptionDef>& defs() {
          e = "--size needs WIDTHxHEIGHT between 64 and 8192, got '" + v + "'";
          return false;
        }},
+      {"--ads", "MODE",
+       "script the rewarded-video adverts: finished, skipped, failed or unready (default: they play, with a skip button)",
+       [](Options& o, const std::string& v, std::string& e) {
+         if (v == "finished" || v == "skipped" || v == "failed" || v == "unready" || v == "play") {
+           o.ads = v;
+           return true;
+         }
+         e = "--ads must be finished, skipped, failed or unready, got '" + v + "'";
+         return false;
+       }},
+      {"--fps-cap", "N", "hold at most N frames per second (0: uncapped; default: the display's rate without vsync)",
+       [](Options& o, const std::string& v, std::string& e) {
+         long n = 0;
+         if (toLong(v, 0, 1000, n)) {
+           o.fpsCap = static_cast<int>(n);
+           return true;
+         }
+         e = "--fps-cap needs frames per second from 0 to 1000, got '" + v + "'";
+         return false;
+       }},
       {"--stats", nullptr, "print frame statistics when the program ends",
        [](Options& o, const std::string&, std::string&) { return o.stats = true; }},
       {"--check-content", nullptr, "check every scene and template against what the game expects, then exit",
@@ -149,6 +187,12 @@ const std::vector<OptionDef>& defs() {
 }
 }  // namespace
 
+bool looksLikeOption(const std::string& v) {
+  if (v.size() < 2 || v[0] != '-') return false;
+  // "-3" and "-.5" are (out of range) numbers, not options.
+  return !(v[1] >= '0' && v[1] <= '9') && v[1] != '.';
+}
+
 std::optional<Options> parseOptions(const std::vector<std::string>& args, std::string& error) {
   Options o;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -172,6 +216,12 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
         error = std::string(def->name) + " needs a value (" + def->arg + ")";
         return std::nullopt;
       }
+      // A missing value must not swallow the option after it (`--data-dir --headless`).
+      // A value that really starts with a dash can still be given as `--opt=-value`.
+      if (looksLikeOption(args[i + 1])) {
+        error = std::string(def->name) + " needs a value (" + def->arg + "), got the option '" + args[i + 1] + "'";
+        return std::nullopt;
+      }
       value = args[++i];
     } else if (!def->arg && inlineValue) {
       error = std::string(def->name) + " takes no value";
@@ -193,6 +243,7 @@ std::string helpText() {
     if (left.size() < 26) left.resize(26, ' ');
     s += left + " " + d.help + "\n";
   }
+  s += "\nNumbers are plain decimal. A value that starts with '-' is given as --option=VALUE.\n";
   return s;
 }
 

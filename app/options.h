@@ -19,17 +19,21 @@ struct Options {
   std::string lang;
   std::string screenshot;
   int width = 1280, height = 720;
+  std::optional<int> fpsCap;  // --fps-cap; else the "FpsCap" preference, else automatic
   bool stats = false;
   bool checkContent = false;
   long autoplay = -1;
   std::optional<int> level;
   std::optional<float> difficulty;
   std::string logLevel;
+  std::string ads;  // "" or "play": adverts play; finished, skipped, failed, unready: scripted
 };
 
 // Parses argv[1..]; on failure returns nullopt and sets `error`.
 std::optional<Options> parseOptions(const std::vector<std::string>& args, std::string& error);
 std::string helpText();
+// True for an argument that reads as an option ("--stats", "-x"), not as a value.
+bool looksLikeOption(const std::string& arg);
 
 // Content folder: --content-dir, $KV_CONTENT_DIR, next to the binary, the install prefix.
 std::string findContentDir(const std::string& requested, const std::string& argv0);

@@ -10,23 +10,15 @@
 #include "engine/render/register.h"
 #include "engine/render/renderer.h"
 #include "engine/render/window.h"
+#include "engine/services/ads_service.h"
+#include "game/shell/links.h"
 
-#if __has_include("engine/input/register.h")
-#include "engine/input/register.h"
-#define KV_HAS_INPUT 1
-#endif
-#if __has_include("engine/ui/register.h")
-#include "engine/ui/register.h"
-#define KV_HAS_UI 1
-#endif
-#if __has_include("engine/anim/register.h")
+#include <SDL.h>
+
 #include "engine/anim/register.h"
-#define KV_HAS_ANIM 1
-#endif
-#if __has_include("engine/audio/register.h")
 #include "engine/audio/register.h"
-#define KV_HAS_AUDIO 1
-#endif
+#include "engine/input/register.h"
+#include "engine/ui/register.h"
 
 namespace kv::app {
 namespace {
@@ -65,7 +57,6 @@ class ScreenshotSystem final : public System {
   bool requested_ = false;
 };
 
-#ifdef KV_HAS_UI
 // Hands the UI's draw list (bottom-left pixels, y up) to the renderer's overlay (top-left
 // pixels), uploading its textures when their version changes.
 void drawUi(World& world, Renderer& renderer, OverlayFrame& f, int w, int h) {
@@ -112,21 +103,14 @@ void drawUi(World& world, Renderer& renderer, OverlayFrame& f, int w, int h) {
     d->indexCount += 6;
   }
 }
-#endif
 
 }  // namespace
 
 void registerPlatformComponents(ComponentRegistry& registry) {
   registerRenderComponents(registry);
-#ifdef KV_HAS_UI
   registerUiComponents(registry);
-#endif
-#ifdef KV_HAS_ANIM
   registerAnimComponents(registry);
-#endif
-#ifdef KV_HAS_AUDIO
   registerAudioComponents(registry);
-#endif
 }
 
 bool installPlatform(World& world, const Options& o, bool& headless, std::string& error) {
@@ -172,18 +156,21 @@ bool installPlatform(World& world, const Options& o, bool& headless, std::string
   // Input first: every later system sees this frame's events. In a screenshot run
   // nobody plays, so the scripted backend serves.
   const bool windowed = window != nullptr && !shot;
-#ifdef KV_HAS_INPUT
+  // Links open in the system's browser only for a player at a window; headless runs and
+  // screenshots just log them. SDL starts the desktop's opener with an argument vector.
+  if (windowed)
+    setLinkOpener([](const std::string& url) {
+      if (SDL_OpenURL(url.c_str()) == 0) return true;
+      logWarn(std::string("cannot open the link: ") + SDL_GetError());
+      return false;
+    });
   installInput(world, windowed);
-#endif
-#ifdef KV_HAS_UI
   installUi(world);
-#endif
-#ifdef KV_HAS_ANIM
   installAnim(world);
-#endif
-#ifdef KV_HAS_AUDIO
+  AdsConfig ads;
+  if (auto mode = parseAdsMode(o.ads)) ads.mode = *mode;
+  installAds(world, ads);
   installAudio(world, windowed);
-#endif
 
   if (window) {
     logInfo("renderer: " + window->glDescription() + " (video driver " + Window::videoDriver() + ")");
@@ -202,16 +189,10 @@ bool installPlatform(World& world, const Options& o, bool& headless, std::string
       logWarn("the renderer could not start (" + err + "); running headless");
       headless = true;
     } else {
-#ifdef KV_HAS_INPUT
       renderer->setPumpEvents(false);  // the input system owns the SDL event queue
-#else
-      renderer->setPumpEvents(!shot);
-#endif
-#ifdef KV_HAS_UI
       Renderer* r = renderer.get();
       World* w = &world;
       renderer->setOverlayProvider([w, r](OverlayFrame& f, int width, int height) { drawUi(*w, *r, f, width, height); });
-#endif
       if (shot) {
         long frames = o.frames > 0 ? o.frames : kDefaultScreenshotFrames;
         world.addSystem(std::make_unique<ScreenshotSystem>(*renderer, o.screenshot, frames));

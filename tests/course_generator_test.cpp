@@ -384,9 +384,31 @@ TEST(CourseTool, JsonReportAgreesWithTheRules) {
   EXPECT_EQ(again["pieces"], j["pieces"]);
 }
 
+// At level 1 with some experience many seeds grow a two-ring course that holds a single
+// gem, which the round replaces by a fresh one through a reload of its scene (seed 7 did
+// when this was written); the tool read the freed generator after that reload.
+TEST(CourseTool, ACourseWithASingleGemIsGrownAgainAsTheRoundDoes) {
+  int restarted = 0;
+  for (int seed = 7; seed < 47 && !restarted; ++seed) {
+    std::string args = "course --level 1 --experience 5 --difficulty 1 --seed " + std::to_string(seed);
+    auto r = kelvora(args + " --json");
+    ASSERT_EQ(r.code, 0) << args << "\n" << r.out;
+    auto j = nlohmann::json::parse(r.out);
+    EXPECT_EQ(j["rings"], 2);
+    EXPECT_GE(j["gems"].get<int>(), 2) << args << ": the course described is one that can be played";
+    if (j["restarts"].get<int>() == 0) continue;
+    restarted = seed;
+    auto text = kelvora(args);
+    EXPECT_EQ(text.code, 0) << text.out;
+    EXPECT_NE(text.out.find("restarts " + std::to_string(j["restarts"].get<int>())), std::string::npos) << text.out;
+  }
+  EXPECT_NE(restarted, 0) << "no seed grew a course with a single gem";
+}
+
 TEST(CourseTool, BadArgumentsExitTwo) {
   for (const char* args : {"course", "course --level 6", "course --level x --difficulty 2", "course --level 3 --difficulty 9",
-                           "course --level 3 --difficulty 2 --bogus"})
+                           "course --level 3 --difficulty 2 --bogus", "course --level 3 --difficulty 2 --scene --json",
+                           "course --level 0x3 --difficulty 2", "course --level 3 --difficulty ' 2'"})
     EXPECT_EQ(kelvora(args).code, 2) << args;
 }
 

@@ -281,6 +281,46 @@ TEST_F(RoundBallRules, ElectrocutionRespawnsUnlessShielded) {
   EXPECT_FALSE(ball->IsDying());
 }
 
+TEST_F(RoundBallRules, ElectrifiedSurfaceWithoutItsSoundSaysSoAndKeepsCycling) {
+  saveProfile(PlayerData{});
+  buildBall();
+  GameObject* surface = world.createObject("ElectricFloor", nullptr, true);
+  auto* electric = surface->addComponent<Electric>();
+  electric->timeOn = 0.5f;
+  electric->timeOff = 0.5f;
+  world.finishBuilding(*surface);
+  step();
+  EXPECT_TRUE(electric->on);
+  EXPECT_EQ(warnings("Electrified platform (play): ElectricFloor - "), 1);
+  seconds(0.6);
+  EXPECT_FALSE(electric->on);
+  EXPECT_EQ(warnings("Electrified platform (stop): ElectricFloor - "), 1);
+  seconds(0.5);
+  EXPECT_TRUE(electric->on) << "the cycle goes on without its sound";
+  EXPECT_EQ(warnings("Electrified platform (play): ElectricFloor - "), 2);
+}
+
+TEST_F(RoundBallRules, HintShowingWithoutAnimatorFallsBackToTheGrandparentsFirstChild) {
+  saveProfile(PlayerData{});
+  buildBall();
+  start();
+  Transform* holder = ball->boosterJumpText->transform().parent();
+  GameObject* hint = &holder->child(0)->gameObject();
+  GameObject* fallback = &holder->parent()->child(0)->gameObject();
+  ASSERT_NE(fallback, hint);
+  fallback->setActive(false);
+
+  ball->jumpBooster();  // the hint is hidden: it is the one shown
+  EXPECT_TRUE(hint->activeSelf());
+  EXPECT_EQ(warnings("No hintObject on the parent"), 0);
+  EXPECT_FALSE(fallback->activeSelf());
+
+  ball->jumpBooster();  // now showing, and it has no animator
+  EXPECT_EQ(warnings("No hintObject on the parent"), 1);
+  EXPECT_TRUE(fallback->activeSelf());
+  EXPECT_FALSE(round::getBool(fallback, "fadeOut"));
+}
+
 TEST_F(RoundBallRules, PickupsCountAndReachTheSavedProfile) {
   PlayerData p;
   p.skills.push_back(Skill(8, 100, "time", 5));

@@ -143,6 +143,13 @@ class World {
     return ref;
   }
   template <class T> void setService(T* s) { services_[typeid(T)] = s; }
+  // State a layer above the engine keeps per world: made on first use, freed with the
+  // world (after its objects), so it never outlives or leaks into another world.
+  template <class T> T& local() {
+    auto& slot = locals_[typeid(T)];
+    if (!slot) slot = std::shared_ptr<void>(new T(), [](void* p) { delete static_cast<T*>(p); });
+    return *static_cast<T*>(slot.get());
+  }
   template <class T> T* service() const {
     auto it = services_.find(typeid(T));
     return it == services_.end() ? nullptr : static_cast<T*>(it->second);
@@ -186,6 +193,7 @@ class World {
   void unloadScene();
   void reportFailure(Component* c, const char* hook, const char* what);
 
+  std::map<std::type_index, std::shared_ptr<void>> locals_;  // first: freed after the objects
   Time time_;
   FrameStats stats_;
   double accumulator_ = 0;

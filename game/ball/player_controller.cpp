@@ -13,6 +13,8 @@
 #include "game/course/hazards/checkpoint.h"
 #include "game/profile/analytics.h"
 #include "game/profile/save_load_manager.h"
+#include "game/results/scene_exit.h"
+#include "game/profile/stored_values.h"
 
 namespace kv {
 namespace {
@@ -32,10 +34,11 @@ PlayerData loadProfile() {
   return PlayerData{};
 }
 
-// An absent skill reads 0 (without the profile's warning: most players lack most skills).
+// An absent skill reads 0 (without the profile's warning: most players lack most skills);
+// a stored one is held to what its rule can use.
 float skillOrZero(const PlayerData& p, int id) {
   for (auto& s : p.skills)
-    if (s.id == id) return p.getSkillValue(id);
+    if (s.id == id) return stored::skill(id, p.getSkillValue(id));
   return 0.f;
 }
 
@@ -101,6 +104,12 @@ void PlayerController::onStart() {
     round::setText(livesText, std::to_string(playerData.livesNumber));
     for (GameObject* t : {boosterSpeedText, boosterJumpText, boosterShieldText}) round::setText(t, "<>");
     lowestPoint = -30;
+  } else if (auto saved = SaveLoadManager::LoadPrefs(); saved && saved->getLivesNumber() <= 0) {
+    // No life to stake: the round is not played or scored; the menu offers the advert.
+    noLifeToStake = true;
+    logWarn("Ball: no life to stake; back to the main menu");
+    leaveSceneTo(world(), WindowsLoading::MAIN);
+    return;
   } else {
     playerData.increaseStatItem("lostRounds");
     loseLive();
@@ -121,12 +130,12 @@ void PlayerController::saveProfile() {
 
 void PlayerController::loseLive() {
   if (tutorialMode) return;
-  playerData.livesNumber -= 1;
+  playerData.livesNumber = stored::add(playerData.livesNumber, -1);
   playerData.livesRefillTime = clock().localTicks();
   playerData.increaseStatItem("lostLives");
   saveProfile();
   // The life in play is shown as still held.
-  round::setText(livesText, std::to_string(playerData.livesNumber + 1));
+  round::setText(livesText, std::to_string(static_cast<int64_t>(playerData.livesNumber) + 1));
 }
 
 void PlayerController::setCalibration() {
@@ -154,6 +163,7 @@ void PlayerController::setCheckPoint(float x, float y, float z) { checkpoint = {
 // ---- pausing ----
 
 void PlayerController::setPaused(bool p) {
+  if (noLifeToStake && !p) return;
   paused = p;
   World& w = world();
   round::setUseGravity(gameObject(), !p);

@@ -3,32 +3,21 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 
-#include "engine/core/log.h"
-
-// Engine parts are used once they are part of the build.
-#if __has_include("engine/physics/physics.h")
-#include "engine/physics/physics.h"
-#define KV_ROUND_HAS_PHYSICS 1
-#endif
-#if __has_include("engine/ui/widgets.h") && __has_include("engine/anim/animator.h") && \
-    __has_include("engine/input/input.h") && __has_include("engine/anim/camera_shake.h")
 #include "engine/anim/animator.h"
 #include "engine/anim/camera_shake.h"
+#include "engine/core/log.h"
 #include "engine/input/input.h"
+#include "engine/physics/physics.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/widgets.h"
-#define KV_ROUND_HAS_UI 1
-#endif
 #include "game/ball/round_platform_render.h"
-#if __has_include("game/shell/audio_controller.h") && __has_include("game/shell/control_pad.h") && \
-    __has_include("game/shell/cam_control_on_screen.h") && __has_include("game/shell/localization_manager.h")
 #include "game/shell/audio_controller.h"
 #include "game/shell/cam_control_on_screen.h"
 #include "game/shell/control_pad.h"
 #include "game/shell/localization_manager.h"
-#define KV_ROUND_HAS_SHELL 1
-#endif
 
 namespace kv::round {
 namespace {
@@ -44,11 +33,33 @@ struct Mirror {
   float animSpeed = 1;
   bool fxPlaying = false;
 };
-std::map<uint64_t, Mirror>& mirrors() {
-  static std::map<uint64_t, Mirror> m;
-  return m;
+// Per world, keyed by object id (ids are never reused within a world). Entries of
+// objects that are gone are swept out once the table has grown well past the number of
+// live objects, so a long run of rounds keeps it at the size of one scene.
+struct Mirrors {
+  std::unordered_map<uint64_t, Mirror> byId;
+  std::set<std::pair<uint64_t, std::string>> told;  // missing animator parameters reported
+  size_t sweepAbove = 256;
+
+  void sweep(World& w) {
+    std::unordered_set<uint64_t> live;
+    live.reserve(w.objects().size());
+    for (auto& o : w.objects()) live.insert(o->id());
+    std::erase_if(byId, [&](auto& e) { return !live.count(e.first); });
+    std::erase_if(told, [&](auto& e) { return !live.count(e.first); });
+    sweepAbove = 2 * live.size() + 256;
+  }
+};
+Mirror* mirror(GameObject* o) {
+  if (!o) return nullptr;
+  Mirrors& m = o->world().local<Mirrors>();
+  auto [it, added] = m.byId.try_emplace(o->id());
+  if (added && m.byId.size() > m.sweepAbove) {
+    m.sweep(o->world());  // `o` is live, so its entry stays
+    return &m.byId[o->id()];
+  }
+  return &it->second;
 }
-Mirror* mirror(GameObject* o) { return o ? &mirrors()[o->id()] : nullptr; }
 
 void recordSound(GameObject* bank, const std::string& what) {
   auto& s = scripted().sounds;
@@ -58,13 +69,14 @@ void recordSound(GameObject* bank, const std::string& what) {
 
 }  // namespace
 
+size_t mirroredObjects(World& w) { return w.local<Mirrors>().byId.size(); }
+
 Scripted& scripted() {
   static Scripted s;
   return s;
 }
 
 // ---- physics ----
-#if KV_ROUND_HAS_PHYSICS
 namespace {
 Rigidbody* body(GameObject& o) { return o.getComponent<Rigidbody>(); }
 bool within(GameObject* hit, GameObject* root) {
@@ -136,19 +148,6 @@ void teleport(GameObject& o, const Vec3& p) {
   else
     o.transform().setPosition(p);
 }
-#else
-bool hasBody(GameObject&) { return false; }
-Vec3 velocity(GameObject&) { return Vec3(0); }
-void setVelocity(GameObject&, const Vec3&) {}
-void setAngularVelocity(GameObject&, const Vec3&) {}
-void addForce(GameObject&, const Vec3&) {}
-void setUseGravity(GameObject&, bool) {}
-bool usesGravity(GameObject&) { return true; }
-float colliderHalfHeight(GameObject& o) { return 0.5f * o.transform().lossyScale().y; }
-RayHit raycast(World&, const Vec3&, const Vec3&, float, bool, GameObject*) { return {}; }
-RayHit linecast(World&, const Vec3&, const Vec3&, bool, GameObject*) { return {}; }
-void teleport(GameObject& o, const Vec3& p) { o.transform().setPosition(p); }
-#endif
 
 // ---- effects and animation ----
 void playFx(GameObject* fx) {
@@ -160,29 +159,21 @@ void stopFx(GameObject* fx) {
   if (fx) render::playParticles(*fx, false);
 }
 bool fxPlaying(GameObject* fx) { return fx && mirror(fx)->fxPlaying; }
-bool hasAnimator(GameObject* o) {
-#if KV_ROUND_HAS_UI
-  // Objects without one still keep their parameters here (headless rounds, tests).
-  if (o && o->getComponent<Animator>()) return true;
-#endif
-  return o != nullptr;
-}
+bool hasAnimator(GameObject* o) { return o && o->getComponent<Animator>(); }
 void setBool(GameObject* o, const std::string& p, bool v) {
-  if (auto* m = mirror(o)) m->bools[p] = v;
-#if KV_ROUND_HAS_UI
-  if (o)
-    if (auto* a = o->getComponent<Animator>()) {
-      if (a->hasParameter(p)) {
-        a->setBool(p, v);
-      } else {
-        // Some callers set it every physics step: say it once per object and parameter
-        // (an animator without its graph has no parameters yet; what was asked is kept).
-        static std::set<std::pair<uint64_t, std::string>> told;
-        if (told.insert({o->id(), p}).second)
-          logWarn("Animator on '" + o->name + "' has no parameter '" + p + "'");
-      }
+  Mirror* m = mirror(o);
+  if (!m) return;
+  m->bools[p] = v;
+  if (auto* a = o->getComponent<Animator>()) {
+    if (a->hasParameter(p)) {
+      a->setBool(p, v);
+    } else {
+      // Some callers set it every physics step: say it once per object and parameter
+      // (an animator without its graph has no parameters yet; what was asked is kept).
+      if (o->world().local<Mirrors>().told.insert({o->id(), p}).second)
+        logWarn("Animator on '" + o->name + "' has no parameter '" + p + "'");
     }
-#endif
+  }
 }
 bool getBool(GameObject* o, const std::string& p) {
   if (!o) return false;
@@ -192,106 +183,94 @@ bool getBool(GameObject* o, const std::string& p) {
 }
 void setAnimatorSpeed(GameObject* o, float s) {
   if (auto* m = mirror(o)) m->animSpeed = s;
-#if KV_ROUND_HAS_UI
   if (o)
     if (auto* a = o->getComponent<Animator>()) a->speed = s;
-#endif
 }
 void shakeCamera(World& w, float magnitude, float roughness, float fadeIn, float fadeOut) {
   ++scripted().shakes;
-#if KV_ROUND_HAS_UI
   if (auto* shake = CameraShake::instance(w)) shake->shakeOnce(magnitude, roughness, fadeIn, fadeOut);
-#else
-  (void)w, (void)magnitude, (void)roughness, (void)fadeIn, (void)fadeOut;
-#endif
 }
 
 // ---- sound ----
-#if KV_ROUND_HAS_SHELL
-#define KV_BANK(b) (b ? b->getComponent<AudioController>() : nullptr)
-#else
-#define KV_BANK(b) ((void)b, static_cast<NoBank*>(nullptr))
-struct NoBank {
-  void Play(const std::string&) {}
-  void Stop(const std::string&) {}
-  void PlayRandom(const std::string&) {}
-  void PlayComplex(const std::string&) {}
-  void StopComplex(const std::string&) {}
-  void PlayPauseDelayed(const std::string&) {}
-  void ChangeExposedVolume(const std::string&, float, float) {}
-  void setX(float) {}
-  void TransitionTo(const std::string&) {}
-};
-#endif
+namespace {
+AudioController* bankOf(GameObject* b) { return b ? b->getComponent<AudioController>() : nullptr; }
+}  // namespace
 void play(GameObject* b, const std::string& s) {
   recordSound(b, s);
-  if (auto* c = KV_BANK(b)) c->Play(s);
+  if (auto* c = bankOf(b)) c->Play(s);
 }
 void stop(GameObject* b, const std::string& s) {
   recordSound(b, "stop " + s);
-  if (auto* c = KV_BANK(b)) c->Stop(s);
+  if (auto* c = bankOf(b)) c->Stop(s);
+}
+std::string tryPlay(GameObject* b, const std::string& s) {
+  recordSound(b, s);
+  AudioController* c = bankOf(b);
+  if (!c) return b ? "'" + b->name + "' has no sound bank" : "no object";
+  if (!c->find(s)) return "no sound '" + s + "' in its bank";
+  c->Play(s);
+  return {};
+}
+std::string tryStop(GameObject* b, const std::string& s) {
+  recordSound(b, "stop " + s);
+  AudioController* c = bankOf(b);
+  if (!c) return b ? "'" + b->name + "' has no sound bank" : "no object";
+  if (!c->find(s)) return "no sound '" + s + "' in its bank";
+  c->Stop(s);
+  return {};
 }
 void playRandom(GameObject* b, const std::string& s) {
   recordSound(b, "random " + s);
-  if (auto* c = KV_BANK(b)) c->PlayRandom(s);
+  if (auto* c = bankOf(b)) c->PlayRandom(s);
 }
 void playComplex(GameObject* b, const std::string& s) {
   recordSound(b, "complex " + s);
-  if (auto* c = KV_BANK(b)) c->PlayComplex(s);
+  if (auto* c = bankOf(b)) c->PlayComplex(s);
 }
 void stopComplex(GameObject* b, const std::string& s) {
   recordSound(b, "stopComplex " + s);
-  if (auto* c = KV_BANK(b)) c->StopComplex(s);
+  if (auto* c = bankOf(b)) c->StopComplex(s);
 }
 void playPauseDelayed(GameObject* b, const std::string& s) {
   recordSound(b, "delayed " + s);
-  if (auto* c = KV_BANK(b)) c->PlayPauseDelayed(s);
+  if (auto* c = bankOf(b)) c->PlayPauseDelayed(s);
 }
 void changeExposedVolume(GameObject* b, const std::string& p, float v, float rate) {
-  if (auto* c = KV_BANK(b)) c->ChangeExposedVolume(p, v, rate);
+  if (auto* c = bankOf(b)) c->ChangeExposedVolume(p, v, rate);
 }
 void setX(GameObject* b, float x) {
-  if (auto* c = KV_BANK(b)) c->setX(x);
+  if (auto* c = bankOf(b)) c->setX(x);
 }
 void transitionTo(GameObject* b, const std::string& s) {
   recordSound(b, "snapshot " + s);
-  if (auto* c = KV_BANK(b)) c->TransitionTo(s);
+  if (auto* c = bankOf(b)) c->TransitionTo(s);
 }
 void audioPaused(World& w, bool paused) {
   GameObject* b = w.findWithTag("Audio");
   recordSound(b, paused ? "paused" : "unpaused");
-#if KV_ROUND_HAS_SHELL
-  if (auto* c = KV_BANK(b)) {
+  if (auto* c = bankOf(b)) {
     const std::string& snap = paused ? c->paused : c->unpaused;
     if (!snap.empty()) c->TransitionTo(snap, paused ? c->pausedTransition : c->unPausedTransition);
   }
-#endif
 }
-#undef KV_BANK
 
 // ---- UI ----
 void setText(GameObject* o, const std::string& t) {
   if (auto* m = mirror(o)) m->text = t;
-#if KV_ROUND_HAS_UI
   if (o)
     if (auto* u = o->getComponent<UiText>()) u->text = t;
-#endif
 }
 std::string text(GameObject* o) { return o ? mirror(o)->text : std::string(); }
 void setFill(GameObject* o, float f) {
   if (auto* m = mirror(o)) m->fill = f;
-#if KV_ROUND_HAS_UI
   if (o)
     if (auto* u = o->getComponent<UiImage>()) u->fillAmount = f;
-#endif
 }
 float fill(GameObject* o) { return o ? mirror(o)->fill : 0.f; }
 void setColor(GameObject* o, const Color& c) {
   if (auto* m = mirror(o)) m->color = c;
-#if KV_ROUND_HAS_UI
   if (o)
     if (auto* u = o->getComponent<UiGraphic>()) u->color = c;
-#endif
 }
 void setMaterialColor(GameObject* o, const Color& c, bool emission) {
   if (auto* m = mirror(o)) m->color = c;
@@ -299,90 +278,58 @@ void setMaterialColor(GameObject* o, const Color& c, bool emission) {
 }
 Color color(GameObject* o) {
   if (!o) return Color{};
-#if KV_ROUND_HAS_UI
   if (auto* u = o->getComponent<UiGraphic>()) return u->color;
-#endif
   Color mc;
   if (render::materialColor(*o, mc)) return mc;
   return mirror(o)->color;
 }
 void setInteractable(GameObject* o, bool on) {
   if (auto* m = mirror(o)) m->interactable = on;
-#if KV_ROUND_HAS_UI
   if (o)
     if (auto* u = o->getComponent<Selectable>()) u->interactable = on;
-#endif
 }
 bool interactable(GameObject* o) { return o ? mirror(o)->interactable : false; }
 std::string localized(World&, const std::string& key) {
-#if KV_ROUND_HAS_SHELL
   if (auto* l = LocalizationManager::instance)
     if (auto v = l->GetLocalizedValue(key)) return *v;
-#endif
   return key;
 }
 
 // ---- input ----
-#if KV_ROUND_HAS_UI
 namespace {
 Input* inputOf(World& w) { return w.service<Input>(); }
 }  // namespace
-#endif
 Vec2 stick(GameObject* pad) {
-#if KV_ROUND_HAS_SHELL
   if (pad)
     if (auto* c = pad->getComponent<ControlPad>()) return c->InputDirection();
-#else
-  (void)pad;
-#endif
   return scripted().stick;
 }
 Vec2 accelerometer(World& w) {
-#if KV_ROUND_HAS_UI
   if (scripted().accelerometer == Vec2(0))
     if (auto* in = inputOf(w)) return Vec2(in->acceleration());
-#else
-  (void)w;
-#endif
   return scripted().accelerometer;
 }
 bool keyHeld(World& w, const std::string& k) {
   auto& v = scripted().keysHeld;
   if (std::find(v.begin(), v.end(), k) != v.end()) return true;
-#if KV_ROUND_HAS_UI
   if (auto* in = inputOf(w)) return in->getKey(k);
-#else
-  (void)w;
-#endif
   return false;
 }
 bool keyDown(World& w, const std::string& k) {
   auto& v = scripted().keysDown;
   if (std::find(v.begin(), v.end(), k) != v.end()) return true;
-#if KV_ROUND_HAS_UI
   if (auto* in = inputOf(w)) return in->getKeyDown(k);
-#else
-  (void)w;
-#endif
   return false;
 }
 float axis(World& w, const std::string& name) {
   float v = name == "Horizontal" ? scripted().horizontal : name == "Vertical" ? scripted().vertical : 0.f;
-#if KV_ROUND_HAS_UI
   if (v == 0)
     if (auto* in = inputOf(w)) v = in->getAxis(name);
-#else
-  (void)w;
-#endif
   return v;
 }
 float swipe(GameObject* rig) {
-#if KV_ROUND_HAS_SHELL
   if (rig)
     if (auto* c = rig->getComponent<CamControlOnScreen>()) return c->getInputDirection() + scripted().swipe;
-#else
-  (void)rig;
-#endif
   return scripted().swipe;
 }
 

@@ -40,6 +40,7 @@ void teleport(GameObject& o, const Vec3& position);
 void playFx(GameObject* fx);
 void stopFx(GameObject* fx);
 bool fxPlaying(GameObject* fx);
+// The object carries an animation state machine of its own.
 bool hasAnimator(GameObject* o);
 void setBool(GameObject* o, const std::string& parameter, bool value);
 bool getBool(GameObject* o, const std::string& parameter);
@@ -49,6 +50,10 @@ void shakeCamera(World& w, float magnitude, float roughness, float fadeIn, float
 // ---- sound, through the AudioController on `bank` ----
 void play(GameObject* bank, const std::string& sound);
 void stop(GameObject* bank, const std::string& sound);
+// As play and stop, but they say why the sound could not be played or stopped (no sound
+// bank on `bank`, no such sound in it); empty when it was.
+std::string tryPlay(GameObject* bank, const std::string& sound);
+std::string tryStop(GameObject* bank, const std::string& sound);
 void playRandom(GameObject* bank, const std::string& set);
 void playComplex(GameObject* bank, const std::string& sound);
 void stopComplex(GameObject* bank, const std::string& sound);
@@ -100,5 +105,8 @@ struct Scripted {
   std::vector<std::string> sounds;  // "<bank>:<sound>" of every sound asked for
 };
 Scripted& scripted();
+
+// Objects of `w` whose last-set values are kept here (tests read it).
+size_t mirroredObjects(World& w);
 
 }  // namespace kv::round

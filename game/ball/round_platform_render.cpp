@@ -4,14 +4,10 @@
 #include "engine/core/log.h"
 #include "engine/core/mesh.h"
 
-#if __has_include("engine/render/components.h")
 #include "engine/render/components.h"
-#define KV_ROUND_HAS_RENDER 1
-#endif
 
 namespace kv::round::render {
 
-#if KV_ROUND_HAS_RENDER
 void playParticles(GameObject& fx, bool play) {
   for (auto* p : fx.getComponentsInChildren<ParticleSystem>(true)) {
     if (play)
@@ -75,11 +71,5 @@ bool applyLook(GameObject& ball, const std::vector<Json>& materials, const std::
   }
   return false;
 }
-#else
-bool applyLook(GameObject&, const std::vector<Json>&, const std::vector<Json>&, const std::string&) { return false; }
-void playParticles(GameObject&, bool) {}
-void setMaterialColor(GameObject&, const Color&, bool) {}
-bool materialColor(GameObject&, Color&) { return false; }
-#endif
 
 }  // namespace kv::round::render

@@ -9,13 +9,11 @@
 #include "game/course/module.h"
 #include "game/course/module_connector.h"
 #include "game/profile/save_load_manager.h"
+#include "game/profile/stored_values.h"
 #include "game/ball/player_controller.h"
 #include "game/ball/round_platform.h"
 #include "game/camera_controls/camera_controller.h"
-#if __has_include("game/shell/windows_loading.h")
 #include "game/shell/windows_loading.h"
-#define KV_HAS_WINDOWS_LOADING 1
-#endif
 
 namespace kv {
 namespace {
@@ -48,7 +46,7 @@ void ModularWorldGenerator::onStart() {
     logWarn("ModularWorldGenerator: no profile to load; growing the course of a new player");
     playerData = PlayerData();
   }
-  int L = playerData.getLevel();
+  int L = stored::level(playerData.getLevel());
   int64_t X = playerData.getExperience();
   wallsProb = 100;
 
@@ -62,7 +60,13 @@ void ModularWorldGenerator::onStart() {
   countItemsTime = 0;
   countItemsCoin = 0;
 
-  int d = playerData.getDifficulty();
+  // An out-of-range difficulty is put back in range here, and saved so below.
+  int d = stored::difficulty(playerData.getDifficulty());
+  if (d != playerData.getDifficulty()) {
+    logWarn("ModularWorldGenerator: stored difficulty " + std::to_string(playerData.getDifficulty()) +
+            " is out of range; using " + std::to_string(d));
+    playerData.setDifficulty(d);
+  }
   if (d <= 3 && playerData.getRoundsWining() >= 4) {
     playerData.setDifficulty(d + 1);
     playerData.setRoundsWining(0);
@@ -73,6 +77,7 @@ void ModularWorldGenerator::onStart() {
   if (auto r = SaveLoadManager::SavePrefs(playerData); !r) logWarn("ModularWorldGenerator: profile not saved: " + r.error);
 
   if (Difficulty == 0) Difficulty = playerData.getDifficulty();
+  Difficulty = stored::difficulty(Difficulty);
   if (Difficulty >= 2 && Difficulty <= 4) wallsProb = 125 - 25 * Difficulty;
 
   Modules.clear();
@@ -315,7 +320,7 @@ float ModularWorldGenerator::getTime() {
     budget = 45;
   } else {
     float T = timeToFinish;
-    int I = Iterations, D = Difficulty, L = playerData.getLevel();
+    int I = Iterations, D = Difficulty, L = stored::level(playerData.getLevel());
     float T1 = T + T * static_cast<float>(I * D) / -100.0f * 1.75f;
     budget = T1 + T1 / static_cast<float>(D) / static_cast<float>(L);
   }
@@ -357,7 +362,7 @@ void ModularWorldGenerator::locatePlayer() {
     // the stored profile, not onto the copy read before the round began.
     if (!(ball && ball->getDeveloperMode())) {
       if (auto fresh = SaveLoadManager::LoadPrefs()) {
-        fresh->setLivesNumber(fresh->getLivesNumber() + 1);
+        fresh->setLivesNumber(stored::add(fresh->getLivesNumber(), 1));
         fresh->decreaseStatItem("lostLives");
         SaveLoadManager::SavePrefs(*fresh);
         playerData = *fresh;
@@ -365,9 +370,7 @@ void ModularWorldGenerator::locatePlayer() {
     }
     world().loadScene("MiniGame");
     world().time().timeScale = 1;
-#ifdef KV_HAS_WINDOWS_LOADING
     WindowsLoading::levelToLoad = WindowsLoading::GAME;
-#endif
     round::transitionTo(world().findWithTag("Audio"), "TotalPaused");
     round::setBool(doors, "closingDoor", true);
     logInfo("REINICIO");

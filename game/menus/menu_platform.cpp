@@ -2,10 +2,7 @@
 
 #include "engine/audio/audio_mixer.h"
 #include "game/shell/audio_controller.h"
-#if __has_include("game/shell/cam_control_on_screen.h")
 #include "game/shell/cam_control_on_screen.h"
-#define KV_HAS_CAM_CONTROL 1
-#endif
 
 namespace kv::menus {
 namespace {
@@ -33,11 +30,6 @@ float getMixerFloat(World& world, const std::string& name, float fallback) {
   return v;
 }
 
-void refreshControlSideOnTheLeft(World& world) {
-#ifdef KV_HAS_CAM_CONTROL
-  CamControlOnScreen::refreshControlSideOnTheLeft();
-#endif
-  (void)world;
-}
+void refreshControlSideOnTheLeft(World&) { CamControlOnScreen::refreshControlSideOnTheLeft(); }
 
 }  // namespace kv::menus

@@ -5,6 +5,7 @@
 #include "engine/core/log.h"
 #include "game/profile/analytics.h"
 #include "game/profile/save_load_manager.h"
+#include "game/profile/stored_values.h"
 
 namespace kv {
 
@@ -31,13 +32,15 @@ bool ExperienceManager::addExperience(int64_t exp) {
   int64_t sum;
   if (__builtin_add_overflow(experience, exp, &sum))
     sum = exp > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
-  if (sum > max) {
+  if (sum > max && level < stored::kMaxLevel) {
     experience = sum - max;
-    level = static_cast<int>(static_cast<uint32_t>(level) + 1u);
+    level += 1;
     Analytics::eventLevelUp(level);
     saveExpData();
     return false;
   }
+  // At the top level the experience stops at the level's span.
+  if (sum > max) sum = max;
   experience = sum;
   saveExpData();
   return true;
@@ -67,7 +70,8 @@ void ExperienceManager::loadExpData() {
     return;
   }
   experience = playerData->getExperience();
-  level = playerData->getLevel();
+  // Out of range, the level is taken (and saved back) as the nearest one the curve has.
+  level = stored::level(playerData->getLevel());
 }
 
 void ExperienceManager::saveExpData() {

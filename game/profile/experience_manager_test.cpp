@@ -4,6 +4,7 @@
 
 #include "engine/core/files.h"
 #include "game/profile/profile_test_support.h"
+#include "game/profile/stored_values.h"
 
 namespace kv {
 namespace {
@@ -89,6 +90,30 @@ TEST_F(ExperienceManagerTest, RoundValuesScaleWithTheSavedLevel) {
     EXPECT_EQ(ExperienceManager::getFallXP(), r.fall);
     EXPECT_EQ(ExperienceManager::getTimeXP(), r.time);
   }
+}
+
+TEST_F(ExperienceManagerTest, StoredLevelsOutOfRangeAreReadAsTheNearestOneAndSavedSo) {
+  struct Row {
+    int stored, used;
+  } rows[] = {{-5, 1}, {0, 1}, {stored::kMaxLevel + 1, stored::kMaxLevel}, {2147483647, stored::kMaxLevel}};
+  for (const auto& r : rows) {
+    saved(r.stored, 0);
+    EXPECT_EQ(ExperienceManager::getMaxGemXP(), 1000 + 100 * r.used) << r.stored;
+    EXPECT_EQ(ExperienceManager::getCurrentMaxExp(), ExperienceManager::maxExpForLevel(r.used)) << r.stored;
+    EXPECT_TRUE(ExperienceManager::addExperience(10)) << r.stored;
+    EXPECT_EQ(load().level, r.used) << r.stored;
+  }
+}
+
+TEST_F(ExperienceManagerTest, TheTopLevelFillsUpAndStays) {
+  saved(stored::kMaxLevel, 0);
+  int64_t span = ExperienceManager::getCurrentMaxExp();
+  EXPECT_TRUE(ExperienceManager::addExperience(span + 5));
+  EXPECT_EQ(load().level, stored::kMaxLevel);
+  EXPECT_EQ(load().experience, span);
+  EXPECT_TRUE(ExperienceManager::addExperience(INT64_MAX));
+  EXPECT_EQ(load().experience, span);
+  EXPECT_EQ(levelUps(), 0);
 }
 
 TEST_F(ExperienceManagerTest, WithoutASavedProfileNothingIsCreated) {

@@ -12,6 +12,7 @@
 #include "game/profile/analytics.h"
 #include "game/profile/experience_manager.h"
 #include "game/profile/save_load_manager.h"
+#include "game/profile/stored_values.h"
 #include "game/results/scene_exit.h"
 
 namespace kv {
@@ -89,7 +90,7 @@ void ResultPanel::setScore() {
     playerData = PlayerData();
   }
   PlayerData& pd = *playerData;
-  playerLevel = pd.getLevel();
+  playerLevel = stored::level(pd.getLevel());
   playerExp = pd.getExperience();
   int G = pd.getRoundsWithoutGift(), W = pd.getRoundsWining(), L = pd.getRoundsLosing();
   playerCoins = pd.getCoins();
@@ -111,17 +112,17 @@ void ResultPanel::setScore() {
   round::setText(fallsPenaltyText, std::to_string(scored_.fallsPenalty));
   round::setText(timeBonusText, std::to_string(scored_.timeBonus));
 
-  int M = static_cast<int>(pd.getSkillValue(7)) + 1;
+  int M = static_cast<int>(stored::skill(7, pd.getSkillValue(7))) + 1;
   round::setText(gottenCoinsText, kv::coinsText(round_.gottenCoins, M));
-  pd.setCoins(playerCoins + round_.gottenCoins * M);
+  pd.setCoins(stored::add(playerCoins, static_cast<int64_t>(round_.gottenCoins) * M));
 
   numStars = scored_.stars;
   if (numStars == 0) {
     pd.setRoundsWining(0);
-    pd.setRoundsLosing(L + 1);
+    pd.setRoundsLosing(stored::add(L, 1));
     pd.resetRewardScore(3);
   }
-  pd.setStars(pd.getStars() + numStars);
+  pd.setStars(stored::add(pd.getStars(), numStars));
   if (numStars == 3) pd.increaseStatItem("threeStarGames");
   else if (numStars == 2) pd.increaseStatItem("twoStarGames");
   else if (numStars == 1) pd.increaseStatItem("oneStarGames");
@@ -130,11 +131,11 @@ void ResultPanel::setScore() {
     round::setText(livesText, std::to_string(pd.getLivesNumber()));
   } else {
     if (!developerMode) {
-      pd.setLivesNumber(pd.getLivesNumber() + 1);
+      pd.setLivesNumber(stored::add(pd.getLivesNumber(), 1));
       pd.decreaseStatItem("lostLives");
     }
     pd.setRoundsLosing(0);
-    pd.setRoundsWining(W + 1);
+    pd.setRoundsWining(stored::add(W, 1));
     pd.addRewardScore(0);
     pd.addRewardScore(3);
     pd.increaseStatItem("wonRounds");
@@ -164,7 +165,7 @@ void ResultPanel::giftRoll(PlayerData& pd, int G) {
       pd.setRoundsWithoutGift(0);
     }
   } else {
-    pd.setRoundsWithoutGift(G + 1);
+    pd.setRoundsWithoutGift(stored::add(G, 1));
   }
 }
 
@@ -212,9 +213,9 @@ void ResultPanel::updateScoreResults() {
   if (!playerData) return;
   int64_t Ls = shownNumber(levelText), Es = shownNumber(expText);
   int64_t shownExp;
-  if (Ls < playerData->getLevel()) {
+  if (Ls < stored::level(playerData->getLevel())) {
     if (Es < maxLevelScore) {
-      shownExp = Es + expSpeed;
+      shownExp = stored::add64(Es, expSpeed);
     } else {
       shownExp = 0;
       round::setText(levelText, std::to_string(Ls + 1));
@@ -222,7 +223,7 @@ void ResultPanel::updateScoreResults() {
       openNextLevelPanelAction();
     }
   } else {
-    shownExp = Es < playerData->getExperience() ? Es + expSpeed : playerData->getExperience();
+    shownExp = Es < playerData->getExperience() ? stored::add64(Es, expSpeed) : playerData->getExperience();
   }
   round::setText(expText, std::to_string(shownExp));
   if (maxLevelScore > 0) round::setFill(expBar, static_cast<float>(shownExp) / static_cast<float>(maxLevelScore));

@@ -1,5 +1,8 @@
 #include "game/results/round_score.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/math/geometry.h"
 
 namespace kv {
@@ -18,7 +21,8 @@ RoundScore scoreRound(const RoundCounts& r, int maxScore, int fallXP, int timeXP
   // Single precision, product first: the bonus must round exactly as the game always has.
   float bonus = s.timeLeft * static_cast<float>(timeXP);
   bonus = bonus / r.totalTime;
-  s.timeBonus = roundToInt(bonus);
+  // A clock handed no time (or a vast one) gives no whole-number bonus to round.
+  s.timeBonus = std::isfinite(bonus) ? roundToInt(std::clamp(bonus, -1e9f, 1e9f)) : 0;
   if (r.totalItems != 0) {
     int v = (maxScore * r.gottenItems) / r.totalItems + s.timeBonus - s.fallsPenalty;
     s.score = v > 0 ? v : 0;

@@ -1,5 +1,6 @@
 #include "game/course/hazards/electric.h"
 
+#include "engine/core/log.h"
 #include "engine/core/prefs.h"
 #include "engine/core/world.h"
 #include "game/ball/player_controller.h"
@@ -18,11 +19,13 @@ void Electric::onStart() {
 Routine Electric::cycle() {
   for (;;) {
     round::playFx(electricity);
-    round::play(&gameObject(), "electricSurface");
+    if (auto e = round::tryPlay(&gameObject(), "electricSurface"); !e.empty())
+      logWarn("Electrified platform (play): " + gameObject().name + " - " + e);
     on = true;
     co_await WaitSeconds{timeOn};
     round::stopFx(electricity);
-    round::stop(&gameObject(), "electricSurface");
+    if (auto e = round::tryStop(&gameObject(), "electricSurface"); !e.empty())
+      logWarn("Electrified platform (stop): " + gameObject().name + " - " + e);
     on = false;
     co_await WaitSeconds{timeOff};
   }
