@@ -1,5 +1,6 @@
 #include "game/ball/player_controller.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -111,25 +112,46 @@ void PlayerController::onStart() {
     leaveSceneTo(world(), WindowsLoading::MAIN);
     return;
   } else {
-    playerData.increaseStatItem("lostRounds");
-    loseLive();
+    loseLive("lostRounds");
     showBooster(boosterSpeedText, playerData.boosterSpeed);
     showBooster(boosterJumpText, playerData.boosterJump);
     showBooster(boosterShieldText, playerData.boosterShield);
   }
   changePlayerSfxVolume();
-  round::stop(&gameObject(), "complex");
+  round::stopComplex(&gameObject(), "complex");
   Analytics::eventLevelStart();
 }
 
 void PlayerController::showBooster(GameObject* text, int count) { round::setText(text, std::to_string(count)); }
 
+void PlayerController::showShieldLabel(const char* key) {
+  // The red bar that fills after a shield is the wait for the next one; the caption says so.
+  if (!shieldLabel || shieldLabelKey_ == key) return;
+  if (shieldLabelKey_.empty()) shieldLabelColor_ = round::color(shieldLabel);
+  shieldLabelKey_ = key;
+  round::setText(shieldLabel, round::localized(world(), key));
+  // Red like the bar while recharging, the panel's own colour while the shield runs.
+  bool recharging = std::string_view(key) == "shield_recharging";
+  round::setColor(shieldLabel, recharging ? Color{1.f, 0.45f, 0.45f, 1.f} : shieldLabelColor_);
+}
+
 void PlayerController::saveProfile() {
   if (auto r = SaveLoadManager::SavePrefs(playerData); !r) logWarn("Ball: profile not saved: " + r.error);
 }
 
-void PlayerController::loseLive() {
+// Others save the profile during the round (the course generator adapts the difficulty
+// after the ball was made, pickups save their own copy): every save of the ball starts
+// from what is stored, so it never writes an older copy back.
+void PlayerController::reloadProfile() {
+  if (auto p = SaveLoadManager::LoadPrefs()) playerData = std::move(*p);
+}
+
+void PlayerController::loseLive() { loseLive(nullptr); }
+
+void PlayerController::loseLive(const char* alsoCount) {
   if (tutorialMode) return;
+  reloadProfile();
+  if (alsoCount) playerData.increaseStatItem(alsoCount);
   playerData.livesNumber = stored::add(playerData.livesNumber, -1);
   playerData.livesRefillTime = clock().localTicks();
   playerData.increaseStatItem("lostLives");
@@ -143,7 +165,11 @@ void PlayerController::setCalibration() {
 }
 
 void PlayerController::changePlayerSfxVolume() {
-  round::changeExposedVolume(&gameObject(), "master", prefs().getFloat("SfxVol", 0.75f), 0);
+  // The stored volume is linear (0..1); the mixer speaks decibels, and 0 is silence.
+  float v = prefs().getFloat("SfxVol", 0.75f);
+  float db = v > 0 ? std::max(-80.f, 20.f * std::log10(v)) : -80.f;
+  round::changeExposedVolume(&gameObject(), "master", db, 0);
+  appliedSfxVol_ = v;
 }
 
 void PlayerController::setTimeLeft(float t) {
@@ -285,6 +311,7 @@ void PlayerController::onFixedStep() {
       round::setBool(shieldHint, "fadeOut", false);
       round::setColor(shieldBar, shieldBarColor);
       round::setFill(shieldBar, shieldCounter / shieldTime);
+      showShieldLabel("shield_active");
       round::setText(shieldTxt, parseTimeText(shieldCounter + 1, false));
       if (shieldCounter <= 0) {
         shieldCounterRecovery = 0;
@@ -302,6 +329,7 @@ void PlayerController::onFixedStep() {
       shieldCounterRecovery = r + dt;
       round::setColor(shieldBar, Color{1, 0, 0, 1});
       round::setFill(shieldBar, shieldCounterRecovery / shieldRecoverTime);
+      showShieldLabel("shield_recharging");
       round::setText(shieldTxt, parseTimeText(shieldRecoverTime - shieldCounterRecovery + 1, false));
       if (shieldHint && !shieldHint->activeSelf()) round::setBool(shieldHint, "fadeOut", true);
       if (shieldCounterRecovery >= shieldRecoverTime) {
@@ -310,6 +338,12 @@ void PlayerController::onFixedStep() {
         shieldCounter = static_cast<float>(shieldTime);
         if (shieldPanel) shieldPanel->setActive(false);
       }
+    }
+
+    if (rollingDrag > 0 && grounding) {
+      Vec3 v = round::velocity(self);
+      float k = std::exp(-rollingDrag * dt);
+      round::setVelocity(self, {v.x * k, v.y, v.z * k});
     }
   }
 
@@ -330,6 +364,7 @@ GameObject* PlayerController::hintOf(GameObject* counter) {
 }
 
 void PlayerController::jumpBooster() {
+  if (!tutorialMode) reloadProfile();
   if (playerData.boosterJump <= 0 && !tutorialMode) {
     round::setInteractable(boosterJumpButton, false);
     return;
@@ -348,6 +383,7 @@ void PlayerController::jumpBooster() {
 }
 
 void PlayerController::speedBooster() {
+  if (!tutorialMode) reloadProfile();
   if (playerData.boosterSpeed <= 0 && !tutorialMode) {
     round::setInteractable(boosterSpeedButton, false);
     return;
@@ -373,6 +409,7 @@ void PlayerController::shield() {
     return;
   }
   if (shieldWaitingOn || isDying) return;
+  if (!tutorialMode) reloadProfile();
   if (playerData.boosterShield > 0 || tutorialMode) {
     startRoutine(hintPanel(boosterShieldText));
     round::play(&gameObject(), "shieldOn");
@@ -417,6 +454,8 @@ Routine PlayerController::noGravity() {
 // ---- supervision ----
 
 void PlayerController::onFrame() {
+  // The effects slider moves while the round is paused; the ball's sounds follow it now.
+  if (prefs().getFloat("SfxVol", 0.75f) != appliedSfxVol_) changePlayerSfxVolume();
   if (paused) return;
   World& w = world();
   const float dt = w.time().deltaTime;
@@ -431,7 +470,7 @@ void PlayerController::onFrame() {
     if (y <= lowestPoint) round::setText(winText, round::localized(w, "checkpoint"));
     if (y <= lowestPoint - lowesPointOffset || deadElectric) {
       respawn();
-      loadCheckPoint();
+      if (loadingCheckPoint) loadCheckPoint();
     }
   }
 
@@ -442,9 +481,12 @@ void PlayerController::onFrame() {
 
   if (playerData.livesNumber < 0 && !tutorialMode && !developerMode) {
     if (!gameOver) {
-      playerData.livesNumber += 1;
-      playerData.livesRefillTime = clock().localTicks();
-      saveProfile();
+      reloadProfile();
+      if (playerData.livesNumber < 0) {
+        playerData.livesNumber += 1;
+        playerData.livesRefillTime = clock().localTicks();
+        saveProfile();
+      }
       wayToEnd = "deads";
       GameOver();
     } else {
@@ -467,10 +509,21 @@ void PlayerController::respawn() {
   loadingCheckPoint = true;
   if (checkpointPlatform) checkpointPlatform->startCheckpoint();
   deads += 1;
-  playerData.increaseStatItem(deadElectric ? "electricDeath" : "voidFalls");
+  const char* cause = deadElectric ? "electricDeath" : "voidFalls";
   deadElectric = false;
   isDying = false;
-  if (!tutorialMode && !developerMode) loseLive();
+  if (!tutorialMode && !developerMode)
+    loseLive(cause);
+  else
+    playerData.increaseStatItem(cause);
+  // That fall cost the last life: the round ends in this frame (the lives check below), so
+  // there is no respawn to show. Putting the ball back with its "3!", "Go!" would draw
+  // both behind the result screen as it fades in.
+  if (playerData.livesNumber < 0 && !tutorialMode && !developerMode) {
+    loadingCheckPoint = false;
+    round::setText(winText, "");
+    return;
+  }
   round::teleport(gameObject(), checkpoint);
   round::setVelocity(gameObject(), Vec3(0));
   round::setAngularVelocity(gameObject(), Vec3(0));
@@ -522,6 +575,8 @@ void PlayerController::GameOver(int) {
   if (gameOver) return;  // a round ends once; a later end changes nothing
   gameOver = true;
   setPaused(true);
+  // A fall's message or a countdown must not stand over the result screen.
+  round::setText(winText, "");
   round::stopComplex(&gameObject(), "complexBall");
   if (resultCanvas) {
     resultCanvas->setActive(true);

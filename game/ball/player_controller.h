@@ -57,6 +57,9 @@ class PlayerController : public Component {
   float lowesPointOffset = 20;
   float checkPointTimeLeft = 3;
   float maxSpeed = 8;
+  // Horizontal speed shed per second while the ball touches the ground (0: none), so it
+  // settles soon after the keys are let go; falls and jumps keep their pace.
+  float rollingDrag = 0;
   int xtraTime = 15;
   GameObject *timeText = nullptr, *countText = nullptr, *livesText = nullptr, *winText = nullptr,
              *debugText = nullptr, *speedText = nullptr;
@@ -69,6 +72,9 @@ class PlayerController : public Component {
   GameObject *jumpFX = nullptr, *speedFX = nullptr, *deadElectricFX = nullptr, *deadElectricFX2 = nullptr;
   GameObject* leftPad = nullptr;
   GameObject* shieldAnim = nullptr;
+  // The shield panel's caption: what the bar shows (the shield running, or the wait for
+  // the next one). Optional.
+  GameObject* shieldLabel = nullptr;
 
   // ---- set-up of a round (course generator, tutorial) ----
   void setTimeLeft(float t);
@@ -146,7 +152,10 @@ class PlayerController : public Component {
   bool groundWithin(float distance);
   void respawn();
   void showBooster(GameObject* text, int count);
+  void showShieldLabel(const char* key);
   void saveProfile();
+  void reloadProfile();
+  void loseLive(const char* alsoCount);
   void recordPickup(const std::string& stat, int reward, const std::string& challenge);
   static GameObject* hintOf(GameObject* counter);
 
@@ -168,6 +177,9 @@ class PlayerController : public Component {
   Checkpoint* checkpointPlatform = nullptr;
   std::string wayToEnd = "Resign";
   int endRequests_ = 0;
+  float appliedSfxVol_ = -1;
+  std::string shieldLabelKey_;
+  Color shieldLabelColor_{1, 1, 1, 1};
 };
 
 }  // namespace kv

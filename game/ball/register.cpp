@@ -45,6 +45,7 @@ void registerBallComponents(ComponentRegistry& reg) {
       .field("lowesPointOffset", &P::lowesPointOffset)
       .field("checkPointTimeLeft", &P::checkPointTimeLeft)
       .field("maxSpeed", &P::maxSpeed)
+      .field("rollingDrag", &P::rollingDrag)
       .field("xtraTime", &P::xtraTime)
       .field("timeText", &P::timeText)
       .field("countText", &P::countText)
@@ -75,7 +76,8 @@ void registerBallComponents(ComponentRegistry& reg) {
       .field("deadElectricFX", &P::deadElectricFX)
       .field("deadElectricFX2", &P::deadElectricFX2)
       .field("leftPad", &P::leftPad)
-      .field("shieldAnim", &P::shieldAnim);
+      .field("shieldAnim", &P::shieldAnim)
+      .field("shieldLabel", &P::shieldLabel);
   reg.add<PlayerCollisionDetection>().field("activatedAndTouched", &PlayerCollisionDetection::activatedAndTouched);
   reg.add<ShieldController>();
 

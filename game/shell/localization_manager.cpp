@@ -4,8 +4,8 @@
 
 #include "engine/content/content.h"
 #include "engine/core/files.h"
-#include "engine/core/json_depth.h"
 #include "engine/core/locale.h"
+#include "engine/core/json_depth.h"
 #include "engine/core/log.h"
 #include "engine/core/prefs.h"
 #include "engine/core/world.h"
