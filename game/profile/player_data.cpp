@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "engine/core/log.h"
+#include "game/profile/stored_values.h"
 
 namespace kv {
 
@@ -31,7 +32,7 @@ Skill* PlayerData::getSkill(int id) {
 bool PlayerData::upSkill(int id) {
   Skill* s = getSkill(id);
   if (!s) return false;
-  s->level = static_cast<int32_t>(static_cast<uint32_t>(s->level) + 1u);
+  s->level = stored::add(s->level, 1);
   return true;
 }
 
@@ -53,7 +54,7 @@ RewardObject& rewardFor(std::vector<RewardObject>& rewards, int id, const char* 
 
 void PlayerData::addRewardScore(int id) {
   auto& r = rewardFor(rewards, id, "addRewardScore");
-  r.score = static_cast<int32_t>(static_cast<uint32_t>(r.score) + 1u);
+  r.score = stored::add(r.score, 1);
 }
 
 void PlayerData::resetRewardScore(int id) { rewardFor(rewards, id, "resetRewardScore").score = 0; }
@@ -71,14 +72,15 @@ bool PlayerData::resetChallengeWeek(const std::vector<std::string>& types) {
 }
 
 // The table holds ints, so the decimal-text failure of the stored form cannot arise.
+// Counters stop at the ends of their range rather than wrap round to the other end.
 void PlayerData::increaseStatItem(const std::string& key) {
   auto [it, added] = statItems.try_emplace(key, 1);
-  if (!added) it->second = static_cast<int32_t>(static_cast<uint32_t>(it->second) + 1u);
+  if (!added) it->second = stored::add(it->second, 1);
 }
 
 void PlayerData::decreaseStatItem(const std::string& key) {
   auto [it, added] = statItems.try_emplace(key, -1);
-  if (!added) it->second = static_cast<int32_t>(static_cast<uint32_t>(it->second) - 1u);
+  if (!added) it->second = stored::add(it->second, -1);
 }
 
 void PlayerData::addShopElement(const std::string& id, const std::string& groupId) {
