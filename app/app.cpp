@@ -10,6 +10,7 @@
 #include "engine/content/content.h"
 #include "engine/core/clock.h"
 #include "engine/core/files.h"
+#include "engine/core/frame_pacer.h"
 #include "engine/core/log.h"
 #include "engine/core/paths.h"
 #include "engine/core/prefs.h"
@@ -23,6 +24,8 @@
 #include "app/platform.h"
 #include "app/save_command.h"
 #include "engine/physics/install.h"
+#include "engine/render/renderer.h"
+#include "engine/render/window.h"
 
 namespace kv::app {
 namespace {
@@ -87,6 +90,23 @@ int run(const Options& opt, const std::string& argv0) {
   if (!world.loadSceneNow(opt.scene)) return 1;
   logInfo("scene '" + opt.scene + "' loaded" + (headless ? " (headless)" : ""));
 
+  // The frame cap: --fps-cap, else the stored "FpsCap" (-1 automatic), else automatic.
+  Window* window = nullptr;
+  if (auto* r = world.service<Renderer>(); r && !headless) window = &r->window();
+  const int refresh = window ? window->refreshRate() : 0;
+  const bool fromCommandLine = opt.fpsCap.has_value();
+  std::optional<int> requested = opt.fpsCap;
+  if (!requested && prefs().hasKey("FpsCap")) requested = prefs().getInt("FpsCap", -1);
+  const bool automatic = !requested || *requested < 0;
+  FramePacer pacer(clock());
+  pacer.setCap(resolveFrameCap(requested, fromCommandLine, headless, window && window->vsync(), refresh));
+  if (pacer.cap() > 0) logInfo("frame rate held at " + std::to_string(pacer.cap()) + " per second");
+  // A driver may accept vsync and still not wait for the display: measure the first
+  // seconds and cap when the loop runs well above the display's rate.
+  double probeStart = clock().monotonicSeconds();
+  long probeFrames = 0;
+  bool probing = automatic && window && !headless && pacer.cap() == 0;
+
   FrameStatsLog stats;
   double last = clock().monotonicSeconds();
   for (long f = 0; opt.frames < 0 || f < opt.frames; ++f) {
@@ -99,6 +119,17 @@ int run(const Options& opt, const std::string& argv0) {
     world.frame(dt);
     if (opt.stats) stats.add(world.lastFrameStats());
     if (world.quitRequested()) break;
+    if (probing && ++probeFrames >= 120) {
+      probing = false;
+      const int rate = refresh > 0 ? refresh : 60;
+      double fps = probeFrames / std::max(1e-6, clock().monotonicSeconds() - probeStart);
+      if (fps > 1.5 * rate) {
+        pacer.setCap(rate);
+        logInfo("vertical sync does not hold the frame rate (" + std::to_string(int(fps)) + " per second); held at " +
+                std::to_string(rate));
+      }
+    }
+    pacer.pace();
   }
   if (opt.stats) stats.print();
   return world.exitCode();

@@ -1,6 +1,9 @@
 #include "app/demo_components.h"
 
 #include "engine/core/log.h"
+#include "engine/services/ads_service.h"
+#include "engine/ui/events.h"
+#include "engine/ui/graphic.h"
 
 namespace kv::app {
 
@@ -25,7 +28,30 @@ Routine Heartbeat::pulse() {
 
 void Spinner::onFrame() { transform().rotate(degreesPerSecond * world().time().deltaTime); }
 
+void AdvertProbe::showAdvert() {
+  AdsService* ads = adsService(world());
+  if (!ads || !ads->isReady(kRewardedVideoPlacement)) {
+    if (result) result->text = "Advert not ready";
+    return;
+  }
+  asked_ = true;
+  if (result) result->text = "Advert playing";
+  // The probe's object lives as long as the scene, and the service drops the answer
+  // when the scene changes.
+  ads->show(kRewardedVideoPlacement, [this](AdResult r) {
+    logInfo(std::string("AdvertProbe: ") + adResultName(r));
+    if (result) result->text = std::string("Advert ") + adResultName(r);
+  });
+}
+
+void AdvertProbe::onFrame() {
+  if (!autoShow || asked_) return;
+  if (AdsService* ads = adsService(world()); ads && ads->isReady(kRewardedVideoPlacement)) showAdvert();
+}
+
 void registerDemoComponents(ComponentRegistry& r) {
+  r.add<AdvertProbe>().field("autoShow", &AdvertProbe::autoShow).field("result", &AdvertProbe::result);
+  registerMethod<AdvertProbe>("showAdvert", &AdvertProbe::showAdvert);
   r.add<Heartbeat>().field("everyFrames", &Heartbeat::everyFrames).field("message", &Heartbeat::message);
   r.add<Spinner>().field("degreesPerSecond", &Spinner::degreesPerSecond);
 }

@@ -123,6 +123,26 @@ const std::vector<OptionDef>& defs() {
          e = "--size needs WIDTHxHEIGHT between 64 and 8192, got '" + v + "'";
          return false;
        }},
+      {"--ads", "MODE",
+       "script the rewarded-video adverts: finished, skipped, failed or unready (default: they play, with a skip button)",
+       [](Options& o, const std::string& v, std::string& e) {
+         if (v == "finished" || v == "skipped" || v == "failed" || v == "unready" || v == "play") {
+           o.ads = v;
+           return true;
+         }
+         e = "--ads must be finished, skipped, failed or unready, got '" + v + "'";
+         return false;
+       }},
+      {"--fps-cap", "N", "hold at most N frames per second (0: uncapped; default: the display's rate without vsync)",
+       [](Options& o, const std::string& v, std::string& e) {
+         long n = 0;
+         if (toLong(v, 0, 1000, n)) {
+           o.fpsCap = static_cast<int>(n);
+           return true;
+         }
+         e = "--fps-cap needs frames per second from 0 to 1000, got '" + v + "'";
+         return false;
+       }},
       {"--stats", nullptr, "print frame statistics when the program ends",
        [](Options& o, const std::string&, std::string&) { return o.stats = true; }},
       {"--check-content", nullptr, "check every scene and template against what the game expects, then exit",

@@ -19,12 +19,14 @@ struct Options {
   std::string lang;
   std::string screenshot;
   int width = 1280, height = 720;
+  std::optional<int> fpsCap;  // --fps-cap; else the "FpsCap" preference, else automatic
   bool stats = false;
   bool checkContent = false;
   long autoplay = -1;
   std::optional<int> level;
   std::optional<float> difficulty;
   std::string logLevel;
+  std::string ads;  // "" or "play": adverts play; finished, skipped, failed, unready: scripted
 };
 
 // Parses argv[1..]; on failure returns nullopt and sets `error`.

@@ -10,6 +10,11 @@
 #include "engine/render/register.h"
 #include "engine/render/renderer.h"
 #include "engine/render/window.h"
+#include "engine/services/ads_service.h"
+#include "game/shell/links.h"
+
+#include <SDL.h>
+
 #include "engine/anim/register.h"
 #include "engine/audio/register.h"
 #include "engine/input/register.h"
@@ -151,9 +156,20 @@ bool installPlatform(World& world, const Options& o, bool& headless, std::string
   // Input first: every later system sees this frame's events. In a screenshot run
   // nobody plays, so the scripted backend serves.
   const bool windowed = window != nullptr && !shot;
+  // Links open in the system's browser only for a player at a window; headless runs and
+  // screenshots just log them. SDL starts the desktop's opener with an argument vector.
+  if (windowed)
+    setLinkOpener([](const std::string& url) {
+      if (SDL_OpenURL(url.c_str()) == 0) return true;
+      logWarn(std::string("cannot open the link: ") + SDL_GetError());
+      return false;
+    });
   installInput(world, windowed);
   installUi(world);
   installAnim(world);
+  AdsConfig ads;
+  if (auto mode = parseAdsMode(o.ads)) ads.mode = *mode;
+  installAds(world, ads);
   installAudio(world, windowed);
 
   if (window) {

@@ -4,6 +4,7 @@
 #include "game/camera_controls/register.h"
 #include "game/course/register.h"
 #include "game/menus/register.h"
+#include "game/menus/register_main_menu.h"
 #include "game/results/register.h"
 #include "game/shell/register.h"
 
@@ -15,5 +16,6 @@ void registerGameComponents(ComponentRegistry& registry) {
   registerCameraComponents(registry);
   registerResultsComponents(registry);
   registerMenusComponents(registry);
+  registerMainMenuComponents(registry);
 }
 }  // namespace kv

@@ -29,6 +29,11 @@ TEST(Cli, HeadlessSceneRunsItsComponents) {
   EXPECT_NE(r.out.find("Heartbeat on 'Pulse' started"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("core demo alive at frame 300"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("4 s of game time"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("frame rate held"), std::string::npos) << "headless runs are not paced unless asked";
+  Outcome paced = kelvora("--headless --frames 12 --fps-cap 240 --scene CoreDemo --data-dir '" + dataDir() +
+                          "' --content-dir '" + std::string(KV_SOURCE_DIR) + "/content'");
+  EXPECT_EQ(paced.code, 0) << paced.out;
+  EXPECT_NE(paced.out.find("frame rate held at 240 per second"), std::string::npos) << paced.out;
 }
 
 TEST(Cli, BadOptionsExitTwoWithAMessage) {
@@ -42,8 +47,11 @@ TEST(Cli, BadOptionsExitTwoWithAMessage) {
       {"--seed -3", "--seed needs a whole number"},
       {"--lang fr", "--lang must be es, en or lt"},
       {"--size 100", "--size needs WIDTHxHEIGHT"},
+      {"--fps-cap -1", "--fps-cap needs frames per second from 0 to 1000"},
+      {"--fps-cap fast", "--fps-cap needs frames per second from 0 to 1000"},
       {"--headless=yes", "--headless takes no value"},
       {"--autoplay 2 --difficulty 7", "--difficulty needs a number from 1 to 4"},
+      {"--ads sometimes", "--ads must be finished, skipped, failed or unready"},
       // A value never swallows the option after it.
       {"--data-dir --headless", "--data-dir needs a value (DIR), got the option '--headless'"},
       {"--screenshot --stats", "--screenshot needs a value (FILE), got the option '--stats'"},
@@ -67,10 +75,30 @@ TEST(Cli, BadOptionsExitTwoWithAMessage) {
   }
 }
 
+TEST(Cli, AdsOptionScriptsTheAdvertOutcome) {
+  // The demo scene shows the advert once it is ready and logs the answer.
+  const std::pair<const char*, const char*> cases[] = {
+      {"finished", "AdvertProbe: finished"},
+      {"skipped", "AdvertProbe: skipped"},
+      {"failed", "AdvertProbe: failed"},
+      {"unready", nullptr},
+  };
+  for (auto& [mode, line] : cases) {
+    Outcome r = kelvora(std::string("--headless --frames 150 --scene AdvertLab --ads ") + mode + " --data-dir '" +
+                        dataDir() + "' --content-dir '" + std::string(KV_SOURCE_DIR) + "/content'");
+    EXPECT_EQ(r.code, 0) << mode << "\n" << r.out;
+    if (line) {
+      EXPECT_NE(r.out.find(line), std::string::npos) << mode << "\n" << r.out;
+    } else {
+      EXPECT_EQ(r.out.find("AdvertProbe:"), std::string::npos) << mode << "\n" << r.out;
+    }
+  }
+}
+
 TEST(Cli, HelpListsOptionsAndMissingSceneFails) {
   Outcome h = kelvora("--help");
   EXPECT_EQ(h.code, 0);
-  for (const char* opt : {"--headless", "--frames", "--scene", "--data-dir", "--content-dir", "--seed"})
+  for (const char* opt : {"--headless", "--frames", "--scene", "--data-dir", "--content-dir", "--seed", "--ads"})
     EXPECT_NE(h.out.find(opt), std::string::npos) << opt;
   Outcome m = kelvora("--headless --frames 5 --scene NoSuchScene --data-dir '" + dataDir() + "' --content-dir '" +
                   std::string(KV_SOURCE_DIR) + "/content'");

@@ -56,6 +56,7 @@ std::vector<Use> codeKeys() {
 bool isKeyField(const std::string& type, const std::string& field) {
   if (type == "LocalizedText" && field == "key") return true;
   if (type == "ToggleBtn" && (field == "releasedName" || field == "pressedName")) return true;
+  if (type == "RewardController" && (field == "titleText_key" || field == "detailText_key")) return true;
   return field.size() > 3 && field.compare(field.size() - 3, 3, "Key") == 0;
 }
 

@@ -100,7 +100,9 @@ TEST_P(RoundLanguageTest, PauseSettingsAndQuitDialogsSpeakTheChosenLanguage) {
   EXPECT_EQ(textOf(at("SettingsPanel/BtnBack/Label")), l.back);
   expectShownLabelsReadWell(at("SettingsPanel"));
 
-  key("escape");
+  key("escape");  // back to the pause dialog, whose exit asks
+  ASSERT_TRUE(shown(at("PausePanel")));
+  tap(at("PausePanel/BtnExit"));
   ASSERT_TRUE(shown(at("QuitPanel")));
   EXPECT_EQ(textOf(at("QuitPanel/BtnYes/Label")), l.yes);
   expectShownLabelsReadWell(at("QuitPanel"));

@@ -48,7 +48,9 @@ class RoundBallPlacement : public RoundTest {
 };
 
 TEST_F(RoundBallPlacement, ThreePlatformsStartOnOneOfTheFirstTwoWithTwoGemsLeft) {
-  saveProfile(PlayerData{});
+  PlayerData many;  // each of the twelve balls stakes a life
+  many.setLivesNumber(50);
+  saveProfile(many);
   int seen[3] = {0, 0, 0};
   for (uint64_t seed = 1; seed <= 12; ++seed) {
     random().seed(seed);

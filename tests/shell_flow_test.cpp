@@ -7,6 +7,7 @@
 #include "game/shell/audio_controller.h"
 #include "game/shell/doors_animation.h"
 #include "game/shell/dont_destroy.h"
+#include "engine/ui/ui_system.h"
 #include "tests/shell_support.h"
 
 namespace kv::testing {
@@ -24,6 +25,41 @@ class Flow : public ShellTest {
   }
   Animator* doors() { return world().findWithTag("Doors")->getComponent<Animator>(); }
 };
+
+// Shut, the two halves cover the whole screen; open, neither shows an edge, on every
+// screen shape from square to 32:9 and at a very low window.
+TEST_F(Flow, DoorsCoverTheScreenShutAndLeaveItOpenAtEveryShape) {
+  const Vec2 sizes[] = {{1280, 720}, {2560, 1080}, {3440, 1440}, {3840, 1080}, {1024, 1024}, {1280, 300}};
+  auto halves = [&] {
+    GameObject* d = world().findWithTag("Doors");
+    Rect l = d->transform().find("Left")->gameObject().getComponent<RectTransform>()->screenRect();
+    Rect r = d->transform().find("Right")->gameObject().getComponent<RectTransform>()->screenRect();
+    return std::pair{l, r};
+  };
+  auto check = [&](bool shut) {
+    for (Vec2 s : sizes) {
+      SCOPED_TRACE(std::to_string(int(s.x)) + "x" + std::to_string(int(s.y)) + (shut ? " shut" : " open"));
+      uiSystem(world())->setScreenSize(int(s.x), int(s.y));
+      frames(2);
+      auto [l, r] = halves();
+      if (shut) {
+        EXPECT_LE(l.x, 0.5f);
+        EXPECT_GE(r.x + r.width, s.x - 0.5f);
+        EXPECT_GE(l.x + l.width, r.x - 0.5f) << "a gap between the halves";
+        EXPECT_LE(l.y, 0.5f);
+        EXPECT_GE(l.y + l.height, s.y - 0.5f);
+      } else {
+        EXPECT_LE(l.x + l.width, 0.5f) << "the left door's edge shows";
+        EXPECT_GE(r.x, s.x - 0.5f) << "the right door's edge shows";
+      }
+    }
+  };
+  check(false);
+  doors()->setBool("closingDoor", true);
+  seconds(1.5);
+  ASSERT_EQ(doorsState(), "Closed");
+  check(true);
+}
 
 TEST_F(Flow, ClosingWithoutAChosenSceneLoadsNothing) {
   doors()->setBool("closingDoor", true);

@@ -71,6 +71,25 @@ TEST_F(Localization, StoredChoiceIsLoadedAndASecondManagerRemovesItself) {
   EXPECT_EQ(w_->findObjectsOfType<LocalizationManager>().size(), 1u);
 }
 
+TEST_F(Localization, WithoutAChoiceTheDevicesLanguageIsPreselectedWhenTheGameHasIt) {
+  struct Case {
+    const char* lang;
+    const char* play;
+  } cases[] = {{"lt_LT.UTF-8", "Žaisti"}, {"en_GB.UTF-8", "Play"}, {"fr_FR.UTF-8", "Jugar"}};
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.lang);
+    prefs().deleteAll();
+    LocalizationManager::instance = nullptr;
+    setenv("LANG", c.lang, 1);
+    auto* m = manager();
+    EXPECT_EQ(m->GetLocalizedValue("play"), c.play);
+    w_->destroy(&m->gameObject());
+    frame();
+  }
+  setenv("LANG", "C.UTF-8", 1);
+  LocalizationManager::instance = nullptr;
+}
+
 TEST_F(Localization, ALanguageCodeFromTheCommandLineBecomesItsFileName) {
   prefs().setString("Language", "lt");
   auto* m = manager();

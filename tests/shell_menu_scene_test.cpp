@@ -8,6 +8,7 @@
 #include "engine/ui/register.h"
 #include "engine/ui/ui_system.h"
 #include "game/shell/audio_controller.h"
+#include "game/online/play_games_controller.h"
 #include "game/shell/shell_scene.h"
 #include "tests/shell_support.h"
 
@@ -19,6 +20,9 @@ class MenuScene : public ShellTest {
   void SetUp() override {
     ShellTest::SetUp();
     prefs().setInt("privacy", 1);
+    // A returning player: the first run's panels and question are over.
+    PlayerData p;
+    ASSERT_TRUE(SaveLoadManager::SavePrefs(p));
     boot();
   }
   void enterMenu() {
@@ -67,17 +71,23 @@ TEST_F(MenuScene, StoredLanguageIsShownAndTheChooserSwitchesEveryTextAtOnce) {
   enterMenu();
   EXPECT_EQ(textOf("Canvas/PlayButton"), "Play");
   EXPECT_EQ(textOf("Canvas/Subtitle"), "Roll among the stars");
-  auto sprite = [&](const char* b) { return find(std::string("Canvas/LanguagePanel/") + b)->getComponent<UiImage>()->sprite; };
+  const std::string row = "Canvas/SettingsPanel/Box/Languages/";
+  auto sprite = [&](const char* b) { return find(row + b)->getComponent<UiImage>()->sprite; };
+  tap("Canvas/SettingsButton");
+  ASSERT_TRUE(shown("Canvas/SettingsPanel"));
   EXPECT_EQ(sprite("En"), "rounded");
   EXPECT_EQ(sprite("Es"), "shadow");
 
-  tap("Canvas/LanguagePanel/Lt");
+  tap(row + "Lt");
   EXPECT_EQ(textOf("Canvas/PlayButton"), "Žaisti");
-  EXPECT_EQ(textOf("Canvas/LanguagePanel/Title"), "Kalba");
+  EXPECT_EQ(textOf("Canvas/SettingsPanel/Box/Title"), "Nustatymai");
   EXPECT_EQ(prefs().getString("Language"), LocalizationManager::LT);
   EXPECT_EQ(sprite("Lt"), "rounded");
   EXPECT_EQ(sprite("En"), "shadow");
-  // The hidden dialogs follow too, when they are opened.
+  // The hidden dialogs follow too, when they are opened; the back key first closes the
+  // settings, then asks.
+  key("escape");
+  EXPECT_FALSE(shown("Canvas/SettingsPanel"));
   key("escape");
   EXPECT_EQ(textOf("Canvas/ExitPanel/Box/Question"), "Ar nori išeiti iš žaidimo?");
 }
@@ -90,8 +100,12 @@ TEST_F(MenuScene, BackKeyAsksBeforeLeavingTheGame) {
   EXPECT_FALSE(buttonsOn());
   tap("Canvas/PlayButton");  // under the veil: nothing happens
   EXPECT_TRUE(WindowsLoading::levelToLoad.empty());
-  key("escape");  // pressed again, the question stays
-  EXPECT_TRUE(shown("Canvas/ExitPanel"));
+  key("escape");  // pressed again, the question closes as its No would
+  EXPECT_FALSE(shown("Canvas/ExitPanel"));
+  EXPECT_TRUE(buttonsOn());
+  EXPECT_FALSE(world().quitRequested());
+  key("escape");
+  ASSERT_TRUE(shown("Canvas/ExitPanel"));
 
   // The focus moves between the dialog's answers only.
   auto reach = uiSystem(world())->reachableSelectables();
@@ -121,12 +135,25 @@ TEST_F(MenuScene, KeyboardReachesAndPressesThePlayButton) {
   auto reach = ui->reachableSelectables();
   auto* play = find("Canvas/PlayButton")->getComponent<Button>();
   EXPECT_NE(std::find(reach.begin(), reach.end(), play), reach.end());
-  for (const char* lang : {"Es", "En", "Lt"}) {
-    auto* b = find(std::string("Canvas/LanguagePanel/") + lang)->getComponent<Button>();
-    EXPECT_NE(std::find(reach.begin(), reach.end(), b), reach.end()) << lang;
+  for (const char* name : {"TutorialButton", "WeekButton", "RewardsButton", "SettingsButton"}) {
+    auto* b = find(std::string("Canvas/") + name)->getComponent<Button>();
+    EXPECT_NE(std::find(reach.begin(), reach.end(), b), reach.end()) << name;
   }
   ui->setFocus(play);
   key("return");
+  EXPECT_EQ(WindowsLoading::levelToLoad, "MiniGame");
+}
+
+TEST_F(MenuScene, FirstEnterActsOnTheDefaultAnswer) {
+  enterMenu();
+  key("escape");
+  ASSERT_TRUE(shown("Canvas/ExitPanel"));
+  key("return");  // nothing focused yet: the leave question's safe answer, No
+  EXPECT_FALSE(shown("Canvas/ExitPanel"));
+  EXPECT_FALSE(world().quitRequested());
+  EXPECT_TRUE(buttonsOn());
+  frames(1);
+  key("return");  // the menu's own default: Play
   EXPECT_EQ(WindowsLoading::levelToLoad, "MiniGame");
 }
 
@@ -187,11 +214,35 @@ TEST_F(MenuScene, TutorialsBackButtonLeavesWithoutAsking) {
 
 class FirstStart : public ShellTest {};
 
-TEST_F(FirstStart, PrivacyNoticeMustBeTickedBeforeItLetsThePlayerIn) {
+TEST_F(FirstStart, LanguageThenControlsThenPrivacyThenTheTutorialQuestion) {
   boot();
   ASSERT_TRUE(load("MainMenu"));
+  ASSERT_TRUE(content_->errors().empty()) << content_->errors().front();
   seconds(1.5);
+  // A new profile with the menu's defaults is saved at once.
+  auto saved = SaveLoadManager::LoadPrefs();
+  ASSERT_TRUE(saved.has_value());
+  EXPECT_EQ(saved->getLivesNumber(), 5);
+  EXPECT_EQ(saved->getBoosterJump(), 10);
+  EXPECT_TRUE(saved->weekChallenge.has_value());
+  EXPECT_EQ(prefs().getInt("firstTime", 0), 1);
+
+  // Language first, in a language the player can switch while reading.
+  ASSERT_TRUE(shown("Canvas/FirstLanguage"));
+  EXPECT_FALSE(shown("Canvas/PrivacyPanel"));
+  tap("Canvas/FirstLanguage/Box/En");
+  EXPECT_EQ(textOf("Canvas/FirstLanguage/Box/Title"), "Language");
+  tap("Canvas/FirstLanguage/Box/Next");
+  ASSERT_TRUE(shown("Canvas/ControlTypeFirstTime"));
+  EXPECT_EQ(PlayGamesController::authenticationAttempts, 0) << "no sign-in while the first-run panels are open";
+  tap("Canvas/ControlTypeFirstTime/Box/Tilt");
+  EXPECT_EQ(prefs().getInt("ControlType", 1), 0);
+  tap("Canvas/ControlTypeFirstTime/Box/Next");
+  EXPECT_FALSE(shown("Canvas/ControlTypeFirstTime"));
   ASSERT_TRUE(shown("Canvas/PrivacyPanel"));
+  frames(2);
+  EXPECT_EQ(PlayGamesController::authenticationAttempts, 1) << "one sign-in attempt once the panels closed";
+
   GameObject* play = find("Canvas/PlayButton");
   UiGraphic* top = uiSystem(world())->raycast(play->getComponent<RectTransform>()->screenRect().center());
   ASSERT_NE(top, nullptr);
@@ -211,8 +262,16 @@ TEST_F(FirstStart, PrivacyNoticeMustBeTickedBeforeItLetsThePlayerIn) {
   tap("Canvas/PrivacyPanel/Box/Agree");
   EXPECT_FALSE(shown("Canvas/PrivacyPanel"));
   EXPECT_EQ(prefs().getInt("privacy", 0), 1);
+
+  // The first Play asks about the tutorial; "no" starts a round.
   tap("Canvas/PlayButton");
+  ASSERT_TRUE(shown("Canvas/ModalPanel"));
+  EXPECT_EQ(textOf("Canvas/ModalPanel/Box/Question"), "Would you like to play the tutorial first?");
+  EXPECT_TRUE(WindowsLoading::levelToLoad.empty());
+  tap("Canvas/ModalPanel/Box/No");
   EXPECT_EQ(WindowsLoading::levelToLoad, "MiniGame");
+  frames(5);
+  EXPECT_EQ(PlayGamesController::authenticationAttempts, 1);
 }
 
 }  // namespace

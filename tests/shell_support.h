@@ -28,6 +28,7 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/register.h"
 #include "engine/ui/widgets.h"
+#include "game/online/play_games_controller.h"
 #include "game/profile/save_load_manager.h"
 #include "game/shell/dont_destroy.h"
 #include "game/shell/localization_manager.h"
@@ -41,6 +42,8 @@ inline void resetShellStatics() {
   DontDestroy::Instance = nullptr;
   LocalizationManager::instance = nullptr;
   ModalPanel::instance = nullptr;
+  PlayGamesController::authenticationAttempts = 0;
+  PlayGamesController::unlockedAchievements.clear();
 }
 
 class ShellTest : public HeadlessWorldTest {

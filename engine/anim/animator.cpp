@@ -208,6 +208,18 @@ void applyProperty(GameObject& o, const std::string& prop, const std::vector<flo
       setVec(&p.x, 2);
       rt->setAnchoredPosition(p);
     }
+  } else if (base == "slide") {
+    // The anchored position in units of the element's own size: a panel slid by -1 is
+    // out of its place by exactly its width, whatever the screen's shape.
+    if (auto* rt = o.getComponent<RectTransform>()) {
+      Vec2 size = rt->size();
+      Vec2 p = rt->anchoredPosition();
+      Vec2 units = p / glm::max(size, Vec2(1e-6f));
+      setVec(&units.x, 2);
+      if (ci == 0 || ci < 0) p.x = units.x * size.x;
+      if (ci == 1 || ci < 0) p.y = units.y * size.y;
+      rt->setAnchoredPosition(p);
+    }
   } else if (base == "sizeDelta") {
     if (auto* rt = o.getComponent<RectTransform>()) setVec(&rt->sizeDelta.x, 2);
   } else if (base == "color") {

@@ -9,7 +9,8 @@
 //    "transitions": [{"from": "Closed", "to": "Opening", "exitTime": 1.0,
 //                     "conditions": [{"param": "idle", "op": "==", "value": false}]}]}
 // Tracks: "path" is an object below the animator's object ("" is the object itself);
-// "property" is one of position[.x|.y|.z] (local), anchoredPosition[.x|.y], sizeDelta[.x|.y],
+// "property" is one of position[.x|.y|.z] (local), anchoredPosition[.x|.y], slide[.x|.y]
+// (the anchored position in units of the element's own width and height), sizeDelta[.x|.y],
 // scale[.x|.y|.z], rotation[.x|.y|.z] (local Euler degrees), color[.r|.g|.b|.a] (UiImage,
 // UiText or MeshRenderer), alpha (CanvasGroup if present, else the graphic's colour),
 // fillAmount, active (on when > 0.5), or any name an Animatable component answers to.

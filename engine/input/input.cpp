@@ -26,7 +26,7 @@ void ScriptedInput::clearAcceleration() { hasAccel_ = false; }
 void ScriptedInput::setStick(Vec2 s) { stick_ = glm::clamp(s, Vec2(-1), Vec2(1)); }
 void ScriptedInput::releaseAll() {
   for (auto& [k, v] : keys_) v = false;
-  stick_ = {0, 0};
+  stick_ = rightStick_ = wheel_ = {0, 0};
   hasAccel_ = false;
 }
 
@@ -50,6 +50,10 @@ std::string sdlKeyName(SDL_Keycode k) {
     case SDLK_LSHIFT: return "left shift";
     case SDLK_RSHIFT: return "right shift";
     case SDLK_LCTRL: return "left ctrl";
+    case SDLK_PAGEUP: return "page up";
+    case SDLK_PAGEDOWN: return "page down";
+    case SDLK_HOME: return "home";
+    case SDLK_END: return "end";
     default: break;
   }
   if (k >= SDLK_a && k <= SDLK_z) return std::string(1, static_cast<char>('a' + (k - SDLK_a)));
@@ -218,6 +222,12 @@ void Input::pollSdl(World& world) {
         applyTouchOp(0, ScriptedInput::Op::Move, p);
         break;
       }
+      case SDL_MOUSEWHEEL: {
+        if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
+        float k = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.f : 1.f;
+        sdlWheel_ += Vec2(float(e.wheel.x), float(e.wheel.y)) * k;
+        break;
+      }
       case SDL_FINGERDOWN:
       case SDL_FINGERMOTION:
       case SDL_FINGERUP: {
@@ -248,12 +258,17 @@ void Input::pollSdl(World& world) {
     }
   }
   sdlStick_ = {0, 0};
+  sdlRightStick_ = {0, 0};
   for (void* p : pads_) {
     auto* c = static_cast<SDL_GameController*>(p);
     float x = deadZone(SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_LEFTX) / 32767.f);
     float y = -deadZone(SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_LEFTY) / 32767.f);
     if (std::fabs(x) > std::fabs(sdlStick_.x)) sdlStick_.x = x;
     if (std::fabs(y) > std::fabs(sdlStick_.y)) sdlStick_.y = y;
+    float rx = deadZone(SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_RIGHTX) / 32767.f);
+    float ry = -deadZone(SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_RIGHTY) / 32767.f);
+    if (std::fabs(rx) > std::fabs(sdlRightStick_.x)) sdlRightStick_.x = rx;
+    if (std::fabs(ry) > std::fabs(sdlRightStick_.y)) sdlRightStick_.y = ry;
   }
 }
 
@@ -263,7 +278,10 @@ void Input::pollInput(World& world) {
     if (it->second.reported) it = fingers_.erase(it);
     else ++it;
 
+  sdlWheel_ = {0, 0};
   if (windowed_) pollSdl(world);
+  wheel_ = sdlWheel_ + scripted_.wheel_;
+  scripted_.wheel_ = {0, 0};
   // Scripted ops in order. Once a finger has an unreported end, its later ops wait for the
   // next frame, so every press reports Began and Ended.
   std::vector<ScriptedInput::Op> later;
@@ -295,6 +313,11 @@ void Input::pollInput(World& world) {
     touches_.push_back(t);
   }
   if (!windowed_ && !touches_.empty()) mousePosition_ = touches_.front().position;
+  if (scripted_.hasMouse_) {
+    mousePosition_ = scripted_.mouse_;
+    mousePresent_ = true;
+    scripted_.hasMouse_ = false;
+  }
 
   // Keys.
   heldBefore_ = held_;

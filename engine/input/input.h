@@ -9,7 +9,7 @@
 //
 // Key names: "a".."z", "0".."9", "left", "right", "up", "down", "space", "return",
 // "enter" (keypad), "escape", "tab", "backspace", "left shift", "right shift",
-// "left ctrl", "f1".."f12"; gamepad: "gamepad a", "gamepad b", "gamepad x", "gamepad y",
+// "left ctrl", "page up", "page down", "home", "end", "f1".."f12"; gamepad: "gamepad a", "gamepad b", "gamepad x", "gamepad y",
 // "gamepad start", "gamepad back", "gamepad lb", "gamepad rb", "gamepad dpad up",
 // "gamepad dpad down", "gamepad dpad left", "gamepad dpad right"; mouse buttons:
 // "mouse 0" (left), "mouse 1" (right), "mouse 2" (middle).
@@ -51,6 +51,15 @@ class ScriptedInput {
   void clearAcceleration();
   // Gamepad left stick, -1..1 each (x right, y up); drives the axes and the emulated tilt.
   void setStick(Vec2 stick);
+  // Gamepad right stick, -1..1 each; menus scroll lists with it.
+  void setRightStick(Vec2 stick) { rightStick_ = stick; }
+  // Mouse wheel notches (y > 0 away from the player), reported by the next poll only.
+  void scrollWheel(Vec2 notches) { wheel_ += notches; }
+  // Moves the mouse pointer without pressing (a mouse is present from then on).
+  void moveMouse(Vec2 position) {
+    mouse_ = position;
+    hasMouse_ = true;
+  }
   void releaseAll();
 
  private:
@@ -66,6 +75,10 @@ class ScriptedInput {
   bool hasAccel_ = false;
   Vec3 accel_{0, 0, -1};
   Vec2 stick_{0, 0};
+  Vec2 rightStick_{0, 0};
+  Vec2 wheel_{0, 0};
+  Vec2 mouse_{0, 0};
+  bool hasMouse_ = false;
 };
 
 class Input : public System {
@@ -82,6 +95,10 @@ class Input : public System {
   // Last known mouse position (pixels, bottom-left) and whether a mouse is known at all.
   Vec2 mousePosition() const { return mousePosition_; }
   bool mousePresent() const { return mousePresent_; }
+  // Mouse wheel movement this frame in notches (y > 0: scrolled up, away from the player).
+  Vec2 mouseScrollDelta() const { return wheel_; }
+  // Gamepad right stick (x right, y up), -1..1.
+  Vec2 rightStick() const { return scripted_.rightStick_ + sdlRightStick_; }
 
   // ---- accelerometer: in g, device held in landscape (x right, y up along the screen,
   // z out of the back: lying flat reads (0, 0, -1)). On desktop it is emulated from the
@@ -132,6 +149,8 @@ class Input : public System {
   Vec2 mousePosition_{0, 0};
   bool mousePresent_ = false;
   Vec2 sdlStick_{0, 0};
+  Vec2 sdlRightStick_{0, 0};
+  Vec2 sdlWheel_{0, 0}, wheel_{0, 0};
   Vec3 acceleration_{0, 0, -1};
   std::map<std::string, float> smoothed_;
   std::vector<void*> pads_;

@@ -191,8 +191,18 @@ struct Renderer::Impl {
   long frames = 0;
   GLsync lastFrameDone = nullptr;
   bool f11Down = false;
+  // Set by an event watch: the input system drains SDL's queue, and a quick tap between
+  // two frames never shows in the keyboard state.
+  bool f11Pressed = false;
+  bool watching = false;
+
+  static int watchKeys(void* self, SDL_Event* e) {
+    if (e->type == SDL_KEYDOWN && e->key.keysym.sym == SDLK_F11 && !e->key.repeat) static_cast<Impl*>(self)->f11Pressed = true;
+    return 0;
+  }
 
   ~Impl() {
+    if (watching) SDL_DelEventWatch(&Impl::watchKeys, this);
     if (lastFrameDone) glDeleteSync(lastFrameDone);
     for (auto& [k, m] : meshes) release(m);
     for (auto& [k, t] : textures) glDeleteTextures(1, &t.id);
@@ -473,9 +483,14 @@ struct Renderer::Impl {
 
   void handleFullscreenKey() {
     if (config.offscreen) return;
+    if (!watching) {
+      SDL_AddEventWatch(&Impl::watchKeys, this);
+      watching = true;
+    }
     const Uint8* keys = SDL_GetKeyboardState(nullptr);
     bool down = keys && keys[SDL_SCANCODE_F11];
-    if (down && !f11Down) window->toggleFullscreen();
+    if (f11Pressed || (down && !f11Down)) window->toggleFullscreen();
+    f11Pressed = false;
     f11Down = down;
   }
 

@@ -5,6 +5,9 @@
 #include <SDL.h>
 
 #include <cstdlib>
+#include <string>
+
+#include "engine/core/log.h"
 
 namespace kv {
 
@@ -42,8 +45,10 @@ std::unique_ptr<Window> Window::open(const Options& o, std::string* error) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return nullptr;
   }
-  SDL_GL_SetSwapInterval(o.vsync && !o.hidden ? 1 : 0);
+  const bool wantSync = o.vsync && !o.hidden;
+  const bool synced = SDL_GL_SetSwapInterval(wantSync ? 1 : 0) == 0 && wantSync && SDL_GL_GetSwapInterval() != 0;
   std::unique_ptr<Window> win(new Window());
+  win->vsync_ = synced;
   win->window_ = w;
   win->context_ = ctx;
   win->hidden_ = o.hidden;
@@ -67,18 +72,54 @@ Window::~Window() {
 
 void Window::refreshSize() {
   if (hidden_) return;
-  SDL_GL_GetDrawableSize(static_cast<SDL_Window*>(window_), &width_, &height_);
+  int w = 0, h = 0;
+  SDL_GL_GetDrawableSize(static_cast<SDL_Window*>(window_), &w, &h);
+  if (w != width_ || h != height_) logDebug("drawable " + std::to_string(w) + "x" + std::to_string(h));
+  width_ = w;
+  height_ = h;
 }
 
 void Window::swap() { SDL_GL_SwapWindow(static_cast<SDL_Window*>(window_)); }
 
 void Window::makeCurrent() { SDL_GL_MakeCurrent(static_cast<SDL_Window*>(window_), static_cast<SDL_GLContext>(context_)); }
 
+// On X11 the fullscreen request is a message to the window manager; with none running
+// nobody carries it out, SDL reports the desktop's size while the window keeps its old
+// one, and the picture is drawn for the larger surface and cropped. A borderless window
+// moved and sized over the display needs no manager, so X11 uses that; other drivers
+// (Wayland) take SDL's fullscreen.
 void Window::toggleFullscreen() {
   auto* w = static_cast<SDL_Window*>(window_);
-  bool full = SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-  SDL_SetWindowFullscreen(w, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  if (borderlessFull_) {
+    SDL_SetWindowBordered(w, SDL_TRUE);
+    SDL_SetWindowSize(w, windowedW_, windowedH_);
+    SDL_SetWindowPosition(w, windowedX_, windowedY_);
+    borderlessFull_ = false;
+  } else if (SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN_DESKTOP) {
+    SDL_SetWindowFullscreen(w, 0);
+  } else {
+    SDL_Rect b;
+    int display = SDL_GetWindowDisplayIndex(w);
+    if (videoDriver() == "x11" && display >= 0 && SDL_GetDisplayBounds(display, &b) == 0) {
+      SDL_GetWindowPosition(w, &windowedX_, &windowedY_);
+      SDL_GetWindowSize(w, &windowedW_, &windowedH_);
+      SDL_SetWindowBordered(w, SDL_FALSE);
+      SDL_SetWindowPosition(w, b.x, b.y);
+      SDL_SetWindowSize(w, b.w, b.h);
+      SDL_RaiseWindow(w);
+      borderlessFull_ = true;
+    } else {
+      SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    }
+  }
   refreshSize();
+}
+
+int Window::refreshRate() const {
+  SDL_DisplayMode mode;
+  int display = SDL_GetWindowDisplayIndex(static_cast<SDL_Window*>(window_));
+  if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0) return 0;
+  return mode.refresh_rate > 0 ? mode.refresh_rate : 0;
 }
 
 std::string Window::videoDriver() {

@@ -32,8 +32,15 @@ class Window {
   bool hidden() const { return hidden_; }
   void swap();
   void makeCurrent();
+  // F11: the window covers the display and back (a borderless window on X11, so it works
+  // without a window manager; SDL's desktop fullscreen elsewhere). The size is read anew
+  // every frame, so the picture follows as soon as the server has resized the window.
   void toggleFullscreen();
   void refreshSize();
+  // The refresh rate of the display the window is on, in Hz; 0 when it does not say.
+  int refreshRate() const;
+  // Vertical sync was asked for and the driver accepted it.
+  bool vsync() const { return vsync_; }
   void* sdlWindow() const { return window_; }
   // "GL_RENDERER / GL_VERSION" of the context.
   const std::string& glDescription() const { return glInfo_; }
@@ -46,6 +53,9 @@ class Window {
   void* context_ = nullptr;
   int width_ = 0, height_ = 0;
   bool hidden_ = false;
+  bool vsync_ = false;
+  bool borderlessFull_ = false;
+  int windowedX_ = 0, windowedY_ = 0, windowedW_ = 0, windowedH_ = 0;
   std::string glInfo_;
 };
 

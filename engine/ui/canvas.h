@@ -7,7 +7,10 @@ namespace kv {
 
 // A screen-space canvas: its RectTransform covers the screen, sized in canvas units so
 // that the reference resolution fills the screen when `matchWidthOrHeight` is 0 (width)
-// or 1 (height); in between the scale is blended logarithmically. Canvases draw in
+// or 1 (height); in between the scale is blended logarithmically. With `fitReference`
+// (the default) the blend is capped so that the canvas is never smaller than the
+// reference resolution in either direction (the whole reference area fits on the screen,
+// as on a 16:9 one; wider or lower screens get room at the sides or above). Canvases draw in
 // increasing sortingOrder (later on top), each in its hierarchy order. A canvas below
 // another canvas is part of its parent's drawing unless overrideSorting is set.
 class Canvas final : public Component {
@@ -15,6 +18,7 @@ class Canvas final : public Component {
  public:
   Vec2 referenceResolution{1920, 1080};
   float matchWidthOrHeight = 0.5f;
+  bool fitReference = true;
   int sortingOrder = 0;
   bool overrideSorting = false;
 

@@ -13,12 +13,16 @@
 
 #include "engine/core/files.h"
 #include "engine/core/log.h"
+#include "engine/ui/shapes.h"
 
 namespace kv {
 
 namespace {
 const char* kFontDir = "/usr/share/fonts/truetype/dejavu/";
-}
+const char* kIconFont = "/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf";
+constexpr int kIconOversample = 3;
+bool privateUse(char32_t cp) { return cp >= 0xE000 && cp <= 0xF8FF; }
+}  // namespace
 
 struct FontAtlas::Face {
   std::string data;
@@ -84,6 +88,15 @@ FontAtlas::FontAtlas() {
   descent_ = d * faces_[0]->scale;
   lineGap_ = g * faces_[0]->scale;
   ok_ = true;
+  if (auto icons = files::readFile(kIconFont)) {
+    auto f = std::make_unique<Face>();
+    f->data = std::move(*icons);
+    if (stbtt_InitFont(&f->info, reinterpret_cast<const unsigned char*>(f->data.data()), 0)) {
+      f->scale = stbtt_ScaleForPixelHeight(&f->info, ascent_);
+      iconFace_ = std::move(f);
+    }
+  }
+  if (!iconFace_) logWarn(std::string("ui: icon font not found: ") + kIconFont + " (install fonts-material-design-icons-iconfont)");
   reset(1024);
   // The letters every screen uses, packed up front.
   for (bool bold : {false, true}) {
@@ -108,22 +121,35 @@ void FontAtlas::reset(int height) {
   ++tex_.version;
 }
 
+FontAtlas::Face* FontAtlas::faceFor(char32_t cp, bool bold, int& oversample) const {
+  oversample = 1;
+  if (privateUse(cp) && iconFace_ && stbtt_FindGlyphIndex(&iconFace_->info, int(cp))) {
+    oversample = kIconOversample;
+    return iconFace_.get();
+  }
+  return faces_[bold && faces_[1] ? 1 : 0].get();
+}
+
 bool FontAtlas::pack(char32_t cp, bool bold, Glyph& g) {
-  Face* f = faces_[bold && faces_[1] ? 1 : 0].get();
+  int over = 1;
+  Face* f = faceFor(cp, bold, over);
   if (!f || !stbtt_FindGlyphIndex(&f->info, int(cp))) return false;
+  // Icons: the em square (ascent to baseline) as tall as the text's ascent.
+  float size = f == iconFace_.get() ? ascent_ * over : kBakeSize;
   stbtt_packedchar pc;
-  if (!stbtt_PackFontRange(pc_.get(), reinterpret_cast<const unsigned char*>(f->data.data()), 0, kBakeSize,
-                           int(cp), 1, &pc))
+  if (!stbtt_PackFontRange(pc_.get(), reinterpret_cast<const unsigned char*>(f->data.data()), 0, size, int(cp), 1,
+                           &pc))
     return false;
-  g.x0 = pc.xoff;
-  g.x1 = pc.xoff2;
-  g.y0 = -pc.yoff2;  // y up
-  g.y1 = -pc.yoff;
+  const float k = 1.f / over;
+  g.x0 = pc.xoff * k;
+  g.x1 = pc.xoff2 * k;
+  g.y0 = -pc.yoff2 * k;  // y up
+  g.y1 = -pc.yoff * k;
   g.u0 = pc.x0 / float(tex_.width);
   g.u1 = pc.x1 / float(tex_.width);
   g.v0 = pc.y0 / float(tex_.height);
   g.v1 = pc.y1 / float(tex_.height);
-  g.advance = pc.xadvance;
+  g.advance = pc.xadvance * k;
   g.valid = true;
   ++tex_.version;
   return true;
@@ -135,7 +161,8 @@ const Glyph& FontAtlas::glyph(char32_t cp, bool bold) {
   if (it != glyphs_.end()) return it->second;
   Glyph g{};
   if (ok_ && !pack(cp, bold, g)) {
-    Face* f = faces_[bold && faces_[1] ? 1 : 0].get();
+    int over = 1;
+    Face* f = faceFor(cp, bold, over);
     if (f && stbtt_FindGlyphIndex(&f->info, int(cp)) && tex_.height < 4096) {
       // Full: grow the atlas and pack everything again.
       std::vector<std::pair<char32_t, bool>> keys;
@@ -267,6 +294,7 @@ const Sprite* SpriteBank::find(const std::string& name) {
       for (int x = 0; x < 4; ++x) setAlpha(*t, x, y, 1 - (y + 0.5f) / n);
     return add(name, std::move(t), {0, 0, 0, 0});
   }
+  if (auto shape = makeShapeTexture(name)) return add(name, std::move(shape), {0, 0, 0, 0});
   if (!dir_.empty()) {
     std::string path = files::join(dir_, "textures/ui/" + name + ".png");
     if (auto bytes = files::readFile(path)) {

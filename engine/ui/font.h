@@ -1,6 +1,9 @@
 // The UI's glyph atlas: DejaVu Sans (regular and bold) rasterised with stb_truetype into
 // one coverage bitmap, glyphs added when first needed (so any letter of the game's three
 // languages renders). The bitmap's version changes whenever glyphs are added.
+// Code points of the Private Use Area come from the icon font (engine/ui/icon.h) when it
+// has them: an icon is one glyph, as wide as it is high, standing on the baseline and
+// as tall as the text's ascent, so icons sit in a line of text like capitals.
 #pragma once
 #include <map>
 #include <memory>
@@ -38,8 +41,12 @@ class FontAtlas {
  private:
   struct Face;
   bool pack(char32_t cp, bool bold, Glyph& out);
+  // The face that draws a code point and its oversampling (icons are packed larger and
+  // drawn smaller, so big icons stay sharp).
+  Face* faceFor(char32_t cp, bool bold, int& oversample) const;
   void reset(int height);
   std::unique_ptr<Face> faces_[2];
+  std::unique_ptr<Face> iconFace_;
   std::map<std::pair<char32_t, bool>, Glyph> glyphs_;
   UiTexture tex_;
   std::unique_ptr<::stbtt_pack_context> pc_;

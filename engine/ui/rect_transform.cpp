@@ -184,7 +184,12 @@ float Canvas::scaleFactor() const {
   Vec2 s = screenSize();
   if (referenceResolution.x <= 0 || referenceResolution.y <= 0 || s.x <= 0 || s.y <= 0) return 1;
   float lw = std::log2(s.x / referenceResolution.x), lh = std::log2(s.y / referenceResolution.y);
-  return std::exp2(lw + (lh - lw) * matchWidthOrHeight);
+  float blended = std::exp2(lw + (lh - lw) * matchWidthOrHeight);
+  if (!fitReference) return blended;
+  // Never larger than what keeps the whole reference area on screen: a layout made for
+  // the reference resolution then has its room on a wide or a very low screen too, and
+  // texts placed above buttons stay above them.
+  return std::min(blended, std::min(s.x / referenceResolution.x, s.y / referenceResolution.y));
 }
 
 bool Canvas::isRootCanvas() const {

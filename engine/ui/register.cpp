@@ -3,6 +3,7 @@
 #include "engine/input/register.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
+#include "engine/ui/register_views.h"
 #include "engine/ui/ui_system.h"
 #include "engine/ui/widgets.h"
 
@@ -31,6 +32,7 @@ void enumField(ClassBuilder<T>& b, const char* name, E T::*member, std::vector<s
 
 template <class T> void selectableFields(ClassBuilder<T>& b) {
   b.field("interactable", static_cast<bool T::*>(&T::interactable))
+      .field("defaultFocus", static_cast<bool T::*>(&T::defaultFocus))
       .field("targetGraphic", static_cast<UiGraphic* T::*>(&T::targetGraphic))
       .field("normalColor", static_cast<Color T::*>(&T::normalColor))
       .field("highlightedColor", static_cast<Color T::*>(&T::highlightedColor))
@@ -60,6 +62,7 @@ void registerUiComponents(ComponentRegistry& reg) {
   reg.add<Canvas>()
       .field("referenceResolution", &Canvas::referenceResolution)
       .field("matchWidthOrHeight", &Canvas::matchWidthOrHeight)
+      .field("fitReference", &Canvas::fitReference)
       .field("sortingOrder", &Canvas::sortingOrder)
       .field("overrideSorting", &Canvas::overrideSorting);
   reg.add<CanvasGroup>()
@@ -77,8 +80,10 @@ void registerUiComponents(ComponentRegistry& reg) {
         .field("fillClockwise", &UiImage::fillClockwise)
         .field("preserveAspect", &UiImage::preserveAspect)
         .field("pixelsPerUnit", &UiImage::pixelsPerUnit);
-    enumField<UiImage, ImageType>(b, "type", &UiImage::type,
-                                  {{"Simple", ImageType::Simple}, {"Sliced", ImageType::Sliced}, {"Filled", ImageType::Filled}});
+    // "type" names the component class in content, so the kind is also "imageType".
+    for (const char* key : {"type", "imageType"})
+      enumField<UiImage, ImageType>(b, key, &UiImage::type,
+                                    {{"Simple", ImageType::Simple}, {"Sliced", ImageType::Sliced}, {"Filled", ImageType::Filled}});
     enumField<UiImage, FillMethod>(b, "fillMethod", &UiImage::fillMethod,
                                    {{"Horizontal", FillMethod::Horizontal},
                                     {"Vertical", FillMethod::Vertical},
@@ -128,6 +133,7 @@ void registerUiComponents(ComponentRegistry& reg) {
         .field("value", &Slider::initialValue);
     eventField(b, "onValueChanged", &Slider::onValueChanged);
   }
+  registerViewComponents(reg);
 }
 
 void installUi(World& world) {

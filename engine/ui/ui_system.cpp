@@ -7,6 +7,7 @@
 #include "engine/input/register.h"
 #include "engine/render/components.h"
 #include "engine/ui/font.h"
+#include "engine/ui/scroll_view.h"
 
 namespace kv {
 
@@ -178,6 +179,14 @@ std::vector<Selectable*> UiSystem::reachableSelectables() const {
     if (!rt) continue;
     Rect r = rt->screenRect();
     Vec2 c = r.center();
+    // A control scrolled out of its list is reachable when the list itself is: moving the
+    // focus onto it scrolls it into view.
+    if (ScrollRect* sv = ScrollRect::holding(s->gameObject()); sv && sv->viewRect())
+      if (RectTransform* view = sv->viewRect(); !view->containsScreenPoint(c)) {
+        UiGraphic* hit = raycast(view->screenRect().center());
+        if (hit && hit->transform().isChildOf(sv->transform())) out.push_back(s);
+        continue;
+      }
     if (c.x < 0 || c.y < 0 || c.x > screen.x || c.y > screen.y) continue;
     UiGraphic* hit = raycast(c);
     if (!hit) continue;
@@ -194,6 +203,18 @@ std::vector<Selectable*> UiSystem::reachableSelectables() const {
   return out;
 }
 
+Selectable* UiSystem::defaultSelectable() const {
+  auto cands = reachableSelectables();
+  for (auto* s : cands)
+    if (s->defaultFocus) return s;
+  return cands.empty() ? nullptr : cands.front();
+}
+
+void UiSystem::setKeyboardNavigation(bool on) {
+  navigation_ = on;
+  if (!on) focused_ = nullptr;
+}
+
 void UiSystem::moveFocus(int dx, int dy) {
   auto cands = reachableSelectables();
   if (cands.empty()) {
@@ -202,7 +223,7 @@ void UiSystem::moveFocus(int dx, int dy) {
   }
   bool valid = focused_ && std::find(cands.begin(), cands.end(), focused_) != cands.end();
   if (!valid) {
-    focused_ = cands.front();
+    focused_ = defaultSelectable();
     return;
   }
   Vec2 from = focused_->getComponent<RectTransform>()->screenRect().center();
@@ -225,38 +246,39 @@ void UiSystem::navigate(World& world) {
   Input* in = world.service<Input>();
   if (!in) return;
   if (focused_ && (focused_->destroyed() || !focused_->isActiveAndEnabled())) focused_ = nullptr;
+  if (!navigation_) {
+    focused_ = nullptr;
+    return;
+  }
   int dx = 0, dy = 0;
   if (in->getKeyDown("left") || in->getKeyDown("gamepad dpad left")) dx = -1;
   if (in->getKeyDown("right") || in->getKeyDown("gamepad dpad right")) dx = 1;
   if (in->getKeyDown("up") || in->getKeyDown("gamepad dpad up")) dy = 1;
   if (in->getKeyDown("down") || in->getKeyDown("gamepad dpad down")) dy = -1;
-  if (dx != 0 && focused_ && focused_->onMoveHorizontal(dx)) dx = 0;
-  if (dx != 0 || dy != 0) {
+  const bool tab = in->getKeyDown("tab");
+  const bool submit = in->getKeyDown("return") || in->getKeyDown("enter") || in->getKeyDown("space") ||
+                      in->getKeyDown("gamepad a");
+  if (!dx && !dy && !tab && !submit) return;
+  auto cands = reachableSelectables();
+  auto reachable = [&](Selectable* s) { return s && std::find(cands.begin(), cands.end(), s) != cands.end(); };
+  // A focus left under a dialog that opened since belongs to nothing the player sees.
+  if (!reachable(focused_)) {
+    focused_ = defaultSelectable();
+    if (!submit) return;  // the first move only shows where the focus starts
+  } else {
+    if (dx != 0 && focused_->onMoveHorizontal(dx)) dx = 0;
     if (dx != 0) moveFocus(dx, 0);
     if (dy != 0) moveFocus(0, dy);
-  }
-  if (in->getKeyDown("tab")) {
-    auto cands = reachableSelectables();
-    if (!cands.empty()) {
+    if (tab) {
       auto it = std::find(cands.begin(), cands.end(), focused_);
       bool back = in->getKey("left shift") || in->getKey("right shift");
-      if (it == cands.end()) focused_ = back ? cands.back() : cands.front();
-      else if (back) focused_ = it == cands.begin() ? cands.back() : *(it - 1);
+      if (back) focused_ = it == cands.begin() ? cands.back() : *(it - 1);
       else focused_ = (it + 1 == cands.end()) ? cands.front() : *(it + 1);
     }
   }
-  bool submit = in->getKeyDown("return") || in->getKeyDown("enter") || in->getKeyDown("space") ||
-                in->getKeyDown("gamepad a");
-  if (submit) {
-    if (!focused_) {
-      moveFocus(0, 0);
-    } else {
-      auto cands = reachableSelectables();
-      if (std::find(cands.begin(), cands.end(), focused_) != cands.end()) {
-        Selectable* s = focused_;
-        world.safeCall(s, "onSubmit", [&] { s->onSubmit(); });
-      }
-    }
+  if (submit && focused_) {
+    Selectable* s = focused_;
+    world.safeCall(s, "onSubmit", [&] { s->onSubmit(); });
   }
 }
 
@@ -425,6 +447,7 @@ void UiSystem::objectDestroyed(GameObject& o) { forget(o); }
 
 void UiSystem::sceneLoaded(World& world, const std::string&) {
   focused_ = nullptr;
+  navigation_ = true;
   pointers_.clear();
 }
 

@@ -5,6 +5,11 @@
 // selectables the pointer could reach (the topmost raycast at their centre lands in them,
 // so controls under an open dialog are skipped); Enter, Space or gamepad A submits the
 // focused one. The focused control is outlined. A pointer press clears the focus.
+// Without a reachable focus, the first navigation key puts the focus on the default
+// control (a selectable marked defaultFocus, else the first in reading order) and the
+// first submit presses that default at once, so Enter acts on what a dialog offers first.
+// A caller whose keys mean something else for a while (steering) switches the navigation
+// off; it comes back on with every scene load.
 #pragma once
 #include <map>
 #include <memory>
@@ -44,6 +49,12 @@ class UiSystem : public System {
   std::vector<Selectable*> reachableSelectables() const;
   // Moves the focus (dx, dy: -1, 0, 1) as an arrow key would.
   void moveFocus(int dx, int dy);
+  // The control the focus starts on when none is held: the first reachable selectable
+  // marked defaultFocus, else the first reachable one; nullptr when none is reachable.
+  Selectable* defaultSelectable() const;
+  // Off: arrows, Tab and the submit keys leave the focus alone and the focus is dropped.
+  void setKeyboardNavigation(bool on);
+  bool keyboardNavigation() const { return navigation_; }
   bool pointerOverUi(int pointerId = 0) const;
 
   const UiDrawList& drawList() const { return list_; }
@@ -74,6 +85,7 @@ class UiSystem : public System {
   int overrideW_ = 0, overrideH_ = 0;
   std::map<int, Pointer> pointers_;
   Selectable* focused_ = nullptr;
+  bool navigation_ = true;
   GameObject* hoverObject_ = nullptr;
   mutable std::vector<UiGraphic*> order_;  // drawing order
   mutable std::vector<Vec4> clips_;

@@ -184,6 +184,51 @@ TEST_F(UiFixture, KeyboardAndGamepadMoveFocusAndPressButtonsSkippingCoveredOnes)
   EXPECT_GE(uiDrawList(world).quads.size(), 4u);
 }
 
+TEST_F(UiFixture, FirstEnterPressesTheDefaultAndFocusFollowsTheTopDialog) {
+  int play = 0, shop = 0, yes = 0, no = 0;
+  button("Shop", {-400, 200}, &shop);  // first in reading order
+  button("Play", {0, 0}, &play)->defaultFocus = true;
+  frame();
+  auto& s = input(world).scripted();
+  auto* ui = uiSystem(world);
+  s.tapKey("return");  // nothing focused yet: the default is pressed, not only outlined
+  frame();
+  EXPECT_EQ(play, 1);
+  EXPECT_EQ(shop, 0);
+  ASSERT_NE(ui->focused(), nullptr);
+  EXPECT_EQ(ui->focused()->name(), "Play");
+
+  // A question opens over everything; the focus left under it moves to its safe answer.
+  auto* dialog = panel("Dialog", {0, 0}, {1920, 1080});
+  button("Yes", {-200, 0}, &yes, dialog);
+  button("No", {200, 0}, &no, dialog)->defaultFocus = true;
+  frame();
+  s.tapKey("return");
+  frame();
+  EXPECT_EQ(no, 1);
+  EXPECT_EQ(yes, 0);
+  EXPECT_EQ(play, 1) << "the covered button kept the focus";
+  frame();
+  s.tapKey("left");
+  frame();
+  EXPECT_EQ(ui->focused()->name(), "Yes");
+
+  // Navigation switched off (keys that steer): no key moves or presses anything.
+  ui->setKeyboardNavigation(false);
+  EXPECT_EQ(ui->focused(), nullptr);
+  for (const char* k : {"right", "tab", "return", "space", "gamepad a"}) {
+    s.tapKey(k);
+    frame();
+    frame();
+  }
+  EXPECT_EQ(ui->focused(), nullptr);
+  EXPECT_EQ(yes + no, 1);
+  ui->setKeyboardNavigation(true);
+  s.tapKey("return");
+  frame();
+  EXPECT_EQ(no, 2);
+}
+
 TEST_F(UiFixture, ToggleAndSliderReportChanges) {
   auto* t = panel("T", {-300, 0}, {80, 80})->addComponent<Toggle>();
   std::vector<bool> seen;

@@ -16,6 +16,9 @@ class Selectable : public Component,
                    public PointerExitHandler {
  public:
   bool interactable = true;
+  // Where keyboard focus starts among the controls reachable with it (a dialog's main or
+  // safe answer); the first submit without a focus presses it.
+  bool defaultFocus = false;
   UiGraphic* targetGraphic = nullptr;  // defaults to the graphic on the same object
   Color normalColor{1, 1, 1, 1};
   Color highlightedColor{0.96f, 0.96f, 0.96f, 1};

@@ -13,6 +13,7 @@
 #include "game/course/hazards/checkpoint.h"
 #include "game/profile/analytics.h"
 #include "game/profile/save_load_manager.h"
+#include "game/results/scene_exit.h"
 #include "game/profile/stored_values.h"
 
 namespace kv {
@@ -103,6 +104,12 @@ void PlayerController::onStart() {
     round::setText(livesText, std::to_string(playerData.livesNumber));
     for (GameObject* t : {boosterSpeedText, boosterJumpText, boosterShieldText}) round::setText(t, "<>");
     lowestPoint = -30;
+  } else if (auto saved = SaveLoadManager::LoadPrefs(); saved && saved->getLivesNumber() <= 0) {
+    // No life to stake: the round is not played or scored; the menu offers the advert.
+    noLifeToStake = true;
+    logWarn("Ball: no life to stake; back to the main menu");
+    leaveSceneTo(world(), WindowsLoading::MAIN);
+    return;
   } else {
     playerData.increaseStatItem("lostRounds");
     loseLive();
@@ -156,6 +163,7 @@ void PlayerController::setCheckPoint(float x, float y, float z) { checkpoint = {
 // ---- pausing ----
 
 void PlayerController::setPaused(bool p) {
+  if (noLifeToStake && !p) return;
   paused = p;
   World& w = world();
   round::setUseGravity(gameObject(), !p);

@@ -41,6 +41,8 @@ class PlayerController : public Component {
  public:
   // ---- tuning, set in the scene ----
   bool developerMode = false;
+  // Set when the round found no life to stake: it leaves for the menu and never starts.
+  bool noLifeToStake = false;
   // Candidate looks: content material objects ({"name", "color", ...}); the selected ball
   // skin's id picks one by name. meshes[0] goes with names ending in "_ICO", [1] with "_UV".
   std::vector<Json> materials;

@@ -5,8 +5,12 @@
 #include "engine/core/world.h"
 #include "engine/input/register.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/register.h"
+#include "engine/ui/ui_system.h"
+#include "engine/ui/widgets.h"
 #include "game/ball/round_platform.h"
 #include "game/menus/menu_platform.h"
+#include "game/menus/pause_panel.h"
 #include "game/menus/settings_panel.h"
 #include "game/results/scene_exit.h"
 
@@ -15,6 +19,14 @@ namespace {
 
 void show(GameObject* o, bool on) {
   if (o) o->setActive(on);
+}
+
+bool shown(const GameObject* o) { return o && o->activeSelf(); }
+
+bool ballPaused(World& w) {
+  GameObject* p = w.findWithTag("Player");
+  auto* pc = p ? p->getComponent<PlayerController>() : nullptr;
+  return pc && pc->isPaused();
 }
 
 GameObject* childNamed(GameObject* parent, const char* name) {
@@ -53,7 +65,27 @@ void PauseMenu::onStart() {
 }
 
 void PauseMenu::onFrame() {
-  if (input(world()).backPressed()) openQuitPanelAction();
+  if (input(world()).backPressed()) {
+    backAction();
+    return;
+  }
+  if (input(world()).getKeyDown("p") || input(world()).getKeyDown("gamepad start")) pauseAction();
+}
+
+void PauseMenu::onDisable() { setSteeringOnly(false); }
+
+bool PauseMenu::playing() const {
+  return started_ && !ended_ && !shown(quitPanel) && !shown(pausePanel) && !shown(settingsPanel);
+}
+
+void PauseMenu::setPaused(bool paused) {
+  if (GameObject* p = world().findWithTag("Player"))
+    if (auto* pc = p->getComponent<PlayerController>()) pc->setPaused(paused);
+}
+
+// The arrows and WASD steer the ball; they must not also walk a focus ring over the HUD.
+void PauseMenu::setSteeringOnly(bool on) {
+  if (UiSystem* ui = uiSystem(world())) ui->setKeyboardNavigation(!on);
 }
 
 void PauseMenu::deactivateGameControls() {
@@ -63,6 +95,7 @@ void PauseMenu::deactivateGameControls() {
   if (ControlBoosters) ControlBoosters->transform().setLocalScale({0, 0, 0});
   show(veil, true);
   show(ControlPad, false);
+  setSteeringOnly(false);
 }
 
 void PauseMenu::activateGameControls() {
@@ -76,22 +109,61 @@ void PauseMenu::activateGameControls() {
   }
   show(veil, false);
   checkControls();
+  setSteeringOnly(!ended_);
 }
 
 void PauseMenu::openQuitPanelAction() {
   if (resultPanel && resultPanel->activeSelf()) return;
+  if (shown(quitPanel)) return;  // asked already: a second press changes nothing
+  const bool fromPause = shown(pausePanel) || shown(settingsPanel) || (started_ && !ended_ && ballPaused(world()));
+  quitReturn_ = !started_ ? ReturnTo::Go : fromPause ? ReturnTo::Pause : ReturnTo::Round;
+  // One dialog at a time: the question replaces the pause dialog until it is answered.
+  show(pausePanel, false);
+  show(settingsPanel, false);
   show(quitPanel, true);
   deactivateGameControls();
   show(veilMiniPanels, true);
   GameObject* audio = world().findWithTag("Audio");
   round::play(audio, "btn");
   menus::audioPause(world());
-  if (GameObject* p = world().findWithTag("Player"))
-    if (auto* pc = p->getComponent<PlayerController>()) pc->setPaused(true);
+  setPaused(true);
+}
+
+void PauseMenu::backAction() {
+  if (resultPanel && resultPanel->activeSelf()) return;
+  GameObject* audio = world().findWithTag("Audio");
+  if (shown(quitPanel)) {
+    closeQuitPanelAction();
+    round::play(audio, "btn");
+  } else if (shown(settingsPanel)) {
+    show(settingsPanel, false);
+    if (auto* pp = pausePanel ? pausePanel->getComponent<PausePanel>() : nullptr) pp->openPausePanel();
+    else show(pausePanel, true);
+    round::play(audio, "btn");
+  } else if (shown(pausePanel)) {
+    resumeAction();
+  } else {
+    openQuitPanelAction();
+  }
+}
+
+void PauseMenu::pauseAction() {
+  if (!playing() || !pauseButton) return;
+  if (auto* b = pauseButton->getComponent<Button>()) b->press();
+}
+
+void PauseMenu::resumeAction() {
+  if (ended_) return;
+  show(pausePanel, false);
+  show(settingsPanel, false);
+  activateGameControls();
+  setPaused(false);
+  round::play(world().findWithTag("Audio"), "btn");
 }
 
 void PauseMenu::endAction() {
   ended_ = true;
+  setSteeringOnly(false);
   show(pauseButton, false);
   show(mapButton, false);
   show(ControlPad, false);
@@ -103,13 +175,21 @@ void PauseMenu::closeQuitPanelAction() {
   show(quitPanel, false);
   show(veilMiniPanels, false);
   if (ended_) return;
-  if (!started_) {
-    show(goButton, world().sceneName() != WindowsLoading::TUTORIAL);
-    return;
+  switch (started_ ? quitReturn_ : ReturnTo::Go) {
+    case ReturnTo::Go:
+      // The scene runs on behind the go button (doors, hints); only the ball waits.
+      show(goButton, world().sceneName() != WindowsLoading::TUTORIAL);
+      world().time().timeScale = 1;
+      break;
+    case ReturnTo::Pause:
+      if (auto* pp = pausePanel ? pausePanel->getComponent<PausePanel>() : nullptr) pp->openPausePanel();
+      else show(pausePanel, true);
+      break;
+    case ReturnTo::Round:
+      activateGameControls();
+      setPaused(false);
+      break;
   }
-  activateGameControls();
-  if (GameObject* p = world().findWithTag("Player"))
-    if (auto* pc = p->getComponent<PlayerController>()) pc->setPaused(false);
 }
 
 void PauseMenu::checkControls() {

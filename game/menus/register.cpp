@@ -23,7 +23,9 @@ void registerMenusComponents(ComponentRegistry& reg) {
       .field("ControlPad", &PauseMenu::ControlPad)
       .field("ControlBoosters", &PauseMenu::ControlBoosters)
       .field("doorsAnimation", &PauseMenu::doorsAnimation)
-      .field("resultPanel", &PauseMenu::resultPanel);
+      .field("resultPanel", &PauseMenu::resultPanel)
+      .field("pausePanel", &PauseMenu::pausePanel)
+      .field("settingsPanel", &PauseMenu::settingsPanel);
   registerMethod<PauseMenu>("activateGameControls", &PauseMenu::activateGameControls);
   registerMethod<PauseMenu>("deactivateGameControls", &PauseMenu::deactivateGameControls);
   registerMethod<PauseMenu>("openQuitPanelAction", &PauseMenu::openQuitPanelAction);
@@ -32,6 +34,9 @@ void registerMenusComponents(ComponentRegistry& reg) {
   registerMethod<PauseMenu>("setSideControls", &PauseMenu::setSideControls);
   registerMethod<PauseMenu>("changeControlSide", &PauseMenu::changeControlSide);
   registerMethod<PauseMenu>("closeQuitPanelAction", &PauseMenu::closeQuitPanelAction);
+  registerMethod<PauseMenu>("backAction", &PauseMenu::backAction);
+  registerMethod<PauseMenu>("pauseAction", &PauseMenu::pauseAction);
+  registerMethod<PauseMenu>("resumeAction", &PauseMenu::resumeAction);
 
   reg.add<ImageKind>()
       .field("kind", &ImageKind::kind)

@@ -3,6 +3,7 @@
 #include "engine/core/log.h"
 #include "engine/core/prefs.h"
 #include "engine/core/world.h"
+#include "game/profile/save_load_manager.h"
 
 namespace kv {
 
@@ -30,6 +31,23 @@ bool PlayGamesController::addScoreToLeaderBoard(const std::string& leaderBoardId
   if (prefs().getInt("sync", 0) != 1) return false;
   sentScores.push_back({leaderBoardId, score});
   logInfo("leaderboard " + leaderBoardId + ": score " + std::to_string(score) + " posted");
+  return true;
+}
+
+std::optional<PlayerData> PlayGamesController::updatePlayerData() { return SaveLoadManager::LoadPrefs(); }
+
+void PlayGamesController::AuthenticateUser() {
+  ++authenticationAttempts;
+  logInfo("game service: sign-in attempted; no game service is available on this build");
+}
+
+bool PlayGamesController::unlockAchievement(const std::string& id) {
+  if (prefs().getInt("sync", 0) != 1) {
+    logInfo("achievement " + id + " kept back: the player does not synchronise");
+    return false;
+  }
+  unlockedAchievements.push_back(id);
+  logInfo("achievement " + id + " unlocked");
   return true;
 }
 

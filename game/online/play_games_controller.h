@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "engine/core/object.h"
+#include "game/profile/player_data.h"
+#include <optional>
 
 namespace kv {
 
@@ -32,6 +34,16 @@ class PlayGamesController : public Component {
   // Posts `score` unless "sync" is not 1. Returns whether it was sent.
   bool addScoreToLeaderBoard(const std::string& leaderBoardId, int64_t score);
 
+  // The local profile now (none on a first run). A signed-in session will also start a
+  // cloud load that may later replace the local save.
+  std::optional<PlayerData> updatePlayerData();
+  // The automatic sign-in of a first run. Without a game service on this build it only
+  // records the attempt.
+  void AuthenticateUser();
+  static inline int authenticationAttempts = 0;
+  // Unlocks an achievement unless "sync" is not 1; recorded like the scores.
+  bool unlockAchievement(const std::string& id);
+  static inline std::vector<std::string> unlockedAchievements;
   // Every post sent since the program started (class-wide: the session outlives scenes).
   static inline std::vector<ScorePost> sentScores;
 

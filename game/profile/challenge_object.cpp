@@ -75,8 +75,19 @@ void ChallengeObject::increaseChallengeValue(const std::string& type) {
   int today = dayOfWeek(clock().localDate());
   for (auto& day : week) {
     if (day.date.dayOfWeek() != today) continue;
+    // The first matching goal not yet reached: with two types sharing a keyword (1-gem,
+    // 5-gemHunter) the second would otherwise never move and the day never complete.
+    Day::Challenge* target = nullptr;
     for (auto& c : day.challenges) {
       if (c.type.find(type) == std::string::npos) continue;
+      if (!target) target = &c;
+      if (c.currentValue < c.goalValue) {
+        target = &c;
+        break;
+      }
+    }
+    if (target) {
+      auto& c = *target;
       if (c.currentValue < c.goalValue) ++c.currentValue;
       int done = 0;
       for (const auto& d : day.challenges) done += d.currentValue == d.goalValue;

@@ -78,6 +78,23 @@ class ResultPanel : public Component, public RoundResultTarget {
   void openAdsPanelAction();
   void closeAdsPanelAction();
   void setUpdateGiftPanels();
+  // The gift offer's video and the prize draw.
+  void ShowRewardedAd();
+  void HandleShowResult(int result);  // failed 0, skipped 1, finished 2
+  void giftLotery();
+  // One draw of the lottery: the prize's image name ("Heart", "Coin", "Experience",
+  // "Jump", "Speed", "Shield"), its amount, and the score multiplier of "Experience".
+  struct GiftDraw {
+    std::string image;
+    int amount = 0;
+    double multiplier = 1;
+  };
+  static GiftDraw drawGift();
+  // Test hook: the score the experience prize multiplies.
+  void setFinalScoreForTesting(int v) { finalScore = v; }
+  void openGiftPanelAction();
+  void closeGiftPanelAction();
+  const std::string& lastGift() const { return lastGift_; }
   void activateResultMenuButtons();
   void deactivateResultMenuButtons();
 
@@ -126,6 +143,7 @@ class ResultPanel : public Component, public RoundResultTarget {
   bool updateCoinsByGift = false;
   bool updateGiftPanels = false;
   bool developerMode = false;
+  std::string lastGift_;
 };
 
 }  // namespace kv

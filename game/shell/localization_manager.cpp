@@ -4,6 +4,7 @@
 
 #include "engine/content/content.h"
 #include "engine/core/files.h"
+#include "engine/core/locale.h"
 #include "engine/core/log.h"
 #include "engine/core/prefs.h"
 #include "engine/core/world.h"
@@ -17,7 +18,12 @@ void LocalizationManager::onCreate() {
     world().destroy(&gameObject());
   }
   world().keep(&gameObject());
-  std::string lang = prefs().getString("Language", ES);
+  // No choice yet: the device's language when the game has it, else Spanish.
+  std::string lang = prefs().getString("Language", "");
+  if (lang.empty()) {
+    std::string sys = systemLanguageCode();
+    lang = fileForLanguageCode(sys).empty() ? ES : sys;
+  }
   // The command line (--lang es|en|lt) stores the bare code; the preference holds file names.
   if (std::string file = fileForLanguageCode(lang); !file.empty()) {
     lang = file;

@@ -5,6 +5,7 @@
 #include "engine/input/register.h"
 #include "game/shell/audio_controller.h"
 #include "game/shell/exit_panel.h"
+#include "game/shell/modal_panel.h"
 #include "game/shell/quit_panel.h"
 #include "game/shell/windows_loading.h"
 
@@ -46,6 +47,17 @@ void ShellScene::playAction() {
 
 void ShellScene::backAction() {
   if (leaving_) return;
+  // The top-most dialog goes first: a question is answered "No", the leave question closes.
+  if (auto* m = world().findObjectOfType<ModalPanel>()) {
+    if (m->noButton && m->noButton->gameObject().activeInHierarchy()) m->noButton->press();
+    else m->ClosePanel();
+    return;
+  }
+  const bool asking = (exitPanel && exitPanel->gameObject().activeSelf()) || (quitPanel && quitPanel->gameObject().activeSelf());
+  if (asking) {
+    closeExitPanel();
+    return;
+  }
   if (exitPanel || quitPanel) {
     if (exitPanel) exitPanel->openQuitPanel();
     if (quitPanel) quitPanel->openQuitPanel();

@@ -1,9 +1,9 @@
 // The entry controller of the shell's own scenes (the main menu until its menu lands, the
 // tutorial until its steps land): opens the doors once the scene is ready, sets the
 // music state, shows the privacy notice until it is accepted, leaves for `playScene` on
-// play and answers the back key: it opens the exit panel (leave the game) or the quit
-// panel (back to the menu) the scene has, whose No closes it again; with neither it
-// leaves for `backScene`.
+// play and answers the back key: it closes the top-most dialog (a yes/no question as its
+// No would, the exit or quit panel), or else opens the exit panel (leave the game) or the
+// quit panel (back to the menu) the scene has; with neither it leaves for `backScene`.
 #pragma once
 #include <string>
 #include <vector>

@@ -1,0 +1,378 @@
+// The main menu on its real content with a set clock (a Wednesday, 2026-12-23 12:00) and
+// a temporary data folder: lives refill at start-up and by the countdown, the week's
+// end and its reward, the past days, play without lives, the advert, the level rewards
+// and the account reset.
+#include <algorithm>
+
+#include "engine/ui/icon.h"
+#include "engine/ui/ui_system.h"
+#include "game/menus/main_panel.h"
+#include "game/online/ads_panel.h"
+#include "game/profile/profile_test_support.h"
+#include "game/results/reward_controller.h"
+#include "game/results/week_challenge.h"
+#include "tests/shell_support.h"
+
+namespace kv::testing {
+namespace {
+
+constexpr int64_t kMinute = 60 * kTicksPerSecond;
+
+class MainMenuTest : public ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    prefs().setInt("privacy", 1);
+    analytics_ = std::make_shared<RecordingAnalytics>();
+    setAnalyticsService(analytics_);
+  }
+  void TearDown() override {
+    setAnalyticsService(nullptr);
+    ShellTest::TearDown();
+  }
+  PlayerData profile(int lives, int64_t refillStart) {
+    PlayerData p(0, 1, lives, refillStart, 1, 10, 10, 10);
+    p.weekChallenge = ChallengeObject(WeekChallenge::defaultTypeNames(), 1);
+    return p;
+  }
+  void save(PlayerData p) { ASSERT_TRUE(SaveLoadManager::SavePrefs(p)); }
+  PlayerData stored() { return SaveLoadManager::LoadPrefs().value(); }
+  MainPanel& menu() { return *MainPanel::find(world()); }
+  void enter() {
+    boot();
+    world().setService<AdsService>(&ads_);
+    ASSERT_TRUE(load("MainMenu")) << logText();
+    ASSERT_TRUE(content_->errors().empty()) << content_->errors().front();
+    seconds(1.5);
+  }
+  int64_t now() const { return clock_->localTicks(); }
+  int adsEvents(const std::string& status) const {
+    int n = 0;
+    for (auto& e : analytics_->events)
+      if (e.name == "AdsVideo")
+        for (auto& p : e.params)
+          if (p.name == "Status" && p.text == status) ++n;
+    return n;
+  }
+  std::shared_ptr<RecordingAnalytics> analytics_;
+  ManualAdsService ads_;
+};
+
+TEST_F(MainMenuTest, AProfileWhoseRefillStartIsTheReferenceInstantGetsItsLivesBack) {
+  save(profile(1, PlayerData::kRefillReferenceTicks));
+  enter();
+  EXPECT_EQ(stored().getLivesNumber(), 5);
+  EXPECT_EQ(textOf("Canvas/LivesSM/LivesText"), "5");
+  EXPECT_TRUE(shown("Canvas/LivesSM"));
+  EXPECT_FALSE(shown("Canvas/LivesLG"));
+  EXPECT_EQ(prefs().getInt("firstTime", 1), 0);
+}
+
+TEST_F(MainMenuTest, TheExtraLivesSkillRaisesTheMaximum) {
+  PlayerData p = profile(1, PlayerData::kRefillReferenceTicks);
+  Skill s(1, 100, "lives", 1.9f);
+  s.setLevel(1);
+  p.skills.push_back(s);
+  save(p);
+  enter();
+  EXPECT_EQ(menu().getLivesToRefill(), 6);
+  EXPECT_EQ(stored().getLivesNumber(), 6);
+}
+
+// The refill period of the scene is 2 minutes per life of a maximum of 5: 10 minutes.
+TEST_F(MainMenuTest, NoLivesCountsDownFromTheRemainingTimeAndRefillsAtZero) {
+  save(profile(0, now() - (10 * kMinute - (3 * kMinute + 5 * kTicksPerSecond))));
+  enter();  // 1.5 s pass while the doors open
+  EXPECT_TRUE(shown("Canvas/LivesLG"));
+  EXPECT_FALSE(shown("Canvas/LivesSM"));
+  EXPECT_EQ(textOf("Canvas/LivesLG/TimeRemaining"), "3:03");
+  float fill = find("Canvas/LivesLG/BarBack/Fill")->getComponent<UiImage>()->fillAmount;
+  EXPECT_NEAR(fill, 183.5 / 600.0, 0.01);
+
+  seconds(182.0);
+  EXPECT_TRUE(shown("Canvas/LivesLG")) << "a second and a half is still left";
+  EXPECT_EQ(stored().getLivesNumber(), 0);
+  seconds(1.1);
+  EXPECT_TRUE(shown("Canvas/LivesSM"));
+  EXPECT_EQ(textOf("Canvas/LivesSM/LivesText"), "5");
+  EXPECT_EQ(stored().getLivesNumber(), 5);
+}
+
+TEST_F(MainMenuTest, TheCountdownShowsMinutesAndTwoDigitSeconds) {
+  struct Case {
+    int64_t ticks;
+    const char* text;
+  } cases[] = {{5 * kMinute + 7 * kTicksPerSecond, "5:07"},
+               {12 * kMinute + 30 * kTicksPerSecond, "12:30"},
+               {3 * kMinute + 5 * kTicksPerSecond + kTicksPerSecond / 2, "3:05"},
+               {0, "0:00"},
+               {-kMinute, "0:00"},
+               {75 * kMinute, "75:00"}};
+  for (auto& c : cases) EXPECT_EQ(MainPanel::countdownText(c.ticks), c.text) << c.ticks;
+}
+
+// A period of an hour or more must not end when its minutes and seconds of the hour read
+// 0:00 with a whole hour still to go.
+TEST_F(MainMenuTest, ALongRefillPeriodDoesNotEndAtTheFirstFullHour) {
+  save(profile(0, now()));
+  boot();
+  ASSERT_TRUE(load("MainMenu"));
+  frames(1);
+  menu().startTimeToRefill = 30;  // 30 minutes x 5 lives
+  menu().startLivesAux = 5;
+  PlayerData p = stored();
+  p.setLivesRefillTime(now() - 90 * kMinute);  // exactly one hour left
+  save(p);
+  menu().refreshDataPanels();
+  frames(2);
+  EXPECT_TRUE(shown("Canvas/LivesLG"));
+  EXPECT_EQ(stored().getLivesNumber(), 0);
+}
+
+TEST_F(MainMenuTest, PlayWithoutLivesOpensTheAdvertOfferAndStays) {
+  save(profile(0, now()));
+  enter();
+  tap("Canvas/PlayButton");
+  EXPECT_TRUE(shown("Canvas/AdsPanel"));
+  EXPECT_TRUE(WindowsLoading::levelToLoad.empty());
+  EXPECT_FALSE(find("Canvas/PlayButton")->getComponent<Button>()->interactable);
+  EXPECT_EQ(textOf("Canvas/AdsPanel/Box/Text"), "Mira un vídeo y recupera 5 vidas");
+  seconds(1);
+  EXPECT_EQ(world().sceneName(), "MainMenu");
+}
+
+TEST_F(MainMenuTest, AFinishedAdvertGivesTheMaximumLivesAndClearsTheCountdown) {
+  save(profile(0, now()));
+  enter();
+  tap("Canvas/PlayButton");
+  tap("Canvas/AdsPanel/Box/Watch");
+  EXPECT_FALSE(shown("Canvas/AdsPanel"));
+  ASSERT_EQ(ads_.shown, std::vector<std::string>{"rewardedVideo"});
+  ASSERT_TRUE(ads_.answer(AdResult::Finished));
+  frames(1);
+  EXPECT_EQ(stored().getLivesNumber(), 5);
+  EXPECT_EQ(stored().getLivesRefillTime(), PlayerData::kRefillReferenceTicks);
+  EXPECT_EQ(textOf("Canvas/LivesSM/LivesText"), "5");
+  EXPECT_TRUE(shown("Canvas/LivesSM"));
+  EXPECT_EQ(adsEvents("Completed"), 1);
+  EXPECT_TRUE(find("Canvas/PlayButton")->getComponent<Button>()->interactable);
+
+  // The next start finds nothing pending.
+  ASSERT_TRUE(load("MainMenu"));
+  seconds(1.5);
+  EXPECT_TRUE(shown("Canvas/LivesSM"));
+  EXPECT_EQ(stored().getLivesNumber(), 5);
+}
+
+TEST_F(MainMenuTest, EveryAdvertOutcomeIsReportedOnceAndOnlyTheFinishedOneGrants) {
+  struct Case {
+    int result;
+    const char* status;
+  } cases[] = {{0, "Failed"}, {1, "Skipped"}};
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.status);
+    analytics_->events.clear();
+    save(profile(0, now()));
+    enter();
+    tap("Canvas/PlayButton");
+    tap("Canvas/AdsPanel/Box/Watch");
+    ASSERT_TRUE(ads_.answer(static_cast<AdResult>(c.result)));
+    EXPECT_EQ(stored().getLivesNumber(), 0);
+    EXPECT_EQ(adsEvents(c.status), 1);
+  }
+}
+
+TEST_F(MainMenuTest, ClosingTheOfferReportsCancelledOnceAndGrantsNothing) {
+  save(profile(0, now()));
+  ads_.ready = false;
+  enter();
+  tap("Canvas/PlayButton");
+  tap("Canvas/AdsPanel/Box/Watch");  // not ready: the offer stays
+  EXPECT_TRUE(shown("Canvas/AdsPanel"));
+  tap("Canvas/AdsPanel/Box/Close");
+  EXPECT_FALSE(shown("Canvas/AdsPanel"));
+  EXPECT_EQ(adsEvents("Cancelled"), 1);
+  EXPECT_EQ(stored().getLivesNumber(), 0);
+  EXPECT_TRUE(find("Canvas/PlayButton")->getComponent<Button>()->interactable);
+}
+
+TEST_F(MainMenuTest, AnEndedWeekIsReplacedWithoutStarsAndPaidWithThem) {
+  for (int stars : {0, 2, 3}) {
+    SCOPED_TRACE(stars);
+    PlayerData p = profile(5, PlayerData::kRefillReferenceTicks);
+    p.weekChallenge->setEndDate(DateTime::today().addDays(-3));
+    p.weekChallenge->setStars(stars);
+    p.weekChallenge->setRewardExperience(400);
+    p.weekChallenge->setRewardCoins(6);
+    save(p);
+    enter();
+    PlayerData after = stored();
+    auto counter4 = [&](const PlayerData& d) {
+      for (auto& r : d.rewards)
+        if (r.Id() == 4) return r.Score();
+      return 0;
+    };
+    if (stars == 0) {
+      EXPECT_FALSE(shown("Canvas/ChallengeRewardPanel"));
+      EXPECT_GE(after.weekChallenge->EndDate().ticks, DateTime::today().ticks) << "a new week at once";
+      continue;
+    }
+    EXPECT_TRUE(shown("Canvas/ChallengeRewardPanel"));
+    EXPECT_EQ(after.weekChallenge->Stars(), stars) << "the old week stays until the reward is taken";
+    EXPECT_EQ(counter4(after), stars == 3 ? 1 : 0);
+    int m = stars == 3 ? 4 : stars;
+    EXPECT_EQ(textOf("Canvas/ChallengeRewardPanel/Box/Exp"), std::to_string(400 * m));
+    EXPECT_EQ(textOf("Canvas/ChallengeRewardPanel/Box/Coins"), std::to_string(6 * m));
+    tap("Canvas/ChallengeRewardPanel/Box/Take");
+    PlayerData paid = stored();
+    EXPECT_EQ(paid.getCoins(), 6 * m);
+    EXPECT_EQ(paid.getExperience(), 400 * m);
+    EXPECT_EQ(paid.weekChallenge->Stars(), 0);
+    EXPECT_GE(paid.weekChallenge->EndDate().ticks, DateTime::today().ticks);
+    EXPECT_FALSE(shown("Canvas/ChallengeRewardPanel"));
+  }
+}
+
+TEST_F(MainMenuTest, DaysBeforeTodayAreMarkedGone) {
+  struct Case {
+    DateTimeParts day;
+    int gone;  // days 0 .. gone-1 are gone
+  } cases[] = {{{2026, 12, 21, 9, 0, 0}, 0},   // Monday
+               {{2026, 12, 23, 9, 0, 0}, 2},   // Wednesday
+               {{2026, 12, 27, 9, 0, 0}, 6}};  // Sunday
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.gone);
+    clock_->setLocal({2026, 12, 21, 8, 0, 0});
+    PlayerData p = profile(5, PlayerData::kRefillReferenceTicks);  // generated on the Monday
+    save(p);
+    clock_->setLocal(c.day);
+    enter();
+    auto w = stored().weekChallenge.value();
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(w.Week()[size_t(i)].Gone(), i < c.gone) << i;
+  }
+}
+
+TEST_F(MainMenuTest, TheWeekPanelShowsTodaysProgressAndGreysThePast) {
+  PlayerData p = profile(5, PlayerData::kRefillReferenceTicks);
+  auto& today = p.weekChallenge->Week()[2];  // Wednesday
+  today.Challenges()[0].setCurrentValue(1);
+  save(p);
+  enter();
+  tap("Canvas/WeekButton");
+  ASSERT_TRUE(shown("Canvas/WeekPanel"));
+  const auto& c = today.Challenges()[0];
+  EXPECT_EQ(textOf("Canvas/WeekPanel/Box/Days/Day2/Line0/Count"), "1/" + std::to_string(c.GoalValue()));
+  auto bg = [&](int d) { return find("Canvas/WeekPanel/Box/Days/Day" + std::to_string(d))->getComponent<UiImage>()->color; };
+  EXPECT_EQ(bg(0), (Color{0.5f, 0.5f, 0.5f, 1}));
+  EXPECT_NE(bg(2), bg(3)) << "today stands out";
+  EXPECT_NE(find("Canvas/WeekPanel/Box/Days/Day2/Line0/Icon")->getComponent<UiIcon>()->icon, "");
+  key("escape");
+  EXPECT_FALSE(shown("Canvas/WeekPanel"));
+  EXPECT_FALSE(shown("Canvas/ExitPanel"));
+}
+
+TEST_F(MainMenuTest, AClaimPaysSpendsTheTargetAndLightsTheBadgeUntilTaken) {
+  PlayerData p = profile(5, PlayerData::kRefillReferenceTicks);
+  RewardObject r(0);  // rounds won: 5, then 20, 80 (multiplier 4)
+  r.setScore(7);
+  p.rewards.push_back(r);
+  save(p);
+  enter();
+  EXPECT_TRUE(shown("Canvas/RewardsButton/Badge"));
+  tap("Canvas/RewardsButton");
+  const std::string e = "Canvas/RewardsPanel/Box/List/Reward0/";
+  EXPECT_TRUE(shown(e + "Claim"));
+  EXPECT_EQ(textOf(e + "Detail"), "Gana 5 rondas");
+  tap(e + "Claim");
+  PlayerData after = stored();
+  auto it = std::find_if(after.rewards.begin(), after.rewards.end(), [](auto& x) { return x.Id() == 0; });
+  ASSERT_NE(it, after.rewards.end());
+  EXPECT_EQ(it->Score(), 2);
+  EXPECT_EQ(it->Active(), 1);
+  EXPECT_EQ(after.getCoins(), 20);
+  EXPECT_EQ(after.getExperience(), 500);
+  EXPECT_FALSE(shown(e + "Claim"));
+  EXPECT_EQ(textOf(e + "Progress/Text"), "2 / 20");
+  EXPECT_EQ(textOf(e + "Detail"), "Gana 20 rondas");
+  EXPECT_FALSE(shown("Canvas/RewardsButton/Badge"));
+  EXPECT_EQ(textOf("Canvas/CoinsBox/CoinsText"), "20");
+}
+
+TEST_F(MainMenuTest, AFullResetLeavesOnlyTheFirstRunFlagAndANewWeek) {
+  PlayerData p = profile(2, PlayerData::kRefillReferenceTicks);
+  p.setCoins(999);
+  p.setLevel(7);
+  save(p);
+  prefs().setInt("sync", 1);
+  prefs().setFloat("SfxVol", 0.2f);
+  enter();
+  menu().resetPlayer();
+  ASSERT_TRUE(shown("Canvas/ModalPanel"));
+  tap("Canvas/ModalPanel/Box/Yes");
+  EXPECT_EQ(prefs().getInt("firstTime", 0), 1);
+  EXPECT_FALSE(prefs().hasKey("sync"));
+  EXPECT_FALSE(prefs().hasKey("privacy"));
+  EXPECT_FALSE(prefs().hasKey("SfxVol"));
+  PlayerData fresh = stored();
+  EXPECT_EQ(fresh.getCoins(), 0);
+  EXPECT_EQ(fresh.getLevel(), 1);
+  EXPECT_TRUE(fresh.weekChallenge.has_value());
+  EXPECT_TRUE(logged("NULL: No existe ningún challenge anterior."));
+  EXPECT_EQ(WindowsLoading::levelToLoad, "MainMenu");
+}
+
+TEST_F(MainMenuTest, DecliningTheResetKeepsTheProfile) {
+  PlayerData p = profile(2, PlayerData::kRefillReferenceTicks);
+  p.setCoins(999);
+  save(p);
+  enter();
+  menu().resetPlayer();
+  tap("Canvas/ModalPanel/Box/No");
+  EXPECT_EQ(stored().getCoins(), 999);
+  EXPECT_TRUE(logged("Evita borrar cuenta"));
+}
+
+TEST_F(MainMenuTest, TheTutorialButtonCountsAndSavesTheStatistic) {
+  save(profile(5, PlayerData::kRefillReferenceTicks));
+  enter();
+  tap("Canvas/TutorialButton");
+  EXPECT_EQ(WindowsLoading::levelToLoad, "Tutorial");
+  EXPECT_EQ(stored().StatItems().at("tutorial"), 1);
+}
+
+// Keyboard and gamepad players reach every panel's controls and leave it with the back key.
+TEST_F(MainMenuTest, EveryPanelOpensFromTheKeyboardAndTheBackKeyClosesIt) {
+  save(profile(5, PlayerData::kRefillReferenceTicks));
+  enter();
+  auto* ui = uiSystem(world());
+  auto reachable = [&](const std::string& path) {
+    auto reach = ui->reachableSelectables();
+    auto* b = find(path)->getComponent<Selectable>();
+    return std::find(reach.begin(), reach.end(), b) != reach.end();
+  };
+  struct Case {
+    const char* button;
+    const char* panel;
+    const char* inside;
+    const char* back;
+  } cases[] = {{"WeekButton", "WeekPanel", "WeekPanel/Box/Close", "escape"},
+               {"RewardsButton", "RewardsPanel", "RewardsPanel/Box/Close", "gamepad b"},
+               {"SettingsButton", "SettingsPanel", "SettingsPanel/Box/Music/Track", "escape"}};
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.panel);
+    const std::string canvas = "Canvas/";
+    ASSERT_TRUE(reachable(canvas + c.button));
+    ui->setFocus(find(canvas + c.button)->getComponent<Selectable>());
+    key("return");
+    ASSERT_TRUE(shown(canvas + c.panel));
+    EXPECT_TRUE(reachable(canvas + c.inside));
+    EXPECT_FALSE(reachable("Canvas/PlayButton")) << "the menu under the panel is out of reach";
+    key(c.back);
+    EXPECT_FALSE(shown(canvas + c.panel));
+    EXPECT_FALSE(shown("Canvas/ExitPanel"));
+    EXPECT_TRUE(find("Canvas/PlayButton")->getComponent<Button>()->interactable);
+  }
+}
+
+}  // namespace
+}  // namespace kv::testing
