@@ -62,7 +62,8 @@ void PlayerData::resetRewardScore(int id) { rewardFor(rewards, id, "resetRewardS
 bool PlayerData::resetChallengeWeek(const std::vector<std::string>& types) {
   if (weekChallenge && DateTime::today().ticks <= weekChallenge->endDate.ticks) return true;
   try {
-    ChallengeObject week(types, level);
+    // A stored level out of range would make goals of nothing or of billions.
+    ChallengeObject week(types, stored::level(level));
     weekChallenge = std::move(week);
     return true;
   } catch (const std::exception& e) {
