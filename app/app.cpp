@@ -16,6 +16,7 @@
 #include "engine/core/prefs.h"
 #include "engine/core/random.h"
 #include "engine/core/world.h"
+#include "game/profile/save_load_manager.h"
 #include "game/registry.h"
 
 #include "app/autoplay.h"
@@ -58,6 +59,20 @@ int run(const Options& opt, const std::string& argv0) {
   if (auto r = files::makeDirs(dataDir()); !r) {
     std::fprintf(stderr, "kelvora: cannot use data folder %s: %s\n", dataDir().c_str(), r.error.c_str());
     return 1;
+  }
+  // One game per data folder: a second one would save over the first one's progress.
+  files::FolderLock lock = files::FolderLock::take(dataDir());
+  if (lock.busy) {
+    if (opt.autoplay > 0) {
+      std::fprintf(stderr, "kelvora: %s; the autopilot needs a data folder of its own (use --data-dir)\n",
+                   lock.error.c_str());
+      return 1;
+    }
+    std::fprintf(stderr, "kelvora: %s; this one runs without saving progress (use --data-dir for a folder of its own)\n",
+                 lock.error.c_str());
+    SaveLoadManager::stopSaving(SaveNotice::Cause::InUse, lock.error);
+  } else if (!lock.held()) {
+    logWarn("data folder not locked: " + lock.error);  // a read-only folder: saving fails and says so
   }
   prefs().open(files::join(dataDir(), "prefs.json"));
   if (!opt.lang.empty()) prefs().setString("Language", opt.lang);

@@ -17,6 +17,7 @@
 #include "engine/core/random.h"
 #include "engine/core/world.h"
 #include "engine/physics/install.h"
+#include "game/course/course_judge.h"
 #include "game/course/modular_world_generator.h"
 #include "game/profile/save_load_manager.h"
 
@@ -171,6 +172,8 @@ int runCourseCommand(const std::vector<std::string>& args, const std::string& ar
     std::fprintf(stderr, "kelvora course: the course did not finish growing\n");
     return 1;
   }
+  // The course as the round gets it (a one-gem course was grown again above).
+  CourseVerdict verdict = judgeCourse(*gen);
   float before = rep.timeToFinishBefore;
   float budget = rep.budgetComputed ? rep.timeBudget : gen->getTime();
 
@@ -201,6 +204,7 @@ int runCourseCommand(const std::vector<std::string>& args, const std::string& ar
     j["ringMs"] = rep.ringMs;
     j["pieces"] = pieces;
     j["contentErrors"] = rep.contentErrors;
+    j["faults"] = verdict.faults;
     j["restarts"] = restarts;
     if (seed) j["seed"] = *seed;
     std::printf("%s\n", j.dump(1).c_str());
@@ -218,8 +222,10 @@ int runCourseCommand(const std::vector<std::string>& args, const std::string& ar
     if (restarts > 0)
       std::printf("restarts %d (a course with a single gem is grown again, as the round does)\n", restarts);
     if (rep.contentErrors) std::printf("content errors: %d (see the log)\n", rep.contentErrors);
+    if (verdict.ok()) std::printf("judge: no fault found (joins, headroom, start points, tile bands)\n");
+    for (auto& f : verdict.faults) std::printf("judge: %s\n", f.c_str());
   }
-  return rep.contentErrors ? 1 : 0;
+  return rep.contentErrors || !verdict.ok() ? 1 : 0;
 }
 
 }  // namespace kv::app

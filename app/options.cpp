@@ -153,6 +153,8 @@ const std::vector<OptionDef>& defs() {
          e = "--autoplay needs a number of rounds from 1, got '" + v + "'";
          return false;
        }},
+      {"--human", nullptr, "autopilot: play like a person at a keyboard (8 directions, 0.2 s reaction)",
+       [](Options& o, const std::string&, std::string&) { return o.human = true; }},
       {"--level", "L", "autopilot: player level to play at",
        [](Options& o, const std::string& v, std::string& e) {
          long l = 0;

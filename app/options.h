@@ -23,6 +23,7 @@ struct Options {
   bool stats = false;
   bool checkContent = false;
   long autoplay = -1;
+  bool human = false;  // autopilot: keyboard directions and a reaction delay, as a person plays
   std::optional<int> level;
   std::optional<float> difficulty;
   std::string logLevel;

@@ -100,6 +100,16 @@ TEST_P(AutoplayHazards, WinsMostRounds) {
 INSTANTIATE_TEST_SUITE_P(Levels, AutoplayHazards, ::testing::Values(HazardRun{3, 3, 1}, HazardRun{4, 2, 1}),
                          [](const auto& info) { return "level" + std::to_string(info.param.level); });
 
+// The human-like player (arrow keys, a reaction delay) finishes rounds by the rules and
+// wins most first-level rounds: a floor under the playability the steering must keep.
+TEST(Autoplay, HumanLikePlayerWinsMostFirstLevelRounds) {
+  Outcome r = kelvora("--headless --autoplay 3 --human --seed 1 --level 1 --data-dir '" + freshDir("human") + "'");
+  ASSERT_EQ(r.code, 0) << r.out;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(r.out, m, std::regex(R"(summary rounds=3 success=(\d+) )"))) << r.out;
+  EXPECT_GE(std::stoi(m[1]), 2) << r.out;
+}
+
 TEST(Autoplay, RefusesADifficultyOutsideTheGame) {
   Outcome r = kelvora("--headless --autoplay 1 --difficulty 7 --data-dir '" + freshDir("bad") + "'");
   EXPECT_EQ(r.code, 2) << r.out;

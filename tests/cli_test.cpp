@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <sys/wait.h>
 
+#include "engine/core/files.h"
+
 namespace {
 
 using Outcome = kv::testing::CommandResult;
@@ -107,3 +109,29 @@ TEST(Cli, HelpListsOptionsAndMissingSceneFails) {
 }
 
 }  // namespace
+
+// A second game on a data folder in use saves nothing there; the autopilot, whose
+// results would be lost, refuses to start.
+TEST(Cli, ADataFolderInUseIsNotSavedOver) {
+  auto dir = std::filesystem::temp_directory_path() / ("kv-cli-lock-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  auto held = kv::files::FolderLock::take(dir.string());
+  ASSERT_TRUE(held.held()) << held.error;
+  std::string common = " --data-dir '" + dir.string() + "' --content-dir '" + std::string(KV_SOURCE_DIR) + "/content'";
+  Outcome a = kelvora("--autoplay 1 --seed 1" + common);
+  EXPECT_EQ(a.code, 1) << a.out;
+  EXPECT_NE(a.out.find("is in use by another running game; the autopilot needs a data folder of its own"),
+            std::string::npos)
+      << a.out;
+  Outcome m = kelvora("--headless --frames 120 --scene MiniGame --seed 1" + common);
+  EXPECT_EQ(m.code, 0) << m.out;
+  EXPECT_NE(m.out.find("this one runs without saving progress"), std::string::npos) << m.out;
+  EXPECT_FALSE(std::filesystem::exists(dir / "player.sav")) << "the round start was not saved";
+  held = {};
+  Outcome free = kelvora("--headless --frames 120 --scene MiniGame --seed 1" + common);
+  EXPECT_EQ(free.code, 0) << free.out;
+  EXPECT_EQ(free.out.find("in use"), std::string::npos) << free.out;
+  EXPECT_TRUE(std::filesystem::exists(dir / "player.sav"));
+  std::filesystem::remove_all(dir);
+}

@@ -379,6 +379,9 @@ TEST(CourseTool, JsonReportAgreesWithTheRules) {
   int gems = 0;
   for (auto& p : j["pieces"]) gems += p["ring"] == 9;
   EXPECT_GE(gems, j["gems"].get<int>() > 0 ? 1 : 0);
+  // The judge found the grown course playable without a fall.
+  ASSERT_TRUE(j.contains("faults"));
+  EXPECT_TRUE(j["faults"].empty()) << j["faults"];
   // The same seed grows the same course.
   auto again = nlohmann::json::parse(kelvora("course --level 6 --difficulty 4 --seed 7 --json").out);
   EXPECT_EQ(again["pieces"], j["pieces"]);

@@ -134,5 +134,23 @@ TEST_F(RoundBallCameraBlocked, AWallPullsTheViewInButAPickupNever) {
   EXPECT_GT(blocked.z, -4);  // on the ball's side of the wall
 }
 
+// A ball that drops off the deck stays in view: the camera stops following it down above
+// the deck's level and looks down after it, instead of sinking to the deck's edge.
+TEST_F(RoundBallCameraBlocked, AFallingBallIsWatchedFromAboveTheDeck) {
+  box("Ground", "Ground", {0, 0.25f, 0}, {6, 0.5f, 40}, false);
+  begin();
+  ball->setPaused(false);
+  seconds(2);
+  ASSERT_FALSE(ball->isFalling());
+  for (int f = 0; f < 60; ++f) {
+    round::teleport(ball->gameObject(), {0, 1 - f * 0.25f, 25});
+    step();
+  }
+  ASSERT_TRUE(ball->isFalling());
+  Vec3 c = camera->transform().position(), b = ball->transform().position();
+  EXPECT_GT(c.y, 0.5f + 1.5f) << "well above the deck's top";
+  EXPECT_GT(glm::dot(camera->transform().forward(), glm::normalize(b - c)), 0.97f) << "looking at the ball";
+}
+
 }  // namespace
 }  // namespace kv::testing

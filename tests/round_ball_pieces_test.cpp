@@ -105,6 +105,30 @@ TEST_F(RoundBallPieces, RollsSmoothlyAcrossTheSeamsOfRealPieces) {
   EXPECT_FALSE(ball->isFalling());
 }
 
+// Let go of the keys and the ball settles: on the deck it sheds its speed within a few
+// metres; rolled off the end it falls at full pace (the drag is horizontal and on the
+// ground only).
+TEST_F(RoundBallPieces, LetGoItSettlesOnTheDeckButFallsAtFullPace) {
+  for (int i = 0; i < 3; ++i) place("pieces/Straight", {0, 0, i * 8.f});
+  realBall({0, 1.5f, -2});
+  saveProfile(PlayerData{});
+  ball->setPaused(false);
+  seconds(1);
+  round::setVelocity(ball->gameObject(), {0, 0, 5});
+  float from = pos().z;
+  seconds(3);
+  EXPECT_LT(glm::length(vel()), 0.3f);
+  EXPECT_LT(pos().z - from, 6.f) << "a coast at 5 m/s ends within a few metres";
+  EXPECT_FALSE(ball->isFalling());
+
+  round::teleport(ball->gameObject(), {0, 1.5f, 19});
+  round::setVelocity(ball->gameObject(), {0, 0, 3});
+  for (int f = 0; f < 200 && pos().y > -2; ++f) step();
+  seconds(0.5);
+  // Half a second after leaving the deck the fall is as fast as gravity makes it.
+  EXPECT_LT(vel().y, -4.f);
+}
+
 TEST_F(RoundBallPieces, ClimbsAndDescendsRampsAndLandsCleanly) {
   place("pieces/Straight", {0, 0, 0});
   place("pieces/RampUp", {0, 0, 8});
@@ -175,7 +199,9 @@ TEST_F(RoundBallPieces, SpeedStripPushesTheBallAlongIt) {
   place("pieces/Straight", {0, 0, -8});
   place("pieces/hazard_Fast", {0, 0, 0});
   place("pieces/Straight", {0, 0, 8});
-  realBall({0, 1.5f, -6});
+  // Rolled gently onto the strip from just before it: the rolling drag ends a coast
+  // within a couple of metres.
+  realBall({0, 1.5f, -3.8f});
   ball->setPaused(false);
   seconds(1);
   round::setVelocity(ball->gameObject(), {0, 0, 2});

@@ -92,20 +92,23 @@ TEST_F(RoundBallPlacement, TwoPlatformsAlwaysStartOnTheFirst) {
   EXPECT_EQ(text(ball->countText), "0/1");
 }
 
-TEST_F(RoundBallPlacement, CameraAimsFromTheAnchorSide) {
-  struct Case {
-    float yaw;
-    float angle;
-  } cases[] = {{0, 0}, {180, -180}, {90, 90}, {270, 90}, {100, -100}};
+// The camera starts on the anchor's side of the start platform, whatever the platform's
+// yaw: the first frame jumps there without easing. (An unsigned angle chosen by the yaw
+// mirrored it for yaws such as 100 and 270, putting the camera over the course and the
+// view off the back of the platform.)
+TEST_F(RoundBallPlacement, CameraStartsOnTheAnchorSideAtEveryYaw) {
   saveProfile(PlayerData{});
   buildBall();
-  for (auto& c : cases) {
+  for (float yaw : {0.f, 45.f, 90.f, 100.f, 180.f, 225.f, 270.f, 300.f}) {
     camera->transform().setPosition({0, 4, -7});
-    generator(2, c.yaw);
+    generator(2, yaw);
     gen->locatePlayer();
     step();
-    // The first frame jumps to the requested angle without easing.
-    EXPECT_NEAR(camera->getTurnAngle(), c.angle, 0.05f) << "yaw " << c.yaw;
+    Vec3 b = ball->transform().position();
+    Vec3 anchor = platform(0)->transform().find("camAnchor")->position();
+    Vec3 toAnchor = anchor - platform(0)->transform().position(), toCam = camera->transform().position() - b;
+    toAnchor.y = toCam.y = 0;
+    EXPECT_GT(glm::dot(glm::normalize(toAnchor), glm::normalize(toCam)), 0.99f) << "yaw " << yaw;
     world.destroy(&gen->gameObject());
     step();
   }

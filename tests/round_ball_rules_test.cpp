@@ -231,6 +231,55 @@ TEST_F(RoundBallRules, LosingTheLastLifeEndsWithDeadsAndGivesTheLifeBack) {
   EXPECT_EQ(ball->getDeads(), 1);
 }
 
+// What others store during the round (the course generator adapts the difficulty
+// after the ball was made; the result counters) survives every save of the ball.
+TEST_F(RoundBallRules, TheBallsSavesKeepWhatOthersStoredMeanwhile) {
+  PlayerData p;
+  p.livesNumber = 2;
+  saveProfile(p);
+  GameObject* b = world.createObject("Player", nullptr, true);
+  b->tag = "Player";
+  ball = b->addComponent<PlayerController>();
+  world.finishBuilding(*b);  // the ball has read the profile
+  PlayerData adapted = stored();
+  adapted.difficulty = 3;
+  adapted.roundsWining = 0;
+  adapted.roundsLosing = 4;
+  saveProfile(adapted);  // as the course generator does when it starts
+  step();                // the ball starts: stakes a life
+  auto kept = [&](const char* after) {
+    PlayerData s = stored();
+    EXPECT_EQ(s.difficulty, 3) << after;
+    EXPECT_EQ(s.roundsLosing, 4) << after;
+  };
+  kept("staking a life");
+  EXPECT_EQ(stored().livesNumber, 1);
+  ball->setTimeLeft(100);
+  ball->setItemsToTake(2);
+  ball->setLowestPoint(0);
+  start();
+  step();
+  ball->speedBooster();
+  kept("a speed booster");
+  ball->shield();
+  kept("a shield");
+  ball->jumpBooster();
+  kept("a jump");
+  EXPECT_EQ(stored().boosterSpeed, 9);
+  EXPECT_EQ(stored().boosterShield, 9);
+  ball->transform().setPosition({0, -50, 0});
+  step();
+  kept("a fall");
+  EXPECT_EQ(stat("voidFalls"), 1);
+  seconds(4);  // back on the course
+  ball->transform().setPosition({0, -50, 0});
+  step();
+  ASSERT_TRUE(ball->isGameOver());
+  EXPECT_EQ(ball->getWayToEnd(), "deads");
+  kept("the out-of-lives save");
+  EXPECT_EQ(stored().livesNumber, 0);
+}
+
 TEST_F(RoundBallRules, TimeOutInTheFrameOfTheLastLifeKeepsTimeOutAndTheLife) {
   PlayerData p;
   p.livesNumber = 1;

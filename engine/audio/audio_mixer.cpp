@@ -9,6 +9,7 @@
 #include "engine/audio/audio_source.h"
 #include "engine/audio/synth.h"
 #include "engine/core/files.h"
+#include "engine/core/json_depth.h"
 #include "engine/core/log.h"
 
 namespace kv {
@@ -16,7 +17,10 @@ namespace kv {
 namespace {
 constexpr float kSilentDb = -80;
 float dbToGain(float db) { return db <= kSilentDb ? 0.f : std::pow(10.f, db / 20.f); }
-Json parseLenient(const std::string& text) { return Json::parse(text, nullptr, false, true); }
+Json parseLenient(const std::string& text) {
+  if (!jsonDepthWithin(text)) return Json(Json::value_t::discarded);
+  return Json::parse(text, nullptr, false, true);
+}
 std::map<std::string, std::shared_ptr<const AudioClip>>& clipCache() {
   static std::map<std::string, std::shared_ptr<const AudioClip>> c;  // synthesis is costly; share per process
   return c;

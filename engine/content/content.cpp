@@ -5,11 +5,16 @@
 #include <filesystem>
 
 #include "engine/core/files.h"
+#include "engine/core/json_depth.h"
 #include "engine/core/log.h"
 
 namespace kv {
 
 Json parseJsonWithComments(const std::string& text, std::string* error) {
+  if (!jsonDepthWithin(text)) {
+    if (error) *error = jsonTooDeepMessage();
+    return Json(Json::value_t::discarded);
+  }
   try {
     return Json::parse(text, nullptr, true, true);
   } catch (const std::exception& e) {
@@ -289,8 +294,8 @@ Content::Content(World& world, const ComponentRegistry& registry, std::string di
     : world_(world), registry_(registry), dir_(std::move(dir)) {}
 
 void Content::reportError(const std::string& e) {
-  logError("content: " + e);
-  if (errors_.size() < 1000) errors_.push_back(e);
+  if (logErrors_) logError("content: " + e);
+  if (errors_.size() < errorLimit_) errors_.push_back(e);
 }
 
 const Blueprint* Content::blueprint(const std::string& key) {
@@ -374,7 +379,12 @@ bool Content::buildScene(World& world, const std::string& name) {
     reportError(file + ": " + err);
     return false;
   }
-  Json j = parseJsonWithComments(*text, &err);
+  return buildSceneFromText(world, file, *text);
+}
+
+bool Content::buildSceneFromText(World& world, const std::string& file, const std::string& text) {
+  std::string err;
+  Json j = parseJsonWithComments(text, &err);
   if (j.is_discarded()) {
     reportError(file + ": " + err);
     return false;

@@ -49,11 +49,17 @@ class Content {
 
   // Builds content/scenes/<name>.json into the world (the World's scene builder).
   bool buildScene(World& world, const std::string& name);
+  // The same from text already read; `file` names it in errors.
+  bool buildSceneFromText(World& world, const std::string& file, const std::string& text);
 
   // Every content error met so far (the content check reads them).
+  // Errors past the limit (1000 by default) are logged but not kept.
   const std::vector<std::string>& errors() const { return errors_; }
   void clearErrors() { errors_.clear(); }
+  void setErrorLimit(size_t n) { errorLimit_ = n; }
   void reportError(const std::string& e);
+  // Off: errors are only collected, not logged (the content check prints its own list).
+  void setLogErrors(bool on) { logErrors_ = on; }
 
  private:
   friend class Builder;
@@ -62,6 +68,8 @@ class Content {
   std::string dir_;
   std::map<std::string, std::unique_ptr<Blueprint>> cache_;
   std::vector<std::string> errors_;
+  size_t errorLimit_ = 1000;
+  bool logErrors_ = true;
 };
 
 // Parses JSON with comments; nullopt-like discarded value and the reason on failure.

@@ -1,6 +1,8 @@
 // Clock, files, preferences, random and rounding: the conventions the game relies on.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "engine/core/clock.h"
@@ -90,6 +92,84 @@ TEST(Files, AtomicWriteKeepsTheOldFileWhenAnyStageFails) {
   std::string err;
   EXPECT_FALSE(files::readFile(files::join(dir, "missing"), &err));
   EXPECT_FALSE(err.empty());
+}
+
+// Only regular files are read, and a pipe, folder or device never blocks the reader.
+TEST(Files, ReadTellsMissingTooLargeAndSpecialFilesApart) {
+  std::string dir = tempDir("files-read");
+  std::string fifo = files::join(dir, "pipe");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  std::string big = files::join(dir, "big");
+  ASSERT_TRUE(files::writeFileAtomic(big, std::string(100, 'x')));
+  using S = files::ReadResult::Status;
+  struct Case {
+    std::string path;
+    size_t max;
+    S status;
+    const char* says;
+  } cases[] = {
+      {big, 100, S::Ok, ""},
+      {big, 99, S::TooLarge, "larger than 99 bytes"},
+      {files::join(dir, "missing"), 100, S::Missing, "No such file"},
+      {fifo, 100, S::Unreadable, "is a pipe, not a regular file"},
+      {dir, 100, S::Unreadable, "is a folder, not a regular file"},
+      {"/dev/zero", 100, S::Unreadable, "is a special file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    files::ReadResult r = files::read(c.path, c.max);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_NE(r.error.find(c.says), std::string::npos) << r.error;
+    EXPECT_EQ(r.bytes.size(), c.status == S::Ok ? 100u : 0u);
+  }
+  std::string err;
+  EXPECT_FALSE(files::readFile(fifo, &err));
+  EXPECT_NE(err.find("not a regular file"), std::string::npos);
+  // A read error on a regular file.
+  files::setFaultHookForTesting([](std::string_view s) { return s != "read"; });
+  EXPECT_EQ(files::read(big).status, S::Unreadable);
+  files::setFaultHookForTesting(nullptr);
+
+  // A preference file that is a pipe gives defaults at once.
+  Prefs p;
+  p.open(fifo);
+  EXPECT_EQ(p.getInt("Lives", 5), 5);
+}
+
+TEST(Files, NoReplaceRenameAndCopyKeepWhatIsThere) {
+  std::string dir = tempDir("files-keep");
+  std::string a = files::join(dir, "a"), b = files::join(dir, "b"), c = files::join(dir, "c");
+  ASSERT_TRUE(files::writeFileAtomic(a, "A"));
+  ASSERT_TRUE(files::writeFileAtomic(b, "B"));
+  EXPECT_FALSE(files::renameNew(a, b));
+  EXPECT_FALSE(files::copyNew(a, b));
+  EXPECT_EQ(files::readFile(b).value_or(""), "B");
+  EXPECT_TRUE(files::copyNew(a, c));
+  EXPECT_EQ(files::readFile(c).value_or(""), "A");
+  EXPECT_EQ(files::readFile(a).value_or(""), "A");
+  ASSERT_TRUE(files::removeFile(c));
+  EXPECT_TRUE(files::renameNew(a, c));
+  EXPECT_FALSE(files::exists(a));
+  EXPECT_EQ(files::readFile(c).value_or(""), "A");
+}
+
+TEST(Files, OneFolderLockAtATime) {
+  std::string dir = tempDir("files-lock");
+  {
+    auto first = files::FolderLock::take(dir);
+    ASSERT_TRUE(first.held()) << first.error;
+    auto second = files::FolderLock::take(dir);
+    EXPECT_FALSE(second.held());
+    EXPECT_TRUE(second.busy);
+    EXPECT_NE(second.error.find("in use by another running game"), std::string::npos);
+    auto moved = std::move(first);
+    EXPECT_TRUE(moved.held());
+    EXPECT_FALSE(files::FolderLock::take(dir).held());
+  }
+  EXPECT_TRUE(files::FolderLock::take(dir).held()) << "released with its holder";
+  auto nowhere = files::FolderLock::take(files::join(dir, "no/such/folder"));
+  EXPECT_FALSE(nowhere.held());
+  EXPECT_FALSE(nowhere.busy);
 }
 
 TEST(Prefs, TypedValuesSurviveReopenAndDamagedFileFallsBackToDefaults) {

@@ -250,11 +250,14 @@ std::vector<GameObject*> World::roots() const {
 // ---- scenes ----
 
 void World::unloadScene() {
+  // One sweep for all roots: a sweep walks every object, so one per root made unloading
+  // a scene of many roots quadratic.
   for (auto* r : roots())
     if (!r->kept_) {
       if (r->activeInHierarchy()) deactivateTree(*r);
-      destroyNow(*r);
+      markDestroyed(*r);
     }
+  processDestroyed();
 }
 
 bool World::loadSceneNow(const std::string& name) {

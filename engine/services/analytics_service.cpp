@@ -1,11 +1,13 @@
 #include "engine/services/analytics_service.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/clock.h"
@@ -39,22 +41,67 @@ std::string LocalAnalyticsService::toJsonLine(const AnalyticsEvent& event, int64
   return line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }
 
+namespace {
+LocalAnalyticsService::WriteHook& writeHook() {
+  static LocalAnalyticsService::WriteHook h;
+  return h;
+}
+
+ssize_t writeSome(int fd, const char* data, size_t size) {
+  if (auto& h = writeHook()) return h(fd, data, size);
+  return ::write(fd, data, size);
+}
+
+// Writes all of `bytes` or reports why not.
+bool writeAll(int fd, std::string_view bytes, std::string& why) {
+  while (!bytes.empty()) {
+    ssize_t n = writeSome(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      why = n < 0 ? std::strerror(errno) : "nothing written";
+      return false;
+    }
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+}  // namespace
+
+void LocalAnalyticsService::setWriteHookForTesting(WriteHook hook) { writeHook() = std::move(hook); }
+
 void LocalAnalyticsService::logEvent(const AnalyticsEvent& event) {
   if (path_.empty()) path_ = files::join(dataDir(), "analytics.jsonl");
-  std::string line = toJsonLine(event, clock().utcTicks());
-  int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  append(toJsonLine(event, clock().utcTicks()));
+}
+
+bool LocalAnalyticsService::append(const std::string& line) {
+  struct stat st {};
+  if (::stat(path_.c_str(), &st) == 0 && st.st_size > 0 &&
+      static_cast<size_t>(st.st_size) + line.size() > maxBytes_) {
+    std::string older = path_ + ".1";
+    if (::rename(path_.c_str(), older.c_str()) != 0)
+      logWarn("analytics: cannot rotate " + path_ + ": " + std::strerror(errno));
+  }
+  int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   if (fd < 0) {
     logWarn("analytics: cannot open " + path_ + ": " + std::strerror(errno));
-    return;
+    return false;
   }
-  // One write per line: O_APPEND keeps lines whole even if two processes share the file.
-  ssize_t n;
-  do {
-    n = ::write(fd, line.data(), line.size());
-  } while (n < 0 && errno == EINTR);
-  if (n != static_cast<ssize_t>(line.size()))
-    logWarn("analytics: cannot write " + path_ + ": " + (n < 0 ? std::strerror(errno) : "short write"));
+  off_t start = ::lseek(fd, 0, SEEK_END);
+  std::string bytes = line;
+  // A line left unfinished by a crash ends here, so the new one starts on its own line.
+  char last = '\n';
+  if (start > 0 && ::pread(fd, &last, 1, start - 1) == 1 && last != '\n') bytes.insert(bytes.begin(), '\n');
+  std::string why;
+  bool ok = writeAll(fd, bytes, why);
+  if (!ok) {
+    // Cut the part written back off: the file keeps whole lines only.
+    if (start >= 0 && ::ftruncate(fd, start) != 0)
+      why += std::string("; cannot cut the partial line back off: ") + std::strerror(errno);
+    logWarn("analytics: cannot write " + path_ + ": " + why);
+  }
   ::close(fd);
+  return ok;
 }
 
 namespace {

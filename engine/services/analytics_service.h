@@ -3,6 +3,7 @@
 // event to analytics.jsonl in the data folder. Sending never fails towards the caller.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,17 +63,28 @@ class NullAnalyticsService final : public AnalyticsService {
 };
 
 // Appends {"time":..., "event":..., "params":[{"name":..., "text"|"int64"|"int32": v}, ...]}
-// as one line per event to a file, opened and closed per event.
+// as one line per event to a file, opened and closed per event. Only whole lines stay in
+// the file: a failed or short write is cut back off. Once the file would pass maxBytes it
+// becomes "<path>.1" (replacing the older one) and a new file starts.
 class LocalAnalyticsService final : public AnalyticsService {
  public:
+  static constexpr size_t kDefaultMaxBytes = 1u << 20;  // a few thousand rounds
   // Empty path: analytics.jsonl in the data folder, resolved at the first event.
-  explicit LocalAnalyticsService(std::string path = {}) : path_(std::move(path)) {}
+  explicit LocalAnalyticsService(std::string path = {}, size_t maxBytes = kDefaultMaxBytes)
+      : path_(std::move(path)), maxBytes_(maxBytes) {}
   using AnalyticsService::logEvent;
   void logEvent(const AnalyticsEvent& event) override;
   static std::string toJsonLine(const AnalyticsEvent& event, int64_t utcTicks);
 
+  // Test hook standing in for write(2): return what write would (a short count, or -1
+  // with errno set). nullptr restores the real call.
+  using WriteHook = std::function<long(int fd, const char* data, size_t size)>;
+  static void setWriteHookForTesting(WriteHook hook);
+
  private:
+  bool append(const std::string& line);
   std::string path_;
+  size_t maxBytes_;
 };
 
 // The process-wide service (a LocalAnalyticsService unless one is installed);

@@ -241,17 +241,13 @@ Vec2 UiText::preferredSize() const {
   return {w, lh * lines.size()};
 }
 
-void UiText::draw(UiDrawList& list, const UiFrame& f, const Vec4& clip) {
-  UiSystem* s = ui(*this);
-  Color c = drawColor();
-  if (!s || text.empty() || c.a <= 0.001f) {
-    lines_ = 0;
-    shownSize_ = fontSize;
-    return;
-  }
-  FontAtlas& font = s->font();
+const UiText::Layout& UiText::layoutFor(FontAtlas& font, const Rect& r) {
+  Layout& c = layout_;
+  if (c.valid && c.text == text && c.fontSize == fontSize && c.minSize == minSize && c.lineSpacing == lineSpacing &&
+      c.width == r.width && c.height == r.height && c.bold == bold && c.wrap == wrap && c.bestFit == bestFit &&
+      c.atlasVersion == font.texture().version)
+    return c;
   std::u32string str = decodeUtf8(text);
-  Rect r = f.rect;
   float size = fontSize;
   std::vector<Line> lines;
   float lineH = 0;
@@ -265,10 +261,57 @@ void UiText::draw(UiDrawList& list, const UiFrame& f, const Vec4& clip) {
     if (!bestFit || fits || size <= minSize) break;
     size = std::max(minSize, size - 1);
   }
-  shownSize_ = size;
-  lines_ = static_cast<int>(lines.size());
   float k = size / FontAtlas::kBakeSize;
-  float blockH = lineH * lines.size();
+  c.lines.clear();
+  c.lines.reserve(lines.size());
+  for (auto& l : lines) {
+    LaidLine out;
+    out.width = l.width;
+    out.quads.reserve(l.text.size());
+    float x = 0;
+    for (size_t i = 0; i < l.text.size(); ++i) {
+      const Glyph& g = font.glyph(l.text[i], bold);
+      if (g.valid && g.x1 > g.x0)
+        out.quads.push_back({Vec2(x, 0) + Vec2(g.x0, g.y0) * k, Vec2(x, 0) + Vec2(g.x1, g.y1) * k,
+                             {g.u0, g.v0, g.u1, g.v1}});
+      x += g.advance * k;
+      if (i + 1 < l.text.size()) x += font.kern(l.text[i], l.text[i + 1], bold) * k;
+    }
+    c.lines.push_back(std::move(out));
+  }
+  c.text = text;
+  c.fontSize = fontSize;
+  c.minSize = minSize;
+  c.lineSpacing = lineSpacing;
+  c.width = r.width;
+  c.height = r.height;
+  c.bold = bold;
+  c.wrap = wrap;
+  c.bestFit = bestFit;
+  c.size = size;
+  c.lineH = lineH;
+  // Laying out may have packed new glyphs; what is cached matches the atlas as it is now.
+  c.atlasVersion = font.texture().version;
+  c.valid = true;
+  return c;
+}
+
+void UiText::draw(UiDrawList& list, const UiFrame& f, const Vec4& clip) {
+  UiSystem* s = ui(*this);
+  Color c = drawColor();
+  if (!s || text.empty() || c.a <= 0.001f) {
+    lines_ = 0;
+    shownSize_ = fontSize;
+    return;
+  }
+  FontAtlas& font = s->font();
+  Rect r = f.rect;
+  const Layout& lay = layoutFor(font, r);
+  shownSize_ = lay.size;
+  lines_ = static_cast<int>(lay.lines.size());
+  float k = lay.size / FontAtlas::kBakeSize;
+  float lineH = lay.lineH;
+  float blockH = lineH * lay.lines.size();
   int col = static_cast<int>(alignment) % 3, row = static_cast<int>(alignment) / 3;
   float top = row == 0 ? r.y + r.height : row == 1 ? r.y + (r.height + blockH) / 2 : r.y + blockH;
   // Baseline of the first line: the ascent below the top, with the line gap split.
@@ -278,7 +321,7 @@ void UiText::draw(UiDrawList& list, const UiFrame& f, const Vec4& clip) {
   bool axisAligned = std::fabs(f.toScreen[0][1]) < 1e-4f && std::fabs(f.toScreen[1][0]) < 1e-4f;
   auto drawPass = [&](Vec2 offset, Color col4) {
     float y = baseline;
-    for (auto& l : lines) {
+    for (auto& l : lay.lines) {
       float x = col == 0 ? r.x : col == 1 ? r.x + (r.width - l.width) / 2 : r.x + r.width - l.width;
       Vec2 pen(x + offset.x, y + offset.y);
       if (axisAligned && px > 0) {
@@ -286,15 +329,8 @@ void UiText::draw(UiDrawList& list, const UiFrame& f, const Vec4& clip) {
         Vec2 snapped = glm::round(sp);
         pen += (snapped - sp) / px;
       }
-      for (size_t i = 0; i < l.text.size(); ++i) {
-        const Glyph& g = font.glyph(l.text[i], bold);
-        if (g.valid && g.x1 > g.x0) {
-          Vec2 lo = pen + Vec2(g.x0, g.y0) * k, hi = pen + Vec2(g.x1, g.y1) * k;
-          pushRect(list, f.toScreen, lo, hi, {g.u0, g.v0, g.u1, g.v1}, col4, UiDrawList::kFont, clip);
-        }
-        pen.x += g.advance * k;
-        if (i + 1 < l.text.size()) pen.x += font.kern(l.text[i], l.text[i + 1], bold) * k;
-      }
+      for (const GlyphQuad& q : l.quads)
+        pushRect(list, f.toScreen, pen + q.lo, pen + q.hi, q.uv, col4, UiDrawList::kFont, clip);
       y -= lineH;
     }
   };

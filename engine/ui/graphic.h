@@ -3,6 +3,7 @@
 // the canvas groups above it.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "engine/core/object.h"
 #include "engine/ui/rect_transform.h"
@@ -81,6 +82,28 @@ class UiText : public UiGraphic {
   Vec2 preferredSize() const;
 
  private:
+  // The laid-out text, kept until the text, a setting, the rectangle's size or the glyph
+  // atlas changes: wrapping and best fit walk every character, so doing it per frame made
+  // a long text cost tens of milliseconds a frame.
+  struct GlyphQuad {
+    Vec2 lo, hi;  // relative to the line's pen on the baseline, local units
+    Vec4 uv;
+  };
+  struct LaidLine {
+    float width = 0;
+    std::vector<GlyphQuad> quads;
+  };
+  struct Layout {
+    std::string text;
+    float fontSize = 0, minSize = 0, lineSpacing = 0, width = -1, height = -1;
+    bool bold = false, wrap = false, bestFit = false;
+    uint64_t atlasVersion = 0;
+    bool valid = false;
+    float size = 0, lineH = 0;
+    std::vector<LaidLine> lines;
+  };
+  const Layout& layoutFor(class FontAtlas& font, const Rect& r);
+  Layout layout_;
   float shownSize_ = 0;
   int lines_ = 0;
 };

@@ -280,6 +280,76 @@ TEST_F(UiFixture, TextInAllThreeLanguagesProducesGlyphQuads) {
   EXPECT_LT(text->shownFontSize(), 60);
 }
 
+// Text is laid out once and kept: what is drawn must still follow every change of the
+// text, its settings and the glyph atlas (which repacks every glyph when it grows).
+TEST_F(UiFixture, KeptTextLayoutFollowsTextSettingsAndAtlasChanges) {
+  auto* o = world.createObject("Label", &canvas->transform());
+  o->addComponent<RectTransform>()->sizeDelta = {1600, 300};
+  auto* text = o->addComponent<UiText>();
+  text->fontSize = 50;
+  auto& font = uiSystem(world)->font();
+  // The label's glyph quads match the current atlas, character for character.
+  auto expectDrawn = [&](const char* when) {
+    SCOPED_TRACE(when);
+    std::vector<const UiQuad*> quads;
+    for (auto& q : uiDrawList(world).quads)
+      if (q.texture == UiDrawList::kFont) quads.push_back(&q);
+    std::u32string chars;
+    for (char32_t ch : decodeUtf8(text->text))
+      if (ch != U' ') chars += ch;
+    ASSERT_GE(quads.size(), chars.size());
+    for (size_t i = 0; i < chars.size(); ++i) {
+      const Glyph& g = font.glyph(chars[i], text->bold);
+      EXPECT_FLOAT_EQ(quads[i]->uv[0].x, g.u0) << "glyph " << i;
+      EXPECT_FLOAT_EQ(quads[i]->uv[2].y, g.v0) << "glyph " << i;
+    }
+  };
+  text->text = "abc def";
+  frame();
+  expectDrawn("first layout");
+  float width = 0;
+  for (auto& q : uiDrawList(world).quads) width = std::max(width, q.pos[1].x);
+  text->text = "xyz uvw";  // same length, other letters
+  frame();
+  expectDrawn("text changed");
+  text->bold = true;
+  frame();
+  expectDrawn("bold");
+  text->bold = false;
+  text->fontSize = 100;
+  frame();
+  float wider = 0;
+  for (auto& q : uiDrawList(world).quads) wider = std::max(wider, q.pos[1].x);
+  EXPECT_GT(wider - 640, 1.5f * (width - 640)) << "a larger size is laid out again";
+  // Another label brings hundreds of new letters: the atlas grows and repacks them all.
+  uint64_t before = font.texture().version;
+  int heightBefore = font.texture().height;
+  std::string many;
+  auto utf8 = [&](char32_t cp) {
+    if (cp < 0x800) {
+      many += char(0xC0 | (cp >> 6));
+    } else {
+      many += char(0xE0 | (cp >> 12));
+      many += char(0x80 | ((cp >> 6) & 0x3F));
+    }
+    many += char(0x80 | (cp & 0x3F));
+  };
+  for (char32_t cp = 0x100; cp < 0x530; ++cp) utf8(cp);
+  for (char32_t cp = 0x1E00; cp < 0x2300; ++cp) utf8(cp);
+  for (bool bold : {false, true}) {
+    auto* other = world.createObject("Other", &canvas->transform());
+    other->addComponent<RectTransform>()->sizeDelta = {1600, 300};
+    auto* t = other->addComponent<UiText>();
+    t->text = many;
+    t->bold = bold;
+  }
+  frame();
+  EXPECT_GT(font.texture().version, before);
+  EXPECT_GT(font.texture().height, heightBefore) << "the atlas did not grow: pick more letters";
+  frame();
+  expectDrawn("after the atlas grew");
+}
+
 TEST_F(UiFixture, FilledImagesDrawTheirShare) {
   auto* o = panel("Bar", {0, 0}, {600, 60});
   auto* img = o->getComponent<UiImage>();

@@ -14,7 +14,7 @@
 #include "game/profile/analytics.h"
 #include "game/profile/save_load_manager.h"
 #include "game/results/scene_exit.h"
-#include "game/profile/stored_values.h"
+#include "game/profile/value_ranges.h"
 
 namespace kv {
 namespace {
@@ -111,14 +111,13 @@ void PlayerController::onStart() {
     leaveSceneTo(world(), WindowsLoading::MAIN);
     return;
   } else {
-    playerData.increaseStatItem("lostRounds");
-    loseLive();
+    loseLive("lostRounds");
     showBooster(boosterSpeedText, playerData.boosterSpeed);
     showBooster(boosterJumpText, playerData.boosterJump);
     showBooster(boosterShieldText, playerData.boosterShield);
   }
   changePlayerSfxVolume();
-  round::stop(&gameObject(), "complex");
+  round::stopComplex(&gameObject(), "complex");
   Analytics::eventLevelStart();
 }
 
@@ -128,8 +127,19 @@ void PlayerController::saveProfile() {
   if (auto r = SaveLoadManager::SavePrefs(playerData); !r) logWarn("Ball: profile not saved: " + r.error);
 }
 
-void PlayerController::loseLive() {
+// Others save the profile during the round (the course generator adapts the difficulty
+// after the ball was made, pickups save their own copy): every save of the ball starts
+// from what is stored, so it never writes an older copy back.
+void PlayerController::reloadProfile() {
+  if (auto p = SaveLoadManager::LoadPrefs()) playerData = std::move(*p);
+}
+
+void PlayerController::loseLive() { loseLive(nullptr); }
+
+void PlayerController::loseLive(const char* alsoCount) {
   if (tutorialMode) return;
+  reloadProfile();
+  if (alsoCount) playerData.increaseStatItem(alsoCount);
   playerData.livesNumber = stored::add(playerData.livesNumber, -1);
   playerData.livesRefillTime = clock().localTicks();
   playerData.increaseStatItem("lostLives");
@@ -311,6 +321,12 @@ void PlayerController::onFixedStep() {
         if (shieldPanel) shieldPanel->setActive(false);
       }
     }
+
+    if (rollingDrag > 0 && grounding) {
+      Vec3 v = round::velocity(self);
+      float k = std::exp(-rollingDrag * dt);
+      round::setVelocity(self, {v.x * k, v.y, v.z * k});
+    }
   }
 
   if (measure) {
@@ -330,6 +346,7 @@ GameObject* PlayerController::hintOf(GameObject* counter) {
 }
 
 void PlayerController::jumpBooster() {
+  if (!tutorialMode) reloadProfile();
   if (playerData.boosterJump <= 0 && !tutorialMode) {
     round::setInteractable(boosterJumpButton, false);
     return;
@@ -348,6 +365,7 @@ void PlayerController::jumpBooster() {
 }
 
 void PlayerController::speedBooster() {
+  if (!tutorialMode) reloadProfile();
   if (playerData.boosterSpeed <= 0 && !tutorialMode) {
     round::setInteractable(boosterSpeedButton, false);
     return;
@@ -373,6 +391,7 @@ void PlayerController::shield() {
     return;
   }
   if (shieldWaitingOn || isDying) return;
+  if (!tutorialMode) reloadProfile();
   if (playerData.boosterShield > 0 || tutorialMode) {
     startRoutine(hintPanel(boosterShieldText));
     round::play(&gameObject(), "shieldOn");
@@ -442,9 +461,12 @@ void PlayerController::onFrame() {
 
   if (playerData.livesNumber < 0 && !tutorialMode && !developerMode) {
     if (!gameOver) {
-      playerData.livesNumber += 1;
-      playerData.livesRefillTime = clock().localTicks();
-      saveProfile();
+      reloadProfile();
+      if (playerData.livesNumber < 0) {
+        playerData.livesNumber += 1;
+        playerData.livesRefillTime = clock().localTicks();
+        saveProfile();
+      }
       wayToEnd = "deads";
       GameOver();
     } else {
@@ -467,10 +489,13 @@ void PlayerController::respawn() {
   loadingCheckPoint = true;
   if (checkpointPlatform) checkpointPlatform->startCheckpoint();
   deads += 1;
-  playerData.increaseStatItem(deadElectric ? "electricDeath" : "voidFalls");
+  const char* cause = deadElectric ? "electricDeath" : "voidFalls";
   deadElectric = false;
   isDying = false;
-  if (!tutorialMode && !developerMode) loseLive();
+  if (!tutorialMode && !developerMode)
+    loseLive(cause);
+  else
+    playerData.increaseStatItem(cause);
   round::teleport(gameObject(), checkpoint);
   round::setVelocity(gameObject(), Vec3(0));
   round::setAngularVelocity(gameObject(), Vec3(0));

@@ -57,6 +57,9 @@ class PlayerController : public Component {
   float lowesPointOffset = 20;
   float checkPointTimeLeft = 3;
   float maxSpeed = 8;
+  // Horizontal speed shed per second while the ball touches the ground (0: none), so it
+  // settles soon after the keys are let go; falls and jumps keep their pace.
+  float rollingDrag = 0;
   int xtraTime = 15;
   GameObject *timeText = nullptr, *countText = nullptr, *livesText = nullptr, *winText = nullptr,
              *debugText = nullptr, *speedText = nullptr;
@@ -147,6 +150,8 @@ class PlayerController : public Component {
   void respawn();
   void showBooster(GameObject* text, int count);
   void saveProfile();
+  void reloadProfile();
+  void loseLive(const char* alsoCount);
   void recordPickup(const std::string& stat, int reward, const std::string& challenge);
   static GameObject* hintOf(GameObject* counter);
 

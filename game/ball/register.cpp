@@ -45,6 +45,7 @@ void registerBallComponents(ComponentRegistry& reg) {
       .field("lowesPointOffset", &P::lowesPointOffset)
       .field("checkPointTimeLeft", &P::checkPointTimeLeft)
       .field("maxSpeed", &P::maxSpeed)
+      .field("rollingDrag", &P::rollingDrag)
       .field("xtraTime", &P::xtraTime)
       .field("timeText", &P::timeText)
       .field("countText", &P::countText)

@@ -200,6 +200,16 @@ void CameraController::onLateFrame() {
     rig.setPosition(G.position());
     rig.setRotation(G.rotation());
   }
+
+  PlayerController* pc = ball();
+  bool offCourse = pc && pc->isFalling() && !pc->isGrounding() && !pc->isLoadingCheckPoint();
+  if (!offCourse || !groundSeen_) {
+    if (pc && !pc->isFalling()) groundY_ = B.y, groundSeen_ = true;
+  } else if (float floor = groundY_ + fallViewLift; rig.position().y < floor && B.y < groundY_) {
+    Vec3 at = rig.position();
+    rig.setPosition({at.x, floor, at.z});
+    rig.lookAt(B);
+  }
   centerCameraOnTarget();
 }
 

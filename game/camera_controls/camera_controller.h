@@ -18,6 +18,10 @@ class CameraController : public Component {
   float rotationDamping = 5;
   float movementDamping = 5;
   float turnSpeed = 150;
+  // While the ball falls off the course the rig stops following it down at this height
+  // over the last ground it rolled on, and looks down after it: following it below the
+  // deck's level hides it behind the deck's edge.
+  float fallViewLift = 2.5f;
   GameObject* leftPad = nullptr;     // the on-screen stick
   GameObject* camRotGuide = nullptr; // turning hint; bool "off" hides it
 
@@ -65,6 +69,8 @@ class CameraController : public Component {
   float sensibility = 1;
   bool camRotAct = true;
   bool started_ = false;
+  float groundY_ = 0;  // the ball's height when it last was on the ground
+  bool groundSeen_ = false;
 };
 
 }  // namespace kv

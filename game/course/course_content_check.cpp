@@ -5,7 +5,9 @@
 
 #include "engine/content/content.h"
 #include "engine/core/world.h"
+#include "engine/anim/animator.h"
 #include "engine/physics/physics.h"
+#include "game/course/hazards/push_platform.h"
 #include "game/course/modular_world_generator.h"
 #include "game/course/module.h"
 #include "game/course/module_connector.h"
@@ -60,6 +62,13 @@ bool inspect(World& world, Content& content, const TemplateRef& ref, const std::
   Bounds b;
   if (!meshLocalBounds(*o, b)) problems.push_back(who + ": no render mesh (MeshFilter) on its root");
   if (!o->getComponent<Collider>()) problems.push_back(who + ": no collision shape (collider) on its root");
+  // The generator may switch off any direct child tagged "Wall" at higher difficulty: a
+  // moving part with that tag would vanish from the piece.
+  for (auto* c : o->transform().children()) {
+    GameObject& w = c->gameObject();
+    if (w.compareTag("Wall") && (w.getComponent<Rigidbody>() || w.getComponent<Animator>() || w.getComponent<PushPlatform>()))
+      problems.push_back(who + ": '" + w.name + "' is tagged \"Wall\" but moves; the walls rule would switch it off");
+  }
   if (endPiece) {
     if (!o->compareTag("PlatGem")) problems.push_back(who + ": an end piece must be tagged \"PlatGem\"");
     if (!hasDirectChild(*o, "Item_Gem(Clone)")) problems.push_back(who + ": no direct child \"Item_Gem(Clone)\"");

@@ -6,10 +6,11 @@
 
 #include "engine/core/log.h"
 #include "engine/core/world.h"
+#include "game/course/headroom.h"
 #include "game/course/module.h"
 #include "game/course/module_connector.h"
 #include "game/profile/save_load_manager.h"
-#include "game/profile/stored_values.h"
+#include "game/profile/value_ranges.h"
 #include "game/ball/player_controller.h"
 #include "game/ball/round_platform.h"
 #include "game/camera_controls/camera_controller.h"
@@ -214,6 +215,12 @@ void ModularWorldGenerator::extend(ModuleConnector* oldExit, int iteration, int 
       return;
     }
   }
+  // Headroom: no piece may come within a ball's room above another (the footprints miss a
+  // piece that passes a rise or two over another, and pieces cut from the owner's template).
+  if (size_t crowded = crowds(*piece, oldExit); crowded != kNoPiece) {
+    replaceByEndPiece(oldExit, *piece, crowded, ownerBounds, iteration);
+    return;
+  }
   for (auto* c : piece->GetExits())
     if (c != exitToMatch) newExits.push_back(c);
   registerPiece(*piece, iteration, use->ref.key);
@@ -255,6 +262,8 @@ void ModularWorldGenerator::replaceByEndPiece(ModuleConnector* oldExit, Module& 
       blocked = boxesEdges[stopping].hits(*shape);
     }
   }
+  // A gem platform under or over another piece would shut the ball in or start it on top.
+  if (!blocked && crowds(*end, oldExit) != kNoPiece) blocked = true;
   if (blocked) {
     world().destroy(&end->gameObject());
     ++report_.openConnectors;
@@ -263,6 +272,19 @@ void ModularWorldGenerator::replaceByEndPiece(ModuleConnector* oldExit, Module& 
   ++numItems;
   timeToFinish += end->estimatedTime;
   registerPiece(*end, iteration, t.ref.key);
+}
+
+size_t ModularWorldGenerator::crowds(Module& piece, ModuleConnector* oldExit) {
+  // Placed pieces never move, so their boxes are made once, in registration order.
+  while (headroom_.size() < report_.pieces.size()) headroom_.push_back(headroomBox(*report_.pieces[headroom_.size()].object));
+  Transform* owner = oldExit ? oldExit->transform().parent() : nullptr;
+  HeadroomBox mine = headroomBox(piece.gameObject());
+  for (size_t i = 0; i < report_.pieces.size(); ++i) {
+    // The piece it is joined to touches it at the connector by design.
+    if (owner && report_.pieces[i].object == &owner->gameObject()) continue;
+    if (headroomOverlap(mine, headroom_[i])) return i;
+  }
+  return kNoPiece;
 }
 
 void ModularWorldGenerator::registerPiece(Module& piece, int ring, const std::string& key) {
@@ -382,15 +404,19 @@ void ModularWorldGenerator::locatePlayer() {
 
   // 7. Aim the follow camera from the platform's anchor side.
   if (camObj) {
-    auto flat = [](Vec3 v) { return Vec3(v.x, 0, v.z); };
-    auto unit = [](Vec3 v) { return glm::dot(v, v) > 1e-12f ? glm::normalize(v) : v; };
-    Vec3 c = flat(camObj->transform().position());
-    Vec3 p = flat(start->transform().position());
-    Vec3 d = p - flat(anchor);
-    // Thousandths of a degree: an authored yaw of 90 must not read as 90.00001.
-    float yaw = std::round(std::fabs(start->transform().eulerAngles().y) * 1000.f) / 1000.f;
-    float angle = (yaw > 90 && yaw < 270) ? angleBetween(unit(c), unit(d)) - 180 : angleBetween(unit(c), -unit(d));
-    if (auto* cam = camObj->getComponent<CameraController>()) {
+    // The orbit angle that turns the camera's start offset onto the anchor's side of the
+    // platform. It is signed: an unsigned angle between the two directions (chosen by the
+    // platform's yaw) mirrors the view for half the yaws, and the camera then looks off
+    // the back of the platform.
+    auto azimuth = [](Vec3 v) { return std::atan2(v.x, v.z) * 57.29578f; };
+    auto* cam = camObj->getComponent<CameraController>();
+    Vec3 c = camObj->transform().position();
+    if (cam && glm::length(Vec3(cam->getOffset().x, 0, cam->getOffset().z)) > 1e-3f) c = cam->getOffset();
+    Vec3 toAnchor = anchor - start->transform().position();
+    float angle = 0;
+    if (std::hypot(c.x, c.z) > 1e-6f && std::hypot(toAnchor.x, toAnchor.z) > 1e-6f)
+      angle = std::remainder(azimuth(toAnchor) - azimuth(c), 360.f);
+    if (cam) {
       cam->setInitCam(true);
       cam->setInitAngle(angle);
     }

@@ -13,6 +13,7 @@
 #include "engine/core/random.h"
 #include "engine/core/routine.h"
 #include "game/course/box_edges.h"
+#include "game/course/headroom.h"
 #include "game/course/module_template.h"
 #include "game/profile/player_data.h"
 
@@ -87,6 +88,10 @@ class ModularWorldGenerator final : public Component {
   void registerPiece(Module& piece, int ring, const std::string& key);
   void replaceByEndPiece(ModuleConnector* oldExit, Module& discarded, size_t stopping, const Bounds& ownerBounds,
                          int iteration);
+  // Index (in registration order, as boxesEdges) of a placed piece that `piece` comes
+  // within a ball's headroom of, the one `oldExit` belongs to aside; kNoPiece if none.
+  static constexpr size_t kNoPiece = static_cast<size_t>(-1);
+  size_t crowds(Module& piece, ModuleConnector* oldExit);
   Module* create(const ModuleTemplate& t);
   ModuleConnector* entryOf(Module& m, bool asEnd);
   void contentError(const std::string& what);
@@ -95,6 +100,7 @@ class ModularWorldGenerator final : public Component {
   std::map<std::string, ModuleTemplate> infos_;
   std::vector<const ModuleTemplate*> modules_;  // Modules as templates
   Report report_;
+  std::vector<HeadroomBox> headroom_;  // of report_.pieces, filled as they are needed
 };
 
 template <class T> const T& ModularWorldGenerator::GetRandom(const std::vector<T>& array) {

@@ -14,7 +14,7 @@
 #include "game/online/play_games_controller.h"
 #include "game/profile/experience_manager.h"
 #include "game/profile/save_load_manager.h"
-#include "game/profile/stored_values.h"
+#include "game/profile/value_ranges.h"
 #include "game/results/reward_controller.h"
 #include "game/shell/audio_controller.h"
 #include "game/shell/localization_manager.h"

@@ -6,7 +6,7 @@
 #include "game/menus/main_panel.h"
 #include "game/profile/analytics.h"
 #include "game/profile/save_load_manager.h"
-#include "game/profile/stored_values.h"
+#include "game/profile/value_ranges.h"
 #include "game/shell/localization_manager.h"
 #include "game/shell/localized_text.h"
 

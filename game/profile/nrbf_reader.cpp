@@ -54,7 +54,9 @@ class Parser {
       if (!isObjectRecord(kind)) fail(unexpected(kind, "at top level"));
       objectRecord(kind, 1);
     }
-    if (p_ != end_) fail(std::to_string(end_ - p_) + " bytes after the message end");
+    // Whatever follows the message end is not part of the graph; the .NET reader stops
+    // there too.
+    g_.trailingBytes = static_cast<size_t>(end_ - p_);
     if (g_.find(g_.rootId) == UINT32_MAX) fail("the root object " + std::to_string(g_.rootId) + " is missing");
     for (auto& v : g_.values) {
       if (v.kind != Value::Ref) continue;
@@ -476,6 +478,7 @@ void IdMap::grow() {
 
 bool parse(std::string_view bytes, Graph& g, std::string& error, const Limits& limits) {
   g.rootId = 0;
+  g.trailingBytes = 0;
   g.objects.clear();
   g.values.clear();
   g.classes.clear();

@@ -5,8 +5,8 @@
 //
 // Everything is checked before it is trusted: every declared length against the bytes
 // left (and against a limit) before anything is allocated; record count and nesting
-// depth are bounded; unknown record kinds, duplicate ids, dangling references, bad
-// UTF-8, and bytes after the message end are errors. Strings are views into the input,
+// depth are bounded; unknown record kinds, duplicate ids, dangling references and bad
+// UTF-8 are errors. Bytes after the message end are left unread (and counted). Strings are views into the input,
 // which must outlive the graph.
 #pragma once
 #include <cstdint>
@@ -105,6 +105,7 @@ struct Library {
 struct Graph {
   std::string_view input;
   int32_t rootId = 0;
+  size_t trailingBytes = 0;  // after the message end, not read
   std::vector<Object> objects;
   std::vector<Value> values;
   std::vector<ClassMeta> classes;

@@ -3,7 +3,7 @@
 #include <exception>
 
 #include "engine/core/log.h"
-#include "game/profile/stored_values.h"
+#include "game/profile/value_ranges.h"
 
 namespace kv {
 
@@ -72,16 +72,28 @@ bool PlayerData::resetChallengeWeek(const std::vector<std::string>& types) {
   }
 }
 
-// The table holds ints, so the decimal-text failure of the stored form cannot arise.
-// Counters stop at the ends of their range rather than wrap round to the other end.
-void PlayerData::increaseStatItem(const std::string& key) {
-  auto [it, added] = statItems.try_emplace(key, 1);
-  if (!added) it->second = stored::add(it->second, 1);
-}
+bool PlayerData::increaseStatItem(const std::string& key) { return stepStatItem(key, 1, "increaseStatItem"); }
+bool PlayerData::decreaseStatItem(const std::string& key) { return stepStatItem(key, -1, "decreaseStatItem"); }
 
-void PlayerData::decreaseStatItem(const std::string& key) {
-  auto [it, added] = statItems.try_emplace(key, -1);
-  if (!added) it->second = stored::add(it->second, -1);
+// A value of another kind is read through its text, as the stored form's rules say;
+// once changed it is an Int32 counter like the rest. Counters stop at the ends of their
+// range rather than wrap round to the other end.
+bool PlayerData::stepStatItem(const std::string& key, int step, const char* op) {
+  if (auto other = otherStatItems.find(key); other != otherStatItems.end()) {
+    std::string text = other->second.textForm();
+    auto n = parseDecimalInt32(text);
+    if (!n) {
+      logWarn(std::string(op) + ": the value of \"" + key + "\" (" + nrbf::primName(other->second.kind) + " \"" +
+              text + "\") is not a decimal integer; left as it is");
+      return false;
+    }
+    otherStatItems.erase(other);
+    statItems[key] = stored::add(*n, step);
+    return true;
+  }
+  auto [it, added] = statItems.try_emplace(key, step);
+  if (!added) it->second = stored::add(it->second, step);
+  return true;
 }
 
 void PlayerData::addShopElement(const std::string& id, const std::string& groupId) {

@@ -12,6 +12,7 @@
 #include "game/profile/reward_object.h"
 #include "game/profile/shop_element_data.h"
 #include "game/profile/skill.h"
+#include "game/profile/stored_value.h"
 
 namespace kv {
 
@@ -84,8 +85,10 @@ class PlayerData {
   // A new week when there is none or today is past its end date. False (logged, week
   // unchanged) when the type list cannot fill a week for the profile's level.
   bool resetChallengeWeek(const std::vector<std::string>& types);
-  void increaseStatItem(const std::string& key);
-  void decreaseStatItem(const std::string& key);
+  // Counter `key` + 1 or - 1. False (logged, counter unchanged) when the stored value
+  // is of another kind and its text is not a decimal Int32.
+  bool increaseStatItem(const std::string& key);
+  bool decreaseStatItem(const std::string& key);
   void addShopElement(const std::string& id, const std::string& groupId);
 
   bool operator==(const PlayerData&) const = default;
@@ -115,6 +118,15 @@ class PlayerData {
   std::map<std::string, int32_t> social;
   std::vector<RewardObject> rewards;
   std::optional<ChallengeObject> weekChallenge;
+
+  // Entries of the two tables stored as something else than an Int32 (by another
+  // writer), kept as they are; a key is in one of a table's two maps at most. They are
+  // written back within their table, in key order with the rest.
+  std::map<std::string, StoredValue> otherStatItems;
+  std::map<std::string, StoredValue> otherSocial;
+
+ private:
+  bool stepStatItem(const std::string& key, int step, const char* op);
 };
 
 }  // namespace kv

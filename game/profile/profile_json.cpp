@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <limits>
 
 namespace kv {
@@ -19,18 +21,109 @@ Json dateJson(const DateTime& d) {
   return j;
 }
 
-// The shortest text that reads back as the same float; non-finite values as names.
+constexpr uint32_t kQuietNaN = 0x7fc00000u;
+constexpr uint64_t kQuietNaN64 = 0x7ff8000000000000ull;
+
+// The float nearest to `d`, as a float literal in C# reads; none past the float range
+// (what rounds to infinity).
+std::optional<float> nearestFloat(double d) {
+  constexpr double kMax = std::numeric_limits<float>::max();
+  // Half a unit in the last place above the largest float: below it, values round down.
+  constexpr double kEdge = kMax + 0x1p103;
+  if (std::isnan(d) || std::fabs(d) >= kEdge) return std::nullopt;
+  if (std::fabs(d) > kMax) return static_cast<float>(d > 0 ? kMax : -kMax);
+  return static_cast<float>(d);
+}
+
+std::string hexBits(uint64_t b, int digits) {
+  char buf[24];
+  std::snprintf(buf, sizeof buf, "NaN:0x%0*llx", digits, static_cast<unsigned long long>(b));
+  return buf;
+}
+
+// The shortest text that reads back as the same float, checked, or the float's exact
+// value; non-finite values as names, a NaN other than the usual one with its bits.
 Json floatJson(float f) {
-  if (std::isnan(f)) return "NaN";
+  if (std::isnan(f)) {
+    uint32_t b;
+    std::memcpy(&b, &f, 4);
+    return b == kQuietNaN ? Json("NaN") : Json(hexBits(b, 8));
+  }
   if (std::isinf(f)) return f > 0 ? "Infinity" : "-Infinity";
   char buf[32];
   auto r = std::to_chars(buf, buf + sizeof buf, f);
-  return std::strtod(std::string(buf, r.ptr).c_str(), nullptr);
+  double shortest = std::strtod(std::string(buf, r.ptr).c_str(), nullptr);
+  auto back = nearestFloat(shortest);
+  if (back && std::memcmp(&*back, &f, 4) == 0) return shortest;
+  return static_cast<double>(f);
 }
 
-Json tableJson(const std::map<std::string, int32_t>& t) {
+Json doubleJson(double d) {
+  if (std::isnan(d)) {
+    uint64_t b;
+    std::memcpy(&b, &d, 8);
+    return b == kQuietNaN64 ? Json("NaN") : Json(hexBits(b, 16));
+  }
+  if (std::isinf(d)) return d > 0 ? "Infinity" : "-Infinity";
+  return d;
+}
+
+using nrbf::Prim;
+
+// Kinds a kept statistic may have, by their names in the JSON.
+constexpr Prim kKeptKinds[] = {Prim::Boolean, Prim::Byte,   Prim::Char,     Prim::Decimal, Prim::Double,
+                               Prim::Int16,   Prim::Int32,  Prim::Int64,    Prim::SByte,   Prim::Single,
+                               Prim::TimeSpan, Prim::DateTime, Prim::UInt16, Prim::UInt32, Prim::UInt64};
+
+// A kept value: a text as a JSON string, a null as null, a primitive as {"Kind": value}.
+Json storedJson(const StoredValue& v) {
+  switch (v.kind) {
+    case Prim::Null: return nullptr;
+    case Prim::String: return v.text;
+    default: break;
+  }
+  Json value;
+  switch (v.kind) {
+    case Prim::Boolean: value = v.bits != 0; break;
+    case Prim::Char: case Prim::Decimal: value = v.kind == Prim::Char ? v.textForm() : v.text; break;
+    case Prim::Single: {
+      float f;
+      uint32_t b = static_cast<uint32_t>(v.bits);
+      std::memcpy(&f, &b, 4);
+      value = floatJson(f);
+      break;
+    }
+    case Prim::Double: {
+      double d;
+      std::memcpy(&d, &v.bits, 8);
+      value = doubleJson(d);
+      break;
+    }
+    case Prim::DateTime: value = dateJson(DateTime::fromRaw(v.bits)); break;
+    case Prim::SByte: value = static_cast<int8_t>(v.bits); break;
+    case Prim::Int16: value = static_cast<int16_t>(v.bits); break;
+    case Prim::Int32: value = static_cast<int32_t>(v.bits); break;
+    case Prim::Int64: case Prim::TimeSpan: value = static_cast<int64_t>(v.bits); break;
+    default: value = v.bits; break;  // the unsigned kinds
+  }
   Json j = Json::object();
-  for (const auto& [k, v] : t) j[k] = v;
+  j[nrbf::primName(v.kind)] = std::move(value);
+  return j;
+}
+
+Json tableJson(const std::map<std::string, int32_t>& t, const std::map<std::string, StoredValue>& others) {
+  Json j = Json::object();
+  auto a = t.begin();
+  auto b = others.begin();
+  while (a != t.end() || b != others.end()) {
+    if (b == others.end() || (a != t.end() && a->first < b->first)) {
+      j[a->first] = a->second;
+      ++a;
+    } else {
+      j[b->first] = storedJson(b->second);
+      ++b;
+    }
+  }
   return j;
 }
 
@@ -80,8 +173,8 @@ class Reader {
       s.value = f32(e, "value", path);
       p.skills.push_back(std::move(s));
     }
-    p.statItems = table(j, "statItems");
-    p.social = table(j, "social");
+    table(j, "statItems", p.statItems, p.otherStatItems);
+    table(j, "social", p.social, p.otherSocial);
     for (const auto& [path, e] : array(j, "rewards", "")) {
       object(e, "RewardObject", path, {"id", "score", "active"});
       RewardObject r;
@@ -140,18 +233,46 @@ class Reader {
     if (!v.is_boolean()) fail(at(path, key), "expected true or false");
     return v.get<bool>();
   }
+  // "NaN:0x7fc00001" -> its bits, when it is a NaN of that width.
+  static std::optional<uint64_t> nanBits(const nlohmann::json& v, int digits) {
+    if (!v.is_string()) return std::nullopt;
+    const std::string& s = v.get_ref<const std::string&>();
+    if (s.size() != 6 + static_cast<size_t>(digits) || s.compare(0, 6, "NaN:0x") != 0) return std::nullopt;
+    uint64_t b = 0;
+    auto r = std::from_chars(s.data() + 6, s.data() + s.size(), b, 16);
+    if (r.ptr != s.data() + s.size()) return std::nullopt;
+    return b;
+  }
   static float f32(const nlohmann::json& j, const char* key, const std::string& path) {
     const auto& v = j.at(key);
     if (v.is_number()) {
-      double d = v.get<double>();
-      if (std::fabs(d) > std::numeric_limits<float>::max())
-        fail(at(path, key), "out of the range of a float");
-      return static_cast<float>(d);
+      auto f = nearestFloat(v.get<double>());
+      if (!f) fail(at(path, key), "out of the range of a float");
+      return *f;
     }
     if (v == "NaN") return std::numeric_limits<float>::quiet_NaN();
     if (v == "Infinity") return std::numeric_limits<float>::infinity();
     if (v == "-Infinity") return -std::numeric_limits<float>::infinity();
-    fail(at(path, key), "expected a number");
+    if (auto b = nanBits(v, 8)) {
+      uint32_t bits = static_cast<uint32_t>(*b);
+      float f;
+      std::memcpy(&f, &bits, 4);
+      if (std::isnan(f)) return f;
+    }
+    fail(at(path, key), "expected a number, \"NaN\", \"Infinity\" or \"-Infinity\"");
+  }
+  static double f64(const nlohmann::json& j, const char* key, const std::string& path) {
+    const auto& v = j.at(key);
+    if (v.is_number()) return v.get<double>();
+    if (v == "NaN") return std::numeric_limits<double>::quiet_NaN();
+    if (v == "Infinity") return std::numeric_limits<double>::infinity();
+    if (v == "-Infinity") return -std::numeric_limits<double>::infinity();
+    if (auto b = nanBits(v, 16)) {
+      double d;
+      std::memcpy(&d, &*b, 8);
+      if (std::isnan(d)) return d;
+    }
+    fail(at(path, key), "expected a number, \"NaN\", \"Infinity\" or \"-Infinity\"");
   }
   static DateTime date(const nlohmann::json& j, const char* key, const std::string& path) {
     const auto& v = j.at(key);
@@ -176,12 +297,87 @@ class Reader {
     for (size_t i = 0; i < v.size(); ++i) out.emplace_back(at(path, key) + "[" + std::to_string(i) + "]", v[i]);
     return out;
   }
-  static std::map<std::string, int32_t> table(const nlohmann::json& j, const char* key) {
+  static void table(const nlohmann::json& j, const char* key, std::map<std::string, int32_t>& ints,
+                    std::map<std::string, StoredValue>& others) {
     const auto& v = j.at(key);
     if (!v.is_object()) fail(key, "expected an object of integers");
-    std::map<std::string, int32_t> t;
-    for (const auto& [k, x] : v.items()) t[k] = i32(v, k.c_str(), key);
-    return t;
+    for (const auto& [k, x] : v.items()) {
+      if (x.is_number_integer()) {
+        ints[k] = i32(v, k.c_str(), key);
+        continue;
+      }
+      StoredValue sv;
+      std::string p = at(key, k.c_str());
+      if (x.is_string()) {
+        sv.kind = Prim::String;
+        sv.text = x.get<std::string>();
+      } else if (!x.is_null()) {
+        if (!x.is_object() || x.size() != 1) fail(p, "expected an integer, a text, null or {\"Kind\": value}");
+        const std::string& kind = x.begin().key();
+        bool known = false;
+        for (Prim k : kKeptKinds) known = known || (kind == nrbf::primName(k) && (sv.kind = k, true));
+        if (!known) fail(p, "unknown kind \"" + kind + "\"");
+        sv = stored(x, sv.kind, p);
+        if (sv.kind == Prim::Int32) {  // the usual kind, however it was written
+          ints[k] = static_cast<int32_t>(static_cast<uint32_t>(sv.bits));
+          continue;
+        }
+      }
+      others[k] = std::move(sv);
+    }
+  }
+  static StoredValue stored(const nlohmann::json& x, Prim kind, const std::string& path) {
+    StoredValue sv;
+    sv.kind = kind;
+    const char* name = nrbf::primName(kind);
+    const auto& v = x.at(name);
+    auto in = [&](int64_t lo, int64_t hi) { return static_cast<uint64_t>(integer(x, name, path, lo, hi)); };
+    switch (kind) {
+      case Prim::Boolean:
+        sv.bits = boolean(x, name, path);
+        break;
+      case Prim::Char: {
+        std::string s = str(x, name, path);
+        if (!nrbf::validUtf8(s) || s.empty()) fail(at(path, name), "expected one character");
+        unsigned char c0 = static_cast<unsigned char>(s[0]);
+        size_t n = c0 < 0x80 ? 1 : c0 < 0xe0 ? 2 : c0 < 0xf0 ? 3 : 4;
+        if (s.size() != n) fail(at(path, name), "expected one character");
+        uint32_t cp = n == 1 ? c0 : n == 2 ? c0 & 0x1f : n == 3 ? c0 & 0x0f : c0 & 0x07;
+        for (size_t i = 1; i < n; ++i) cp = (cp << 6) | (static_cast<unsigned char>(s[i]) & 0x3f);
+        sv.bits = cp;
+        break;
+      }
+      case Prim::Decimal:
+        sv.text = str(x, name, path);
+        break;
+      case Prim::Single: {
+        float f = f32(x, name, path);
+        uint32_t b;
+        std::memcpy(&b, &f, 4);
+        sv.bits = b;
+        break;
+      }
+      case Prim::Double: {
+        double d = f64(x, name, path);
+        std::memcpy(&sv.bits, &d, 8);
+        break;
+      }
+      case Prim::DateTime: sv.bits = date(x, name, path).toRaw(); break;
+      case Prim::Byte: sv.bits = in(0, UINT8_MAX); break;
+      case Prim::SByte: sv.bits = static_cast<uint8_t>(in(INT8_MIN, INT8_MAX)); break;
+      case Prim::Int16: sv.bits = static_cast<uint16_t>(in(INT16_MIN, INT16_MAX)); break;
+      case Prim::UInt16: sv.bits = in(0, UINT16_MAX); break;
+      case Prim::Int32: sv.bits = static_cast<uint32_t>(in(INT32_MIN, INT32_MAX)); break;
+      case Prim::UInt32: sv.bits = in(0, UINT32_MAX); break;
+      case Prim::Int64: case Prim::TimeSpan: sv.bits = in(INT64_MIN, INT64_MAX); break;
+      case Prim::UInt64:
+        if (!v.is_number_unsigned() && !(v.is_number_integer() && v.get<int64_t>() >= 0))
+          fail(at(path, name), "expected an integer from 0 to 18446744073709551615");
+        sv.bits = v.get<uint64_t>();
+        break;
+      default: fail(path, "unknown kind");
+    }
+    return sv;
   }
   ChallengeObject week(const nlohmann::json& w) {
     object(w, "ChallengeObject", "weekChallenge", {"week", "endDate", "stars", "rewardExperience", "rewardCoins"});
@@ -249,8 +445,8 @@ Json profileToJson(const PlayerData& p) {
                       {"description", s.description},
                       {"value", floatJson(s.value)}});
   j["skills"] = std::move(skills);
-  j["statItems"] = tableJson(p.statItems);
-  j["social"] = tableJson(p.social);
+  j["statItems"] = tableJson(p.statItems, p.otherStatItems);
+  j["social"] = tableJson(p.social, p.otherSocial);
   Json rewards = Json::array();
   for (const auto& r : p.rewards)
     rewards.push_back({{"class", "RewardObject"}, {"id", r.id}, {"score", r.score}, {"active", r.active}});

@@ -47,6 +47,7 @@ class ProfileTest : public ::testing::Test {
     dir_ = makeTempDir();
     savedPath_ = SaveLoadManager::PLAYERFILEPATH;
     SaveLoadManager::PLAYERFILEPATH = dir_ + "/player.sav";
+    SaveLoadManager::resetRunStateForTesting();
     setLogSink([this](LogLevel l, const std::string& t) { log_.push_back({l, t}); });
     analytics_ = std::make_shared<RecordingAnalytics>();
     setAnalyticsService(analytics_);
@@ -55,6 +56,7 @@ class ProfileTest : public ::testing::Test {
   void TearDown() override {
     setAnalyticsService(nullptr);
     setLogSink(nullptr);
+    SaveLoadManager::resetRunStateForTesting();
     SaveLoadManager::PLAYERFILEPATH = savedPath_;
     setClock(nullptr);
     std::filesystem::remove_all(dir_);

@@ -171,8 +171,8 @@ class Decoder {
       s.value = f32(o, l, 4);
       p.skills.push_back(std::move(s));
     });
-    table(value(root, m, 20), "statItems", p.statItems);
-    table(value(root, m, 21), "social", p.social);
+    table(value(root, m, 20), "statItems", p.statItems, p.otherStatItems);
+    table(value(root, m, 21), "social", p.social, p.otherSocial);
     list(value(root, m, 22), "RewardObject", kReward, "rewards", [&](const Object& o, const Layout& l) {
       RewardObject r;
       r.id = i32(o, l, 0);
@@ -333,7 +333,10 @@ class Decoder {
     }
   }
 
-  void table(const Value& v, const char* what, std::map<std::string, int32_t>& out) {
+  // Int32 values go to `out`; any other primitive, a text or a null is kept in `others`
+  // as it is (the .NET reader takes them all).
+  void table(const Value& v, const char* what, std::map<std::string, int32_t>& out,
+             std::map<std::string, StoredValue>& others) {
     const Object* t = object(v, what);
     if (!t) return;  // a null table reads as empty
     Enter guard(*this, *t);
@@ -349,12 +352,32 @@ class Decoder {
       const Object* k = object(g_.values[keys.first + i], what);
       if (!k || k->kind != Object::String) fail(std::string(what) + ": key " + std::to_string(i) + " is not a string");
       const Value& val = g_.values[vals.first + i];
-      if (val.kind != Value::Primitive || val.prim != Prim::Int32)
-        fail(std::string(what) + ": the value of " + quoted(g_.view(k->text)) + " is not an Int32");
-      // Our own files list keys in order, so the end is the usual place.
-      size_t before = out.size();
-      out.emplace_hint(out.end(), std::string(g_.view(k->text)), static_cast<int32_t>(static_cast<uint32_t>(val.bits)));
-      if (out.size() == before) fail(std::string(what) + ": duplicate key " + quoted(g_.view(k->text)));
+      std::string key(g_.view(k->text));
+      bool fresh;
+      if (val.kind == Value::Primitive && val.prim == Prim::Int32) {
+        fresh = !others.count(key);
+        // Our own files list keys in order, so the end is the usual place.
+        size_t before = out.size();
+        if (fresh) out.emplace_hint(out.end(), key, static_cast<int32_t>(static_cast<uint32_t>(val.bits)));
+        fresh = fresh && out.size() != before;
+      } else {
+        StoredValue sv;
+        if (val.kind == Value::Primitive) {
+          sv.kind = val.prim;
+          if (val.prim == Prim::Decimal)
+            sv.text = std::string(g_.decimalText(val));
+          else
+            sv.bits = val.bits;
+        } else if (const Object* o = object(val, what)) {
+          if (o->kind != Object::String)
+            fail(std::string(what) + ": the value of " + quoted(key) + " is " +
+                 (o->kind == Object::Array ? "an array" : "an object") + ", not a number or a text");
+          sv.kind = Prim::String;
+          sv.text = std::string(g_.view(o->text));
+        }
+        fresh = !out.count(key) && others.emplace(key, std::move(sv)).second;
+      }
+      if (!fresh) fail(std::string(what) + ": duplicate key " + quoted(key));
     }
   }
 
@@ -578,6 +601,7 @@ uint32_t capacityFor(size_t n) {
 class Encoder {
  public:
   std::string run(const PlayerData& p) {
+    p_ = &p;
     out_.reserve(4096 + 64 * (p.statItems.size() + p.skills.size() + p.shopElements.size() + p.rewards.size()));
     putU8(out_, 0);
     putI32(out_, 1);
@@ -736,31 +760,43 @@ class Encoder {
       case kSkillItems: itemsRecord<Skill>(kSkillObj, "Skill", e); break;
       case kRewardItems: itemsRecord<RewardObject>(kRewardObj, "RewardObject", e); break;
       case kTableObj: {
-        const auto& t = *static_cast<const std::map<std::string, int32_t>*>(e.ptr);
+        const void* table = e.ptr;  // `e` lives in the queue that ref() grows
+        size_t n = tableSize(table);
         classStart(kTableObj, e.id, kSystemClassWithMembersAndTypes, h.table);
         putF32(out_, 0.72f);
-        putI32(out_, static_cast<int32_t>(t.size()));
+        putI32(out_, static_cast<int32_t>(n));
         putU8(out_, kObjectNull);
         putU8(out_, kObjectNull);
-        putI32(out_, hashSizeFor(t.size()));
-        ref(kTableKeys, &t);
-        ref(kTableValues, &t);
+        putI32(out_, hashSizeFor(n));
+        ref(kTableKeys, table);
+        ref(kTableValues, table);
         break;
       }
       case kTableKeys:
       case kTableValues: {
         const auto& t = *static_cast<const std::map<std::string, int32_t>*>(e.ptr);
+        const auto& others = othersOf(e.ptr);
         putU8(out_, kArraySingleObject);
         putI32(out_, e.id);
-        putI32(out_, static_cast<int32_t>(t.size()));
-        for (const auto& [k, v] : t) {
+        putI32(out_, static_cast<int32_t>(t.size() + others.size()));
+        // Both maps in one key order.
+        auto a = t.begin();
+        auto b = others.begin();
+        while (a != t.end() || b != others.end()) {
+          bool fromInts = b == others.end() || (a != t.end() && a->first < b->first);
           if (e.kind == kTableKeys) {
-            memberString(k);
-          } else {
+            memberString(fromInts ? a->first : b->first);
+          } else if (fromInts) {
             putU8(out_, kMemberPrimitiveTyped);
             putU8(out_, static_cast<uint8_t>(Prim::Int32));
-            putI32(out_, v);
+            putI32(out_, a->second);
+          } else {
+            storedValue(b->second);
           }
+          if (fromInts)
+            ++a;
+          else
+            ++b;
         }
         break;
       }
@@ -837,6 +873,55 @@ class Encoder {
     std::string_view text;
     int32_t id = 0;
   };
+
+  const std::map<std::string, StoredValue>& othersOf(const void* table) const {
+    return table == &p_->statItems ? p_->otherStatItems : p_->otherSocial;
+  }
+  size_t tableSize(const void* table) const {
+    return static_cast<const std::map<std::string, int32_t>*>(table)->size() + othersOf(table).size();
+  }
+
+  // A kept value, in the record kind it was read from.
+  void storedValue(const StoredValue& v) {
+    switch (v.kind) {
+      case Prim::Null: putU8(out_, kObjectNull); return;
+      case Prim::String: memberString(v.text); return;
+      default: break;
+    }
+    putU8(out_, kMemberPrimitiveTyped);
+    putU8(out_, static_cast<uint8_t>(v.kind));
+    switch (v.kind) {
+      case Prim::Boolean: case Prim::Byte: case Prim::SByte: putU8(out_, static_cast<uint8_t>(v.bits)); break;
+      case Prim::Int16: case Prim::UInt16:
+        putU8(out_, static_cast<uint8_t>(v.bits));
+        putU8(out_, static_cast<uint8_t>(v.bits >> 8));
+        break;
+      case Prim::Int32: case Prim::UInt32: case Prim::Single: putU32(out_, static_cast<uint32_t>(v.bits)); break;
+      case Prim::Decimal: putString(out_, v.text); break;
+      case Prim::Char: {
+        uint32_t cp = static_cast<uint32_t>(v.bits);
+        if (cp < 0x80) {
+          putU8(out_, static_cast<uint8_t>(cp));
+        } else if (cp < 0x800) {
+          putU8(out_, static_cast<uint8_t>(0xc0 | (cp >> 6)));
+          putU8(out_, static_cast<uint8_t>(0x80 | (cp & 0x3f)));
+        } else if (cp < 0x10000) {
+          putU8(out_, static_cast<uint8_t>(0xe0 | (cp >> 12)));
+          putU8(out_, static_cast<uint8_t>(0x80 | ((cp >> 6) & 0x3f)));
+          putU8(out_, static_cast<uint8_t>(0x80 | (cp & 0x3f)));
+        } else {
+          putU8(out_, static_cast<uint8_t>(0xf0 | (cp >> 18)));
+          putU8(out_, static_cast<uint8_t>(0x80 | ((cp >> 12) & 0x3f)));
+          putU8(out_, static_cast<uint8_t>(0x80 | ((cp >> 6) & 0x3f)));
+          putU8(out_, static_cast<uint8_t>(0x80 | (cp & 0x3f)));
+        }
+        break;
+      }
+      default: putU64(out_, v.bits); break;  // the 8-byte kinds
+    }
+  }
+
+  const PlayerData* p_ = nullptr;
 
   std::string out_;
   int32_t next_ = 1;

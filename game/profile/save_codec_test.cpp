@@ -118,7 +118,6 @@ TEST(SaveCodec, DamagedFilesAreRejectedWithAClearReason) {
   size_t name = hugeString.find("Ñandú");
   ASSERT_NE(name, std::string::npos);
   hugeString.replace(name - 1, 1, "\xff\xff\xff\xff\x07");
-  std::string trailing = rich + "x";
   Case cases[] = {
       {"empty", "", "truncated"},
       {"not a stream", "PK\x03\x04 zip", "does not start with a serialisation header"},
@@ -128,13 +127,114 @@ TEST(SaveCodec, DamagedFilesAreRejectedWithAClearReason) {
       {"flipped record kind", flippedKind, "unknown record kind 60"},
       {"class without member types", untyped, "without member types"},
       {"huge declared length", hugeString, "exceeds the limit"},
-      {"trailing garbage", trailing, "1 bytes after the message end"},
   };
   for (const auto& c : cases) {
     DecodeResult r = decodeProfile(c.bytes);
     EXPECT_EQ(r.status, DecodeResult::Status::Error) << c.what;
     EXPECT_NE(r.error.find(c.reason), std::string::npos) << c.what << ": " << r.error;
     EXPECT_NE(r.error.find("at byte "), std::string::npos) << c.what << ": " << r.error;
+  }
+}
+
+// Statistics as the .NET serializer writes a table someone filled with other kinds
+// (made by rewriting the Int32 values of one of our files), and bytes after the end.
+std::string withOtherStatKinds() {
+  PlayerData p;
+  const char* keys[] = {"a", "b", "c", "d", "e", "f", "g"};
+  for (int i = 0; i < 7; ++i) p.statItems[keys[i]] = 101 + i;
+  std::string b = encodeProfile(p);
+  auto swap = [&](int value, const std::string& with) {
+    std::string was("\x08\x08", 2);
+    was.append(reinterpret_cast<const char*>(&value), 4);
+    size_t at = b.find(was);
+    ASSERT_NE(at, std::string::npos) << value;
+    b.replace(at, was.size(), with);
+  };
+  auto bytes = [](const auto& v) { return std::string(reinterpret_cast<const char*>(&v), sizeof v); };
+  swap(101, "\x08\x09" + bytes(int64_t{7}));                 // Int64 7
+  swap(102, "\x08\x07" + bytes(int16_t{-3}));                // Int16 -3
+  swap(103, std::string("\x06", 1) + bytes(int32_t{9999}) + "\x02x3");  // the text "x3"
+  swap(104, "\x08\x06" + bytes(2.5));                        // Double 2.5
+  swap(105, "\x0a");                                         // null
+  swap(106, std::string("\x08\x05\x02") + "12");             // Decimal 12
+  swap(107, "\x08\x0f" + bytes(uint32_t{4000000000u}));      // UInt32 past Int32
+  return b + "\x00\x00trailing";
+}
+
+TEST(SaveCodec, WhatTheStandardReaderAcceptsReadsAndIsKept) {
+  std::string bytes = withOtherStatKinds();
+  DecodeResult r = decodeProfile(bytes);
+  ASSERT_EQ(r.status, DecodeResult::Status::Ok) << r.error;
+  PlayerData p = *r.profile;
+  EXPECT_TRUE(p.statItems.empty());
+  ASSERT_EQ(p.otherStatItems.size(), 7u);
+  using nrbf::Prim;
+  EXPECT_EQ(p.otherStatItems["a"].kind, Prim::Int64);
+  EXPECT_EQ(p.otherStatItems["c"].text, "x3");
+  EXPECT_EQ(p.otherStatItems["e"].kind, Prim::Null);
+  EXPECT_EQ(p.otherStatItems["f"].text, "12");
+
+  // Written back as read: same kinds, same values, and the file reads the same again.
+  DecodeResult again = decodeProfile(encodeProfile(p));
+  ASSERT_EQ(again.status, DecodeResult::Status::Ok) << again.error;
+  EXPECT_EQ(*again.profile, p);
+
+  // Counting goes through the stored value's text: whole numbers count on as Int32,
+  // the rest stays as it is and only that operation fails.
+  struct Case {
+    const char* key;
+    bool counts;
+    int32_t after;
+  } cases[] = {{"a", true, 8},  {"b", true, -2},  {"c", false, 0}, {"d", false, 0},
+               {"e", false, 0}, {"f", true, 13},  {"g", false, 0}};
+  for (const auto& c : cases) {
+    StoredValue before = p.otherStatItems[c.key];
+    EXPECT_EQ(p.increaseStatItem(c.key), c.counts) << c.key;
+    if (c.counts) {
+      EXPECT_EQ(p.statItems[c.key], c.after) << c.key;
+      EXPECT_FALSE(p.otherStatItems.count(c.key)) << c.key;
+    } else {
+      EXPECT_EQ(p.otherStatItems[c.key], before) << c.key;
+      EXPECT_FALSE(p.statItems.count(c.key)) << c.key;
+      EXPECT_FALSE(p.decreaseStatItem(c.key)) << c.key;
+    }
+  }
+  EXPECT_TRUE(p.increaseStatItem("new"));
+  EXPECT_EQ(decodeProfile(encodeProfile(p)).profile, p);
+
+  // A table value that is an object (here the profile itself) is still refused.
+  PlayerData one;
+  one.statItems["k"] = 555;
+  std::string objectValue = encodeProfile(one);
+  int32_t v = 555;
+  size_t at = objectValue.find(std::string("\x08\x08", 2) + std::string(reinterpret_cast<const char*>(&v), 4));
+  ASSERT_NE(at, std::string::npos);
+  objectValue.replace(at, 6, std::string("\x09\x01\x00\x00\x00", 5));
+  DecodeResult bad = decodeProfile(objectValue);
+  EXPECT_EQ(bad.status, DecodeResult::Status::Error);
+  EXPECT_NE(bad.error.find("the value of \"k\" is an object"), std::string::npos) << bad.error;
+}
+
+TEST(StoredValue, TextFormsReadAsTheCountersDo) {
+  using nrbf::Prim;
+  struct Case {
+    StoredValue v;
+    const char* text;
+    std::optional<int32_t> number;
+  } cases[] = {
+      {{Prim::Boolean, 1, ""}, "True", std::nullopt},
+      {{Prim::SByte, 0xff, ""}, "-1", -1},
+      {{Prim::UInt64, 18446744073709551615ull, ""}, "18446744073709551615", std::nullopt},
+      {{Prim::Int64, static_cast<uint64_t>(int64_t{-2147483648}), ""}, "-2147483648", INT32_MIN},
+      {{Prim::Single, 0x40a00000u, ""}, "5", 5},  // 5.0f
+      {{Prim::Char, '7', ""}, "7", 7},
+      {{Prim::String, 0, " 42 "}, " 42 ", 42},
+      {{Prim::String, 0, "4x"}, "4x", std::nullopt},
+      {{Prim::Null, 0, ""}, "", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.v.textForm(), c.text);
+    EXPECT_EQ(parseDecimalInt32(c.v.textForm()), c.number) << c.text;
   }
 }
 

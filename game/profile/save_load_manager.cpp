@@ -1,42 +1,142 @@
 #include "game/profile/save_load_manager.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <vector>
+
 #include "engine/core/clock.h"
 #include "engine/core/log.h"
 #include "engine/core/paths.h"
 #include "game/profile/save_codec.h"
 
 namespace kv {
+namespace {
+
+// What this run knows about one save file; starts afresh when the path changes.
+struct RunState {
+  std::string path;
+  bool examined = false;           // the file has been looked at since the run began
+  bool keepBeforeReplace = false;  // it holds something else than a profile
+  std::string stopped;             // why saving is off
+};
+
+RunState& state() {
+  static RunState s;
+  const std::string& p = SaveLoadManager::playerFilePath();
+  if (s.path != p) s = RunState{p};
+  return s;
+}
+
+struct Notices {
+  std::vector<SaveNotice> queue;
+  bool told[2] = {false, false};
+};
+
+Notices& notices() {
+  static Notices n;
+  return n;
+}
+
+void tell(SaveNotice n) {
+  auto& all = notices();
+  bool& told = all.told[static_cast<int>(n.kind)];
+  if (told) return;
+  told = true;
+  all.queue.push_back(std::move(n));
+}
+
+int64_t modified(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return INT64_MAX;
+  return static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+}
+
+// <path><suffix>N: the first free N up to the bound; when every name is taken, the
+// oldest copy makes room.
+std::string keptName(const std::string& path, const char* suffix) {
+  std::string oldest;
+  int64_t oldestTime = INT64_MAX;
+  for (int i = 1; i <= SaveLoadManager::kMaxKeptCopies; ++i) {
+    std::string name = path + suffix + std::to_string(i);
+    struct stat st {};
+    if (::lstat(name.c_str(), &st) != 0) return name;
+    if (int64_t t = modified(name); t < oldestTime || oldest.empty()) {
+      oldest = name;
+      oldestTime = t;
+    }
+  }
+  if (auto r = files::removeFile(oldest); !r) logWarn("SaveLoadManager: " + r.error);
+  return oldest;
+}
+
+// Moves undecodable bytes aside. When that fails the file stays and is never
+// written over this run.
+LoadReport damaged(const std::string& path, std::string why) {
+  LoadReport rep;
+  rep.outcome = LoadReport::Outcome::Damaged;
+  rep.error = std::move(why);
+  RunState& st = state();
+  if (!st.stopped.empty()) return rep;  // already left alone for this run
+  std::string aside = keptName(path, ".damaged-");
+  if (auto moved = files::renameNew(path, aside)) {
+    logWarn("LoadPrefs: damaged save file (" + rep.error + "); moved aside to " + aside);
+    rep.keptAs = aside;
+    tell({SaveNotice::Kind::Damaged, SaveNotice::Cause::None, aside, rep.error});
+  } else {
+    logWarn("LoadPrefs: damaged save file (" + rep.error + "); cannot move it aside (" + moved.error +
+            "); left in place, and progress will not be saved this run");
+    st.stopped = "the damaged save file could not be moved aside (" + moved.error + ")";
+    tell({SaveNotice::Kind::Damaged, SaveNotice::Cause::None, "", moved.error});
+  }
+  return rep;
+}
+
+LoadReport examine() {
+  RunState& st = state();
+  const std::string& path = st.path;
+  st.examined = true;
+  LoadReport rep;
+  files::ReadResult in = files::read(path, SaveLoadManager::kMaxFileBytes);
+  switch (in.status) {
+    case files::ReadResult::Status::Missing: return rep;
+    case files::ReadResult::Status::TooLarge: return damaged(path, in.error);
+    case files::ReadResult::Status::Unreadable:
+      rep.outcome = LoadReport::Outcome::Unreadable;
+      rep.error = in.error;
+      if (st.stopped.empty()) {
+        logWarn("LoadPrefs: " + in.error + "; the save file is left as it is and progress will not be saved this run");
+        SaveLoadManager::stopSaving(SaveNotice::Cause::Unreadable, in.error);
+      }
+      return rep;
+    case files::ReadResult::Status::Ok: break;
+  }
+  DecodeResult r = decodeProfile(in.bytes);
+  if (r.status == DecodeResult::Status::Ok) {
+    rep.outcome = LoadReport::Outcome::Ok;
+    rep.profile = std::move(r.profile);
+    return rep;
+  }
+  if (r.status == DecodeResult::Status::NotProfile) {
+    if (!st.keepBeforeReplace)
+      logWarn("LoadPrefs: the save file holds " + r.rootClass + ", not a profile; left in place");
+    st.keepBeforeReplace = true;
+    rep.outcome = LoadReport::Outcome::NotProfile;
+    return rep;
+  }
+  return damaged(path, r.error);
+}
+
+}  // namespace
 
 const std::string& SaveLoadManager::playerFilePath() {
   if (PLAYERFILEPATH.empty()) PLAYERFILEPATH = dataDir() + "/player.sav";
   return PLAYERFILEPATH;
 }
 
-std::optional<PlayerData> SaveLoadManager::LoadPrefs() {
-  const std::string& path = playerFilePath();
-  if (!files::exists(path)) return std::nullopt;
-  std::string why;
-  auto bytes = files::readFile(path, &why, kMaxFileBytes);
-  if (bytes) {
-    DecodeResult r = decodeProfile(*bytes);
-    if (r.status == DecodeResult::Status::Ok) return std::move(r.profile);
-    if (r.status == DecodeResult::Status::NotProfile) {
-      logWarn("LoadPrefs: the save file holds " + r.rootClass + ", not a profile; left in place");
-      return std::nullopt;
-    }
-    why = r.error;
-  }
-  // Keep the damaged bytes for inspection; the next save starts afresh beside them.
-  std::string aside = path + ".damaged";
-  if (auto moved = files::renameFile(path, aside)) {
-    logWarn("LoadPrefs: unreadable save file (" + why + "); moved aside to " + aside);
-  } else {
-    logWarn("LoadPrefs: unreadable save file (" + why + "); cannot move it aside (" + moved.error +
-            "), deleting it");
-    resetPlayer();
-  }
-  return std::nullopt;
-}
+LoadReport SaveLoadManager::Load() { return examine(); }
+
+std::optional<PlayerData> SaveLoadManager::LoadPrefs() { return Load().profile; }
 
 files::Result SaveLoadManager::writeProfileFile(const std::string& path, const PlayerData& playerData) {
   std::string bytes = encodeProfile(playerData);
@@ -49,13 +149,82 @@ files::Result SaveLoadManager::writeProfileFile(const std::string& path, const P
 
 files::Result SaveLoadManager::SavePrefs(PlayerData& playerData) {
   playerData.cloudLastSavedDate = clock().fileTimeUtc();
-  auto r = writeProfileFile(playerFilePath(), playerData);
-  if (!r) logWarn("SavePrefs: " + r.error);
+  RunState& st = state();
+  // Whatever is on disk is judged before it is first replaced.
+  if (!st.examined) examine();
+  if (!st.stopped.empty()) return {false, "progress is not being saved: " + st.stopped};
+  const std::string& path = st.path;
+  if (st.keepBeforeReplace) {
+    files::ReadResult now = files::read(path, kMaxFileBytes);
+    if (now.status != files::ReadResult::Status::Missing) {
+      std::string copy = keptName(path, ".other-");
+      if (auto c = files::copyNew(path, copy); !c) {
+        logWarn("SavePrefs: the save file holds something else than a profile and cannot be copied (" + c.error +
+                "); not replaced");
+        return {false, "cannot keep a copy of " + path + " (" + c.error + ")", c.code};
+      }
+      logWarn("SavePrefs: the save file held something else than a profile; kept a copy as " + copy);
+    }
+    st.keepBeforeReplace = false;
+  }
+  auto r = writeProfileFile(path, playerData);
+  if (!r) {
+    logWarn("SavePrefs: " + r.error);
+    tell({SaveNotice::Kind::CannotSave, causeOf(r.code), path, r.error});
+  }
   return r;
 }
 
 void SaveLoadManager::resetPlayer() {
-  if (auto r = files::removeFile(playerFilePath()); !r) logWarn("resetPlayer: " + r.error);
+  RunState& st = state();
+  if (!st.stopped.empty()) {
+    logWarn("resetPlayer: the save file is left as it is: " + st.stopped);
+    return;
+  }
+  if (auto r = files::removeFile(st.path); !r) logWarn("resetPlayer: " + r.error);
+  st.keepBeforeReplace = false;
+}
+
+void SaveLoadManager::checkAtStart() {
+  examine();
+  RunState& st = state();
+  if (!st.stopped.empty()) return;
+  std::string probe = st.path + ".probe";
+  if (auto w = files::writeFileAtomic(probe, "probe"); !w) {
+    logWarn("SaveLoadManager: the save folder takes no new file: " + w.error);
+    tell({SaveNotice::Kind::CannotSave, causeOf(w.code), st.path, w.error});
+    return;
+  }
+  files::removeFile(probe);
+}
+
+void SaveLoadManager::stopSaving(SaveNotice::Cause cause, const std::string& why) {
+  RunState& st = state();
+  st.stopped = why;
+  tell({SaveNotice::Kind::CannotSave, cause, cause == SaveNotice::Cause::InUse ? dataDir() : st.path, why});
+}
+
+std::string SaveLoadManager::savingStopped() { return state().stopped; }
+
+std::optional<SaveNotice> SaveLoadManager::takeNotice() {
+  auto& q = notices().queue;
+  if (q.empty()) return std::nullopt;
+  SaveNotice n = std::move(q.front());
+  q.erase(q.begin());
+  return n;
+}
+
+void SaveLoadManager::resetRunStateForTesting() {
+  state() = RunState{playerFilePath()};
+  notices() = Notices{};
+}
+
+SaveNotice::Cause SaveLoadManager::causeOf(int e) {
+  switch (e) {
+    case EROFS: case EACCES: case EPERM: return SaveNotice::Cause::ReadOnly;
+    case ENOSPC: case EDQUOT: case EFBIG: return SaveNotice::Cause::Full;
+    default: return SaveNotice::Cause::Other;
+  }
 }
 
 std::optional<std::string> SaveLoadManager::playerDataToByteArray(const PlayerData* playerData) {

@@ -3,8 +3,15 @@
 // operation; there is no shared profile object.
 //
 // Saving replaces the file atomically, so the previous profile survives any failure
-// until the new bytes are on disk. An unreadable file is moved aside to
-// player.sav.damaged (the newest damaged file is kept) instead of being destroyed.
+// until the new bytes are on disk. Nothing the player has is destroyed:
+// - bytes that do not decode are moved aside to player.sav.damaged-N (a bounded number
+//   of copies, the oldest dropped first); if they cannot be moved, saving stops for the
+//   run so they are never written over;
+// - a file that cannot be read (permission, I/O error, not a regular file) stays where
+//   it is and saving stops for the run;
+// - a readable file whose root is not a profile stays in place and is copied to
+//   player.sav.other-N before the first save replaces it.
+// The player is told once per kind of trouble (takeNotice).
 #pragma once
 #include <optional>
 #include <string>
@@ -15,6 +22,24 @@
 
 namespace kv {
 
+struct LoadReport {
+  enum class Outcome { Missing, Ok, Damaged, Unreadable, NotProfile };
+  Outcome outcome = Outcome::Missing;
+  std::optional<PlayerData> profile;  // Ok
+  std::string error;                  // Damaged, Unreadable: what is wrong
+  std::string keptAs;                 // Damaged: where the bytes are now; empty if they stayed
+};
+
+// What the player is told about their saved progress.
+struct SaveNotice {
+  enum class Kind { Damaged, CannotSave };
+  enum class Cause { None, Unreadable, ReadOnly, Full, InUse, Other };
+  Kind kind = Kind::Damaged;
+  Cause cause = Cause::None;  // CannotSave
+  std::string path;           // Damaged: the kept copy; CannotSave: the save file or folder
+  std::string detail;         // the system's words, for the log and the Other case
+};
+
 class SaveLoadManager {
  public:
   // The save file. Empty until first use, when it becomes <data folder>/player.sav;
@@ -22,10 +47,13 @@ class SaveLoadManager {
   static inline std::string PLAYERFILEPATH;
   static const std::string& playerFilePath();
 
-  // The profile in the save file; none when there is no file, when it is unreadable
-  // (the file is then moved aside, with a warning) or when its root is not a profile.
+  // What the save file holds, acting on trouble as described above.
+  static LoadReport Load();
+  // The profile in the save file; none when there is no file, when it cannot be read
+  // or decoded, or when its root is not a profile.
   static std::optional<PlayerData> LoadPrefs();
   // Stamps playerData.cloudLastSavedDate with the current UTC file time and stores it.
+  // Fails without touching the file while saving is off.
   static files::Result SavePrefs(PlayerData& playerData);
   static void resetPlayer();
   static std::optional<std::string> playerDataToByteArray(const PlayerData* playerData);
@@ -35,6 +63,23 @@ class SaveLoadManager {
   static files::Result writeProfileFile(const std::string& path, const PlayerData& playerData);
   // Save files larger than this are treated as damaged.
   static constexpr size_t kMaxFileBytes = 16u << 20;
+  // Copies kept of damaged files, and of files that were not a profile.
+  static constexpr int kMaxKeptCopies = 10;
+
+  // At start-up: looks at the save file as a load does, and tries whether its folder
+  // takes a new file, so trouble is told before any progress is lost to it.
+  static void checkAtStart();
+  // Stops saving to the current save file for the rest of the run (the file stays as
+  // it is); `cause` and `why` go into the notice.
+  static void stopSaving(SaveNotice::Cause cause, const std::string& why);
+  // Why saving is off; empty while it is on.
+  static std::string savingStopped();
+  // The next notice for the player, each kind at most once per run.
+  static std::optional<SaveNotice> takeNotice();
+  // Forgets the run's state (notices told, saving stopped): for tests.
+  static void resetRunStateForTesting();
+  // How a failed write's error number reads to the player.
+  static SaveNotice::Cause causeOf(int errorNumber);
 };
 
 }  // namespace kv

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <filesystem>
+#include <functional>
 
 #include "engine/core/files.h"
 #include "game/profile/profile_test_support.h"
@@ -19,7 +23,8 @@ std::string fixture(const std::string& name) {
 PlayerData rich() { return *decodeProfile(fixture("rich.sav")).profile; }
 
 class SaveLoadManagerTest : public ProfileTest {
- protected:
+ public:
+  using ProfileTest::savePath;
   void TearDown() override {
     files::setFaultHookForTesting(nullptr);
     ProfileTest::TearDown();
@@ -49,30 +54,157 @@ TEST_F(SaveLoadManagerTest, SaveStampsTheProfileAndLoadsItBackEqual) {
   EXPECT_FALSE(SaveLoadManager::LoadPrefs()->weekChallenge);
 }
 
-TEST_F(SaveLoadManagerTest, AnUnreadableFileIsMovedAsideAndTheNewestIsKept) {
+TEST_F(SaveLoadManagerTest, EveryDamagedFileIsKeptAsideUpToTheBound) {
   std::string rich = fixture("rich.sav");
-  put(rich.substr(0, 17));
-  EXPECT_FALSE(SaveLoadManager::LoadPrefs());
-  EXPECT_FALSE(files::exists(savePath()));
-  EXPECT_EQ(onDisk(savePath() + ".damaged"), rich.substr(0, 17));
-  EXPECT_EQ(warnings("unreadable save file (at byte 17: truncated"), 1);
+  // Bytes that do not decode, each of a different kind of damage.
+  std::vector<std::string> damage = {rich.substr(0, 17), rich.substr(0, 2000), "garbage",
+                                     std::string(SaveLoadManager::kMaxFileBytes + 1, '\0')};
+  for (size_t i = 0; i < damage.size(); ++i) {
+    SCOPED_TRACE(i);
+    put(damage[i]);
+    LoadReport r = SaveLoadManager::Load();
+    EXPECT_EQ(r.outcome, LoadReport::Outcome::Damaged);
+    EXPECT_FALSE(r.profile);
+    EXPECT_FALSE(files::exists(savePath()));
+    std::string kept = savePath() + ".damaged-" + std::to_string(i + 1);
+    EXPECT_EQ(r.keptAs, kept);
+    EXPECT_TRUE(onDisk(kept) == damage[i]) << "an earlier copy is never overwritten";
+  }
+  EXPECT_EQ(warnings("damaged save file (at byte 17: truncated"), 1);
+  for (size_t i = 0; i < damage.size(); ++i)
+    EXPECT_EQ(onDisk(savePath() + ".damaged-" + std::to_string(i + 1)).size(), damage[i].size());
 
-  put(rich.substr(0, 2000));
-  EXPECT_FALSE(SaveLoadManager::LoadPrefs());
-  EXPECT_EQ(onDisk(savePath() + ".damaged"), rich.substr(0, 2000));
+  // The player hears of it once, with the place of the first copy.
+  auto n = SaveLoadManager::takeNotice();
+  ASSERT_TRUE(n);
+  EXPECT_EQ(n->kind, SaveNotice::Kind::Damaged);
+  EXPECT_EQ(n->path, savePath() + ".damaged-1");
+  EXPECT_FALSE(SaveLoadManager::takeNotice());
 
-  // The game then starts afresh beside the damaged copy.
+  // Past the bound the oldest copy makes room; the count stays bounded.
+  for (int i = 0; i < SaveLoadManager::kMaxKeptCopies; ++i) {
+    put("more damage " + std::to_string(i));
+    EXPECT_EQ(SaveLoadManager::Load().outcome, LoadReport::Outcome::Damaged);
+  }
+  int copies = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir_)) copies += e.path().filename() != "player.sav";
+  EXPECT_EQ(copies, SaveLoadManager::kMaxKeptCopies);
+
+  // The game then starts afresh beside the damaged copies.
   PlayerData p;
   ASSERT_TRUE(SaveLoadManager::SavePrefs(p));
   EXPECT_EQ(*SaveLoadManager::LoadPrefs(), p);
 }
 
-TEST_F(SaveLoadManagerTest, ANonProfileRootIsLeftInPlace) {
+// A save that cannot be read is not damage: it stays, byte for byte, and nothing is
+// written over it while the game runs. (Permissions do not stop root, so the fixtures
+// are an I/O error, a folder and a pipe in the file's place.)
+TEST_F(SaveLoadManagerTest, AnUnreadableFileStaysAndIsNeverWrittenOver) {
+  struct Case {
+    const char* name;
+    std::function<void(SaveLoadManagerTest&)> make;
+    bool bytes;  // a regular file whose bytes can be compared afterwards
+  } cases[] = {
+      {"read error",
+       [](SaveLoadManagerTest& t) {
+         t.put(fixture("rich.sav"));
+         files::setFaultHookForTesting([](std::string_view s) { return s != "read"; });
+       },
+       true},
+      {"folder", [](SaveLoadManagerTest& t) { std::filesystem::create_directories(t.savePath() + "/x"); }, false},
+      {"pipe", [](SaveLoadManagerTest& t) { ASSERT_EQ(::mkfifo(t.savePath().c_str(), 0644), 0); }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(savePath());
+    SaveLoadManager::resetRunStateForTesting();
+    c.make(*this);
+    LoadReport r = SaveLoadManager::Load();
+    EXPECT_EQ(r.outcome, LoadReport::Outcome::Unreadable);
+    EXPECT_FALSE(r.error.empty());
+    PlayerData fresh;
+    auto saved = SaveLoadManager::SavePrefs(fresh);
+    EXPECT_FALSE(saved);
+    EXPECT_NE(saved.error.find("not being saved"), std::string::npos) << saved.error;
+    SaveLoadManager::resetPlayer();
+    files::setFaultHookForTesting(nullptr);
+    EXPECT_TRUE(files::exists(savePath()));
+    if (c.bytes) EXPECT_TRUE(onDisk(savePath()) == fixture("rich.sav")) << "left exactly as it was";
+    for (const auto& e : std::filesystem::directory_iterator(dir_))
+      EXPECT_EQ(e.path().filename(), "player.sav") << "nothing moved aside";
+    auto n = SaveLoadManager::takeNotice();
+    ASSERT_TRUE(n);
+    EXPECT_EQ(n->kind, SaveNotice::Kind::CannotSave);
+    EXPECT_EQ(n->cause, SaveNotice::Cause::Unreadable);
+    EXPECT_EQ(n->path, savePath());
+    EXPECT_FALSE(SaveLoadManager::takeNotice()) << "told once";
+  }
+  // Once readable again (the next run), the profile is all there.
+  SaveLoadManager::resetRunStateForTesting();
+  std::filesystem::remove_all(savePath());
+  put(fixture("rich.sav"));
+  EXPECT_EQ(SaveLoadManager::Load().outcome, LoadReport::Outcome::Ok);
+}
+
+TEST_F(SaveLoadManagerTest, ADamagedFileThatCannotBeMovedAsideStaysAndIsNotSavedOver) {
+  // Every name for a kept copy is taken by a folder that cannot be removed.
+  for (int i = 1; i <= SaveLoadManager::kMaxKeptCopies; ++i)
+    std::filesystem::create_directories(savePath() + ".damaged-" + std::to_string(i) + "/full");
+  put("garbage");
+  LoadReport r = SaveLoadManager::Load();
+  EXPECT_EQ(r.outcome, LoadReport::Outcome::Damaged);
+  EXPECT_TRUE(r.keptAs.empty());
+  EXPECT_EQ(onDisk(savePath()), "garbage");
+  PlayerData p;
+  EXPECT_FALSE(SaveLoadManager::SavePrefs(p));
+  SaveLoadManager::resetPlayer();
+  EXPECT_EQ(onDisk(savePath()), "garbage") << "neither deleted nor replaced";
+  auto n = SaveLoadManager::takeNotice();
+  ASSERT_TRUE(n);
+  EXPECT_EQ(n->kind, SaveNotice::Kind::Damaged);
+  EXPECT_TRUE(n->path.empty()) << "nothing was kept aside: the file stayed";
+}
+
+TEST_F(SaveLoadManagerTest, ANonProfileRootIsLeftInPlaceAndCopiedBeforeTheFirstSave) {
   put(fixture("not_profile.sav"));
-  EXPECT_FALSE(SaveLoadManager::LoadPrefs());
+  EXPECT_EQ(SaveLoadManager::Load().outcome, LoadReport::Outcome::NotProfile);
   EXPECT_EQ(onDisk(savePath()), fixture("not_profile.sav"));
-  EXPECT_FALSE(files::exists(savePath() + ".damaged"));
   EXPECT_EQ(warnings("\"ChallengeObject\", not a profile"), 1);
+  PlayerData p;
+  ASSERT_TRUE(SaveLoadManager::SavePrefs(p));
+  EXPECT_EQ(onDisk(savePath() + ".other-1"), fixture("not_profile.sav"));
+  EXPECT_EQ(*SaveLoadManager::LoadPrefs(), p);
+  ASSERT_TRUE(SaveLoadManager::SavePrefs(p));
+  EXPECT_FALSE(files::exists(savePath() + ".other-2")) << "one copy, before the first save only";
+
+  // A save with no load before it judges the file too.
+  SaveLoadManager::resetRunStateForTesting();
+  put(fixture("not_profile.sav"));
+  ASSERT_TRUE(SaveLoadManager::SavePrefs(p));
+  EXPECT_EQ(onDisk(savePath() + ".other-2"), fixture("not_profile.sav"));
+  EXPECT_FALSE(SaveLoadManager::takeNotice()) << "nothing was lost, nothing to tell";
+}
+
+TEST_F(SaveLoadManagerTest, AFailedSaveTellsThePlayerOnceWhy) {
+  struct Case {
+    int code;
+    SaveNotice::Cause cause;
+  } cases[] = {{EROFS, SaveNotice::Cause::ReadOnly}, {EACCES, SaveNotice::Cause::ReadOnly},
+               {ENOSPC, SaveNotice::Cause::Full},    {EDQUOT, SaveNotice::Cause::Full},
+               {EIO, SaveNotice::Cause::Other},      {0, SaveNotice::Cause::Other}};
+  for (const auto& c : cases) EXPECT_EQ(SaveLoadManager::causeOf(c.code), c.cause) << c.code;
+
+  PlayerData p;
+  files::setFaultHookForTesting([](std::string_view s) { return s != "open"; });
+  EXPECT_FALSE(SaveLoadManager::SavePrefs(p));
+  EXPECT_FALSE(SaveLoadManager::SavePrefs(p));
+  files::setFaultHookForTesting(nullptr);
+  auto n = SaveLoadManager::takeNotice();
+  ASSERT_TRUE(n);
+  EXPECT_EQ(n->kind, SaveNotice::Kind::CannotSave);
+  EXPECT_NE(n->detail.find("injected failure"), std::string::npos);
+  EXPECT_FALSE(SaveLoadManager::takeNotice());
+  EXPECT_TRUE(SaveLoadManager::SavePrefs(p)) << "a passing trouble does not stop saving";
 }
 
 TEST_F(SaveLoadManagerTest, ByteArraysForTheCloud) {

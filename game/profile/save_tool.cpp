@@ -1,6 +1,7 @@
 #include "game/profile/save_tool.h"
 
 #include "engine/core/files.h"
+#include "engine/core/json_depth.h"
 #include "game/profile/profile_json.h"
 #include "game/profile/save_codec.h"
 #include "game/profile/save_load_manager.h"
@@ -65,6 +66,7 @@ int runSaveTool(const std::vector<std::string>& args, std::ostream& out, std::os
     std::string why;
     auto text = files::readFile(args[1], &why, SaveLoadManager::kMaxFileBytes);
     if (!text) return failure(err, why);
+    if (!jsonDepthWithin(*text)) return failure(err, args[1] + ": " + jsonTooDeepMessage());
     nlohmann::json j = nlohmann::json::parse(*text, nullptr, false);
     if (j.is_discarded()) {
       // Parse again only to say where it broke.

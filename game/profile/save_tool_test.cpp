@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cstring>
+#include <limits>
 #include <sstream>
 
 #include "engine/core/files.h"
@@ -42,6 +46,75 @@ TEST_F(SaveToolTest, DumpWriteDumpIsStable) {
     EXPECT_EQ(second.out, first.out);
     EXPECT_EQ(run({"check", path("p.sav")}).code, 0);
   }
+}
+
+// dump then write gives back the very file for every value a float can hold, and for
+// statistics of other kinds.
+TEST_F(SaveToolTest, DumpThenWriteGivesBackEveryValue) {
+  auto bitsToFloat = [](uint32_t b) {
+    float f;
+    std::memcpy(&f, &b, 4);
+    return f;
+  };
+  const float values[] = {std::numeric_limits<float>::max(),
+                          -std::numeric_limits<float>::max(),
+                          std::numeric_limits<float>::min(),
+                          std::numeric_limits<float>::denorm_min(),
+                          -std::numeric_limits<float>::denorm_min(),
+                          1e-40f,
+                          -0.0f,
+                          0.1f,
+                          16777217.0f,
+                          std::numeric_limits<float>::infinity(),
+                          -std::numeric_limits<float>::infinity(),
+                          std::numeric_limits<float>::quiet_NaN(),
+                          bitsToFloat(0x7fc00001u),
+                          bitsToFloat(0xffc00000u),
+                          bitsToFloat(0x7f800001u)};
+  PlayerData p;
+  for (size_t i = 0; i < std::size(values); ++i) {
+    Skill s;
+    s.id = static_cast<int>(i);
+    s.value = values[i];
+    p.skills.push_back(s);
+  }
+  p.otherStatItems["wide"] = {nrbf::Prim::Int64, static_cast<uint64_t>(int64_t{-5'000'000'000}), ""};
+  p.otherStatItems["text"] = {nrbf::Prim::String, 0, "x3"};
+  p.otherStatItems["none"] = {};
+  p.otherStatItems["ratio"] = {nrbf::Prim::Double, 0x7ff0000000000001ull, ""};  // a signalling NaN
+  p.otherStatItems["money"] = {nrbf::Prim::Decimal, 0, "12.50"};
+  p.otherStatItems["letter"] = {nrbf::Prim::Char, 0x00d1, ""};  // Ñ
+  p.otherStatItems["when"] = {nrbf::Prim::DateTime, (uint64_t{1} << 62) | 638'000'000'000'000'000ull, ""};
+  p.otherStatItems["big"] = {nrbf::Prim::UInt64, 18446744073709551615ull, ""};
+  p.otherSocial["s"] = {nrbf::Prim::Single, 0x3dcccccdu, ""};
+  p.statItems["I_gem"] = 3;
+  ASSERT_TRUE(SaveLoadManager::writeProfileFile(path("extreme.sav"), p));
+  const std::string original = *files::readFile(path("extreme.sav"));
+
+  Run dump = run({"dump", path("extreme.sav")});
+  ASSERT_EQ(dump.code, 0) << dump.err;
+  EXPECT_NE(dump.out.find("\"Int64\": -5000000000"), std::string::npos) << dump.out;
+  ASSERT_TRUE(files::writeFileAtomic(path("p.json"), dump.out));
+  Run write = run({"write", path("p.json"), path("back.sav")});
+  ASSERT_EQ(write.code, 0) << write.err;
+  EXPECT_TRUE(*files::readFile(path("back.sav")) == original) << "byte for byte";
+  EXPECT_EQ(run({"dump", path("back.sav")}).out, dump.out);
+
+  // The largest float as its shortest text, a little above it (still rounds to it),
+  // and past the float range.
+  std::string text = dump.out;
+  size_t at = text.find("3.4028235e+38");
+  ASSERT_NE(at, std::string::npos) << text;
+  text.replace(at, 13, "3.40282356e38");
+  ASSERT_TRUE(files::writeFileAtomic(path("q.json"), text));
+  ASSERT_EQ(run({"write", path("q.json"), path("q.sav")}).code, 0);
+  EXPECT_EQ(decodeProfile(*files::readFile(path("q.sav"))).profile->skills[0].value, values[0]);
+  at = text.find("3.40282356e38");
+  text.replace(at, 13, "3.4028236e38");
+  ASSERT_TRUE(files::writeFileAtomic(path("r.json"), text));
+  Run past = run({"write", path("r.json"), path("r.sav")});
+  EXPECT_EQ(past.code, 1);
+  EXPECT_NE(past.err.find("skills[0].value: out of the range of a float"), std::string::npos) << past.err;
 }
 
 TEST_F(SaveToolTest, WriteGoesThroughTheAtomicSavePathWithoutStamping) {
@@ -103,6 +176,21 @@ TEST_F(SaveToolTest, CheckSummarisesAReadableProfile) {
   Run r = run({"check", fixturePath("rich.sav")});
   EXPECT_EQ(r.code, 0);
   EXPECT_NE(r.out.find("readable profile, level 17"), std::string::npos) << r.out;
+}
+
+TEST_F(SaveToolTest, SpecialFilesAreRefusedAtOnce) {
+  ASSERT_EQ(::mkfifo(path("pipe").c_str(), 0644), 0);
+  for (std::vector<std::string> args : {std::vector<std::string>{"check", path("pipe")},
+                                        {"dump", path("pipe")},
+                                        {"write", path("pipe"), path("out.sav")},
+                                        {"check", dir_}}) {
+    SCOPED_TRACE(args[0] + " " + args[1]);
+    Run r = run(args);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(oneLine(r.err)) << r.err;
+    EXPECT_NE(r.err.find("not a regular file"), std::string::npos) << r.err;
+  }
+  EXPECT_FALSE(files::exists(path("out.sav")));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "engine/content/content.h"
 #include "engine/core/files.h"
 #include "engine/core/locale.h"
+#include "engine/core/json_depth.h"
 #include "engine/core/log.h"
 #include "engine/core/prefs.h"
 #include "engine/core/world.h"
@@ -57,6 +58,10 @@ std::string LocalizationManager::languageFolder() const {
 
 std::optional<LocalizationData> LocalizationManager::retrieveDataFromJson(const std::string& text,
                                                                           std::string* error) {
+  if (!jsonDepthWithin(text)) {
+    if (error) *error = jsonTooDeepMessage();
+    return std::nullopt;
+  }
   Json doc = Json::parse(text, nullptr, false);
   if (doc.is_discarded() || !doc.is_object()) {
     if (error) *error = "not a JSON object";

@@ -20,6 +20,7 @@
 #include "game/shell/notification_panel.h"
 #include "game/shell/privacy.h"
 #include "game/shell/quit_panel.h"
+#include "game/shell/save_notice.h"
 #include "game/shell/shell_scene.h"
 #include "game/shell/windows_loading.h"
 
@@ -125,6 +126,8 @@ void registerShellComponents(ComponentRegistry& reg) {
       .field("yesButton", &ModalPanel::yesButton)
       .field("noButton", &ModalPanel::noButton);
   reg.add<NotificationPanel>().field("time", &NotificationPanel::time);
+  reg.add<SaveNoticePanel>().field("notice", &SaveNoticePanel::notice).field("seconds", &SaveNoticePanel::seconds)
+      .field("checkAtStart", &SaveNoticePanel::checkAtStart);
   reg.add<QuitPanel>().field("btnYes", &QuitPanel::btnYes).field("btnNo", &QuitPanel::btnNo);
   reg.add<ExitPanel>().field("veilLayer", &ExitPanel::veilLayer);
   reg.add<InfoPanel>();

@@ -33,6 +33,7 @@ class HeadlessWorldTest : public ::testing::Test {
     std::filesystem::create_directories(dir_);
     savedSave_ = SaveLoadManager::PLAYERFILEPATH;
     SaveLoadManager::PLAYERFILEPATH = dir_ + "/player.sav";
+    SaveLoadManager::resetRunStateForTesting();
     prefs().deleteAll();
     random().seed(seed);
   }
@@ -44,6 +45,7 @@ class HeadlessWorldTest : public ::testing::Test {
   }
   void restoreEnvironment() {
     prefs().deleteAll();
+    SaveLoadManager::resetRunStateForTesting();
     SaveLoadManager::PLAYERFILEPATH = savedSave_;
     setClock(nullptr);
     std::filesystem::remove_all(dir_);

@@ -529,6 +529,11 @@ def scene():
                                            "nebulaStrength": 0.8, "starDensity": 1.2, "seed": 7}}
     return {"objects": [
         {"name": "LocalizationManager", "components": [{"type": "LocalizationManager"}]},
+        # Tells the player once when the save file was damaged or cannot be written.
+        {"name": "SaveNotice", "components": [{"type": "RectTransform", "anchoredPosition": [0, 0]},
+                                              {"type": "Canvas", "sortingOrder": 200},
+                                              {"type": "SaveNoticePanel", "notice": "ui/Notification",
+                                               "checkAtStart": True}]},
         {"name": "PlayGames", "components": [{"type": "DontDestroy"}, {"type": "PlayGamesController"}]},
         {"name": "Audio", "tag": "Audio", "components": [audio]},
         {"name": "Main Camera", "tag": "MainCamera", "components": [
