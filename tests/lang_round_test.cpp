@@ -18,19 +18,20 @@ struct Texts {
   const char* music;
   const char* sensitivity;
   const char* yes;
-  const char* resultTitle;
+  const char* resultTitle;  // of a won round
   const char* score;
   const char* timeBonus;
   const char* fallsPenalty;
   const char* speed;
   const char* back;
+  const char* resultSpeed;  // the result screen's captions are in sentence case
 };
 
 const Texts kLanguages[] = {
     {"localizedText_es.json", "Pausa", "Ajustes", "Salir", "Jugar", "Música", "Sensibilidad", "Sí",
-     "Fin de la partida", "Puntuación", "Bonus de tiempo", "Penalización por caídas", "VELOCIDAD", "Volver"},
+     "¡Victoria!", "Puntuación", "Bonus de tiempo", "Penalización por caídas", "VELOCIDAD", "Volver", "Velocidad"},
     {"localizedText_lt.json", "Pauzė", "Nustatymai", "Išeiti", "Žaisti", "Muzika", "Jautrumas", "Taip",
-     "Žaidimas baigtas", "Taškai", "Laiko premija", "Bauda už kritimus", "GREITIS", "Atgal"},
+     "Laimėjai!", "Taškai", "Laiko premija", "Bauda už kritimus", "GREITIS", "Atgal", "Greitis"},
 };
 
 // A word is never split across lines.
@@ -122,7 +123,7 @@ TEST_P(RoundLanguageTest, ResultScreenSpeaksTheChosenLanguage) {
   EXPECT_EQ(textOf(at("ResultPanel/GemsPanel/ScoreRow/Label")), l.score);
   EXPECT_EQ(textOf(at("ResultPanel/GemsPanel/BonusRow/Label")), l.timeBonus);
   EXPECT_EQ(textOf(at("ResultPanel/GemsPanel/PenaltyRow/Label")), l.fallsPenalty);
-  EXPECT_EQ(textOf(at("ResultPanel/BoostersPanel/Speed/Caption")), l.speed);
+  EXPECT_EQ(textOf(at("ResultPanel/BoostersPanel/Speed/Caption")), l.resultSpeed);
   EXPECT_EQ(textOf(at("ResultPanel/ButtonExitHome/Label")), l.back);
   EXPECT_EQ(textOf(at("ResultPanel/ButtonNextRound/Label")), l.resume);
   expectShownLabelsReadWell(at("ResultPanel"));

@@ -21,7 +21,8 @@ class AudioBank : public ShellTest {
     std::filesystem::create_directories(dir_ + "/audio");
     std::ofstream(dir_ + "/audio/testmix.json") << R"({
       "groups": [{"name": "Master"}, {"name": "Music", "parent": "Master"}, {"name": "Sfx", "parent": "Master"}],
-      "exposed": {"rollingBall": {"group": "Sfx", "default": -80}, "music": {"group": "Music", "default": 0}},
+      "exposed": {"rollingBall": {"group": "Sfx", "default": -80}, "music": {"group": "Music", "default": 0},
+                  "master": {"group": "Sfx", "default": 0}},
       "snapshots": {"Paused": {"Music": -10}, "Unpaused": {"Music": 0}, "TotalPaused": {"Music": -80, "Sfx": -80}},
       "startSnapshot": "Unpaused"})";
     ASSERT_TRUE(m.load(dir_, "testmix"));
@@ -187,11 +188,47 @@ TEST_F(AudioBank, ExposedParameterApproachesItsTargetByAFixedFractionAndStopsWhe
   EXPECT_LE(std::fabs(v), 0.5f);
   EXPECT_GT(n, 10);
 
-  // A new move replaces the one in progress; an unknown parameter ends it.
+  // A new move of the same parameter replaces its move; an unknown parameter's move ends
+  // on the next frame without touching the others.
+  a->ChangeExposedVolume("rollingBall", -40, 10);
   a->ChangeExposedVolume("rollingBall", -80, 10);
   a->ChangeExposedVolume("nothing", 0, 10);
   frame();
+  EXPECT_FALSE(a->isMoving("nothing"));
+  EXPECT_TRUE(a->isMoving("rollingBall"));
+  ASSERT_TRUE(mixer_->getFloat("rollingBall", v));
+  EXPECT_NEAR(v, -80.0f / 6, 0.5f);  // toward -80, not -40
+}
+
+TEST_F(AudioBank, EachExposedParameterFadesOnItsOwnAndATimeOfZeroSetsAtOnce) {
+  auto* a = bank({sound("x")});
+  float v = 0;
+  // Zero time: the value is there before any frame (a rate of 0 would never move it).
+  a->ChangeExposedVolume("master", -6, 0);
+  ASSERT_TRUE(mixer_->getFloat("master", v));
+  EXPECT_FLOAT_EQ(v, -6);
+  EXPECT_FALSE(a->isMoving("master"));
+
+  // Two fades at once: starting the second leaves the first running to its own target.
+  ASSERT_TRUE(mixer_->setFloat("rollingBall", -80));
+  a->ChangeExposedVolume("music", -20, 10);
+  a->ChangeExposedVolume("rollingBall", 0, 10);
+  for (int i = 0; i < 200 && a->exposedTransition; ++i) frame();
   EXPECT_FALSE(a->exposedTransition);
+  ASSERT_TRUE(mixer_->getFloat("music", v));
+  EXPECT_NEAR(v, -20, 0.5f);
+  ASSERT_TRUE(mixer_->getFloat("rollingBall", v));
+  EXPECT_NEAR(v, 0, 0.5f);
+  ASSERT_TRUE(mixer_->getFloat("master", v));
+  EXPECT_FLOAT_EQ(v, -6);  // untouched by the rolling sound's moves
+
+  // A rolling fade-out that starts while the volume is being set keeps the volume.
+  a->ChangeExposedVolume("master", -12, 0);
+  a->ChangeExposedVolume("rollingBall", -80, 1);
+  frame();
+  ASSERT_TRUE(mixer_->getFloat("master", v));
+  EXPECT_FLOAT_EQ(v, -12);
+  EXPECT_TRUE(a->isMoving("rollingBall"));
 }
 
 TEST_F(AudioBank, PauseChoosesTheSnapshotFromTheTimeScale) {

@@ -49,7 +49,9 @@ TEST_F(AudioFixture, MixerContentHasTheNamesTheGameUses) {
   for (auto* s : {"Paused", "Unpaused", "TotalPaused", "InitPaused", "Result"}) EXPECT_TRUE(mixer->hasSnapshot(s)) << s;
   for (auto* p : {"music", "sfx", "master", "rollingBall"}) EXPECT_TRUE(mixer->hasParameter(p)) << p;
   EXPECT_GE(mixer->findGroup("Music"), 0);
-  EXPECT_EQ(mixer->findGroup("Master/Sfx/Ball"), mixer->findGroup("Ball"));
+  EXPECT_EQ(mixer->findGroup("Master/Sfx/UI"), mixer->findGroup("UI"));
+  // The ball applies the effects volume itself ("master"): under Sfx it would count twice.
+  EXPECT_EQ(mixer->findGroup("Master/Ball"), mixer->findGroup("Ball"));
   float v;
   EXPECT_FALSE(mixer->getFloat("nope", v));
   EXPECT_FALSE(mixer->setFloat("nope", 0));

@@ -32,6 +32,13 @@ inline constexpr const char* kRewardedVideoPlacement = "rewardedVideo";
 enum class AdResult { Failed = 0, Skipped = 1, Finished = 2 };
 const char* adResultName(AdResult r);
 
+// What an in-game advert overlay says; the game puts its own language's texts here.
+struct AdOverlayTexts {
+  std::string title = "Advert";
+  std::string message = "Watch to the end to get your reward.";
+  std::string skip = "Skip";
+};
+
 class AdsService {
  public:
   using ResultCallback = std::function<void(AdResult)>;
@@ -39,6 +46,8 @@ class AdsService {
   virtual bool isReady(const std::string& placement) const = 0;
   virtual void show(const std::string& placement, ResultCallback onResult) = 0;
   virtual bool isShowing() const = 0;
+  // Texts for the next overlay (backends that draw none ignore them).
+  virtual void setTexts(AdOverlayTexts) {}
 };
 
 // How the local service answers: Play shows the overlay and waits for the player; the
@@ -46,13 +55,6 @@ class AdsService {
 enum class AdsMode { Play, Finished, Skipped, Failed, Unready };
 // "play", "finished", "skipped", "failed", "unready"; nullopt for anything else.
 std::optional<AdsMode> parseAdsMode(const std::string& text);
-
-// What the overlay says; the game may put its own language's texts here before show().
-struct AdOverlayTexts {
-  std::string title = "Advert";
-  std::string message = "Watch to the end to get your reward";
-  std::string skip = "Skip";
-};
 
 struct AdsConfig {
   AdsMode mode = AdsMode::Play;
@@ -73,7 +75,7 @@ class LocalAdsService final : public System, public AdsService {
 
   void setMode(AdsMode m) { config_.mode = m; }
   AdsMode mode() const { return config_.mode; }
-  void setTexts(AdOverlayTexts t) { texts_ = std::move(t); }
+  void setTexts(AdOverlayTexts t) override { texts_ = std::move(t); }
   // Seconds left of the advert on screen (0 when none).
   float remainingSeconds() const { return showing_ ? remaining_ : 0; }
   // The overlay's root object while an advert plays (tests, the autopilot).

@@ -72,10 +72,15 @@ TEST_F(Ads, ReadyAfterTheWarmUpAndAgainAfterEachAdvert) {
 TEST_F(Ads, APlayedAdvertCountsDownAndFinishesOnceOnALaterFrame) {
   install(AdsMode::Play, 0, 3);
   frame();
+  adsService(world)->setTexts({"Reklama", "Žiūrėk iki galo ir gausi prizą.", "Praleisti"});
   show();
   EXPECT_TRUE(results.empty()) << "never inside show()";
   ASSERT_TRUE(ads->overlay());
   ASSERT_TRUE(countdown());
+  auto textOf = [&](const char* path) { return ads->overlay()->transform().find(path)->gameObject().getComponent<UiText>()->text; };
+  EXPECT_EQ(textOf("Screen/Title"), "Reklama");
+  EXPECT_EQ(textOf("Screen/Message"), "Žiūrėk iki galo ir gausi prizą.");
+  EXPECT_EQ(textOf("Screen/Skip/Label").rfind("Praleisti", 0), 0u);
   frame();
   EXPECT_EQ(countdown()->text, "3");
   EXPECT_TRUE(ads->isShowing());

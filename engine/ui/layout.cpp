@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 #include <vector>
+
+#include "engine/core/world.h"
 
 namespace kv {
 
@@ -13,54 +16,133 @@ struct Child {
   Vec2 preferred, current, flexible;
 };
 
-const LayoutElement* elementOf(const GameObject& o) {
-  auto* e = o.getComponent<LayoutElement>();
-  return e && e->enabled() ? e : nullptr;
+// What the layout reads of an element, gathered once per pass (components are found by
+// type, which is the costly part of a pass over a long list).
+struct Parts {
+  RectTransform* rt = nullptr;
+  const LayoutElement* element = nullptr;
+  LayoutGroup* group = nullptr;
+  ContentSizeFitter* fitter = nullptr;
+  const UiText* text = nullptr;
+  bool hasPreferred = false;
+  Vec2 preferred{0, 0};
+};
+
+// The running pass's parts by element (nullptr outside a pass).
+std::unordered_map<const GameObject*, Parts>* passCache = nullptr;
+
+Parts gather(const GameObject& o) {
+  Parts p;
+  for (auto& c : o.components()) {
+    if (c->destroyed()) continue;
+    Component* k = c.get();
+    if (!p.rt)
+      if (auto* r = dynamic_cast<RectTransform*>(k)) {
+        p.rt = r;
+        continue;
+      }
+    if (!k->enabled()) continue;
+    if (!p.element)
+      if (auto* e = dynamic_cast<LayoutElement*>(k)) {
+        p.element = e;
+        continue;
+      }
+    if (!p.group)
+      if (auto* g = dynamic_cast<LayoutGroup*>(k)) {
+        p.group = g;
+        continue;
+      }
+    if (!p.fitter)
+      if (auto* f = dynamic_cast<ContentSizeFitter*>(k)) {
+        p.fitter = f;
+        continue;
+      }
+    if (!p.text)
+      if (auto* t = dynamic_cast<UiText*>(k)) p.text = t;
+  }
+  return p;
 }
 
-LayoutGroup* groupOf(const GameObject& o) {
-  auto* g = o.getComponent<LayoutGroup>();
-  return g && g->enabled() && !g->destroyed() ? g : nullptr;
+Parts& partsOf(const GameObject& o, Parts& scratch) {
+  if (!passCache) return scratch = gather(o);
+  auto it = passCache->find(&o);
+  if (it == passCache->end()) it = passCache->emplace(&o, gather(o)).first;
+  return it->second;
+}
+
+const LayoutGroup* groupOf(const GameObject& o) {
+  Parts s;
+  return partsOf(o, s).group;
 }
 
 ContentSizeFitter* fitterOf(const GameObject& o) {
-  auto* f = o.getComponent<ContentSizeFitter>();
-  return f && f->enabled() && !f->destroyed() ? f : nullptr;
+  Parts s;
+  return partsOf(o, s).fitter;
 }
 
+// The size of a child inside a parent of size `ps` (what RectTransform::rect gives,
+// without walking up to the canvas again), and its local rectangle.
+Vec2 sizeIn(const RectTransform& rt, Vec2 ps) { return (rt.anchorMax - rt.anchorMin) * ps + rt.sizeDelta; }
+Rect rectFor(const RectTransform& rt, Vec2 size) { return {-rt.pivot.x * size.x, -rt.pivot.y * size.y, size.x, size.y}; }
 
-// A child's own size as it will be once its fitter has run: groups read it before they
-// reach the child, so a fitted child counts with its new size in the same pass.
-Vec2 fittedSize(const GameObject& c, const RectTransform& rt) {
-  Vec2 s = rt.size();
-  if (auto* f = fitterOf(c)) {
-    Vec2 pref = layoutPreferredSize(c);
-    if (f->horizontalFit == ContentSizeFitter::Fit::PreferredSize) s.x = pref.x;
-    if (f->verticalFit == ContentSizeFitter::Fit::PreferredSize) s.y = pref.y;
+Vec2 preferredOf(const GameObject& o, Vec2 ownSize);
+
+// An element's size once its own fitter has run.
+Vec2 fitted(const GameObject& o, const Parts& parts, Vec2 size) {
+  if (!parts.fitter) return size;
+  Vec2 pref = preferredOf(o, size);
+  if (parts.fitter->horizontalFit == ContentSizeFitter::Fit::PreferredSize) size.x = pref.x;
+  if (parts.fitter->verticalFit == ContentSizeFitter::Fit::PreferredSize) size.y = pref.y;
+  return size;
+}
+
+Vec2 preferredOf(const GameObject& o, Vec2 ownSize) {
+  Parts scratch;
+  Parts& parts = partsOf(o, scratch);
+  if (parts.hasPreferred) return parts.preferred;
+  Vec2 p = ownSize;
+  if (parts.group) {
+    p = parts.group->preferredFor(ownSize);
+  } else if (parts.text) {
+    p = parts.text->preferredSize();
   }
-  return s;
+  if (const LayoutElement* e = parts.element) {
+    if (e->preferredWidth >= 0) p.x = e->preferredWidth;
+    if (e->preferredHeight >= 0) p.y = e->preferredHeight;
+    if (e->minWidth >= 0) p.x = std::max(p.x, e->minWidth);
+    if (e->minHeight >= 0) p.y = std::max(p.y, e->minHeight);
+  }
+  parts.preferred = p;
+  parts.hasPreferred = true;
+  return p;
 }
 
-std::vector<Child> childrenOf(const GameObject& o) {
+// The children that take part, with their preferred and current (fitted) sizes inside a
+// parent of size `ownSize`.
+std::vector<Child> childrenOf(const GameObject& o, Vec2 ownSize) {
   std::vector<Child> out;
   for (Transform* t : o.transform().children()) {
     GameObject& c = t->gameObject();
     if (!c.activeSelf() || c.destroyed()) continue;
-    auto* rt = c.getComponent<RectTransform>();
-    if (!rt) continue;
-    const LayoutElement* e = elementOf(c);
+    Parts scratch;
+    const Parts& parts = partsOf(c, scratch);
+    if (!parts.rt) continue;
+    const LayoutElement* e = parts.element;
     if (e && e->ignoreLayout) continue;
     Vec2 flex{e && e->flexibleWidth > 0 ? e->flexibleWidth : 0, e && e->flexibleHeight > 0 ? e->flexibleHeight : 0};
-    out.push_back({rt, layoutPreferredSize(c), fittedSize(c, *rt), flex});
+    Vec2 current = fitted(c, parts, sizeIn(*parts.rt, ownSize));
+    out.push_back({parts.rt, preferredOf(c, current), current, flex});
   }
   return out;
 }
 
 // Puts a child's rectangle at (x, yTop) from the parent's top-left corner, with `size`.
-void place(RectTransform& rt, float x, float yTop, Vec2 size) {
+void place(RectTransform& rt, const Rect& parent, float x, float yTop, Vec2 size) {
   rt.anchorMin = rt.anchorMax = {0, 1};
+  if (rt.sizeDelta != size && passCache)
+    if (auto it = passCache->find(&rt.gameObject()); it != passCache->end()) it->second.hasPreferred = false;
   rt.sizeDelta = size;
-  rt.setAnchoredPosition({x + rt.pivot.x * size.x, -(yTop + (1 - rt.pivot.y) * size.y)});
+  rt.setAnchoredPosition({x + rt.pivot.x * size.x, -(yTop + (1 - rt.pivot.y) * size.y)}, parent);
 }
 
 // Where spare space goes along x (0 left, 1 right) and along y measured downwards
@@ -70,25 +152,33 @@ Vec2 alignFraction(TextAnchor a) {
   return {float(i % 3) / 2, float(i / 3) / 2};
 }
 
-Vec2 innerSize(const LayoutGroup& g) {
-  auto* rt = g.getComponent<RectTransform>();
-  Vec2 s = rt ? rt->size() : Vec2(0);
-  return {std::max(0.f, s.x - g.padding.left - g.padding.right), std::max(0.f, s.y - g.padding.top - g.padding.bottom)};
+Vec2 innerSize(const LayoutGroup& g, Vec2 own) {
+  return {std::max(0.f, own.x - g.padding.left - g.padding.right), std::max(0.f, own.y - g.padding.top - g.padding.bottom)};
 }
 
-void layoutNode(GameObject& o) {
+// Lays out `o`, whose local rectangle is `own`, and everything below it.
+void layoutNode(GameObject& o, long frame, Rect own) {
   if (!o.activeSelf() || o.destroyed()) return;
-  if (fitterOf(o)) {
-    if (auto* rt = o.getComponent<RectTransform>()) {
-      Vec2 size = fittedSize(o, *rt);
-      if (size != rt->size()) {
-        rt->setSize(size);
-        rt->relayout();
-      }
+  Parts scratch;
+  Parts& parts = partsOf(o, scratch);
+  if (parts.fitter && parts.rt) {
+    parts.fitter->laidOutFrame = frame;
+    Vec2 size = fitted(o, parts, own.size());
+    if (size != own.size()) {
+      parts.rt->setSize(size);
+      parts.rt->relayout();
+      own = rectFor(*parts.rt, size);
     }
   }
-  if (auto* g = groupOf(o)) g->arrange();
-  for (Transform* t : o.transform().children()) layoutNode(t->gameObject());
+  if (parts.group) {
+    parts.group->laidOutFrame = frame;
+    parts.group->arrangeIn(own);
+  }
+  for (Transform* t : o.transform().children()) {
+    GameObject& c = t->gameObject();
+    auto* rt = c.getComponent<RectTransform>();
+    layoutNode(c, frame, rt ? rectFor(*rt, sizeIn(*rt, own.size())) : own);
+  }
 }
 
 // True when a group or fitter above `o` lays out o's subtree already.
@@ -98,43 +188,43 @@ bool laidOutFromAbove(const GameObject& o) {
   return false;
 }
 
-}  // namespace
-
-Vec2 layoutPreferredSize(const GameObject& o) {
+Rect rectOf(const GameObject& o) {
   auto* rt = o.getComponent<RectTransform>();
-  Vec2 p = rt ? rt->size() : Vec2(0);
-  if (auto* g = groupOf(o)) {
-    p = g->preferredSize();
-  } else if (auto* t = o.getComponent<UiText>(); t && t->enabled()) {
-    p = t->preferredSize();
-  }
-  if (const LayoutElement* e = elementOf(o)) {
-    if (e->preferredWidth >= 0) p.x = e->preferredWidth;
-    if (e->preferredHeight >= 0) p.y = e->preferredHeight;
-    if (e->minWidth >= 0) p.x = std::max(p.x, e->minWidth);
-    if (e->minHeight >= 0) p.y = std::max(p.y, e->minHeight);
-  }
-  return p;
+  return rt ? rt->rect() : Rect{};
 }
 
-void layoutSubtree(GameObject& root) { layoutNode(root); }
+}  // namespace
 
+Vec2 layoutPreferredSize(const GameObject& o) { return preferredOf(o, rectOf(o).size()); }
+
+void layoutSubtree(GameObject& root) {
+  std::unordered_map<const GameObject*, Parts> cache;
+  auto* outer = passCache;
+  passCache = &cache;
+  layoutNode(root, root.world().time().frameCount, rectOf(root));
+  passCache = outer;
+}
+
+Vec2 LayoutGroup::preferredSize() const { return preferredFor(rectOf(gameObject()).size()); }
+void LayoutGroup::arrange() { arrangeIn(rectOf(gameObject())); }
+
+// Once per frame: a scroll view or an outer group may have laid this one out already.
 void LayoutGroup::onLateFrame() {
-  if (fitterOf(gameObject()) || laidOutFromAbove(gameObject())) return;
-  layoutNode(gameObject());
+  if (laidOutFrame == world().time().frameCount || fitterOf(gameObject()) || laidOutFromAbove(gameObject())) return;
+  layoutSubtree(gameObject());
 }
 
 void ContentSizeFitter::onLateFrame() {
-  if (laidOutFromAbove(gameObject())) return;
-  layoutNode(gameObject());
+  if (laidOutFrame == world().time().frameCount || laidOutFromAbove(gameObject())) return;
+  layoutSubtree(gameObject());
 }
 
 // ---- rows and columns
 
-Vec2 HorizontalOrVerticalLayoutGroup::preferredSize() const {
+Vec2 HorizontalOrVerticalLayoutGroup::preferredFor(Vec2 ownSize) const {
   const int a = vertical_ ? 1 : 0, c = 1 - a;
   const bool control[2] = {childControlWidth, childControlHeight};
-  auto children = childrenOf(gameObject());
+  auto children = childrenOf(gameObject(), ownSize);
   Vec2 sum{0, 0};
   for (auto& ch : children) {
     sum[a] += control[a] ? ch.preferred[a] : ch.current[a];
@@ -144,13 +234,13 @@ Vec2 HorizontalOrVerticalLayoutGroup::preferredSize() const {
   return sum + Vec2(padding.left + padding.right, padding.top + padding.bottom);
 }
 
-void HorizontalOrVerticalLayoutGroup::arrange() {
+void HorizontalOrVerticalLayoutGroup::arrangeIn(const Rect& own) {
   const int a = vertical_ ? 1 : 0, c = 1 - a;
   const bool control[2] = {childControlWidth, childControlHeight};
   const bool expand[2] = {childForceExpandWidth, childForceExpandHeight};
-  auto children = childrenOf(gameObject());
+  auto children = childrenOf(gameObject(), own.size());
   if (children.empty()) return;
-  const Vec2 inner = innerSize(*this);
+  const Vec2 inner = innerSize(*this, own.size());
   const Vec2 align = alignFraction(childAlignment);
 
   std::vector<float> size(children.size()), slot(children.size());
@@ -182,17 +272,17 @@ void HorizontalOrVerticalLayoutGroup::arrange() {
     at[c] = crossPos;
     sz[a] = size[i];
     sz[c] = cross;
-    place(*ch.rt, padding.left + at.x, padding.top + at.y, sz);
+    place(*ch.rt, own, padding.left + at.x, padding.top + at.y, sz);
     pos += slot[i] + spacing;
   }
 }
 
 // ---- grid
 
-void GridLayoutGroup::gridShape(int n, int& columns, int& rows) const {
+void GridLayoutGroup::gridShape(int n, Vec2 ownSize, int& columns, int& rows) const {
   columns = rows = 0;
   if (n <= 0) return;
-  const Vec2 inner = innerSize(*this);
+  const Vec2 inner = innerSize(*this, ownSize);
   auto fit = [](float space, float cell, float gap) {
     return std::max(1, static_cast<int>(std::floor((space + gap + 0.001f) / std::max(1e-3f, cell + gap))));
   };
@@ -211,19 +301,25 @@ void GridLayoutGroup::gridShape(int n, int& columns, int& rows) const {
   }
 }
 
-Vec2 GridLayoutGroup::preferredSize() const {
+Vec2 GridLayoutGroup::preferredFor(Vec2 ownSize) const {
+  int n = 0;
+  for (Transform* t : transform().children()) {
+    const GameObject& c = t->gameObject();
+    auto* e = c.getComponent<LayoutElement>();
+    if (c.activeSelf() && !c.destroyed() && c.getComponent<RectTransform>() && !(e && e->enabled() && e->ignoreLayout)) ++n;
+  }
   int cols, rows;
-  gridShape(static_cast<int>(childrenOf(gameObject()).size()), cols, rows);
+  gridShape(n, ownSize, cols, rows);
   Vec2 block{cols * cellSize.x + std::max(0, cols - 1) * spacing.x, rows * cellSize.y + std::max(0, rows - 1) * spacing.y};
   return block + Vec2(padding.left + padding.right, padding.top + padding.bottom);
 }
 
-void GridLayoutGroup::arrange() {
-  auto children = childrenOf(gameObject());
+void GridLayoutGroup::arrangeIn(const Rect& own) {
+  auto children = childrenOf(gameObject(), own.size());
   int cols, rows;
-  gridShape(static_cast<int>(children.size()), cols, rows);
+  gridShape(static_cast<int>(children.size()), own.size(), cols, rows);
   if (cols == 0) return;
-  const Vec2 inner = innerSize(*this);
+  const Vec2 inner = innerSize(*this, own.size());
   const Vec2 align = alignFraction(childAlignment);
   Vec2 block{cols * cellSize.x + (cols - 1) * spacing.x, rows * cellSize.y + (rows - 1) * spacing.y};
   Vec2 start = glm::max(inner - block, Vec2(0)) * align;
@@ -231,7 +327,7 @@ void GridLayoutGroup::arrange() {
     int n = static_cast<int>(i);
     int col = startAxis == Axis::Horizontal ? n % cols : n / rows;
     int row = startAxis == Axis::Horizontal ? n / cols : n % rows;
-    place(*children[i].rt, padding.left + start.x + col * (cellSize.x + spacing.x),
+    place(*children[i].rt, own, padding.left + start.x + col * (cellSize.x + spacing.x),
           padding.top + start.y + row * (cellSize.y + spacing.y), cellSize);
   }
 }

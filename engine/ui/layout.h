@@ -36,10 +36,15 @@ class LayoutGroup : public Component {
   TextAnchor childAlignment = TextAnchor::UpperLeft;
 
   // The size the group needs for its children (padding included), in canvas units.
-  virtual Vec2 preferredSize() const = 0;
+  Vec2 preferredSize() const;
   // Places the direct children inside the current rectangle.
-  virtual void arrange() = 0;
+  void arrange();
+  // The same for a given size or rectangle of the group's own (layout passes know them
+  // and so never walk up to the canvas).
+  virtual Vec2 preferredFor(Vec2 ownSize) const = 0;
+  virtual void arrangeIn(const Rect& own) = 0;
   void onLateFrame() override;
+  long laidOutFrame = -1;  // the frame of the last pass that reached this group
 };
 
 // A row (horizontal) or a column (vertical), children in hierarchy order.
@@ -54,8 +59,8 @@ class HorizontalOrVerticalLayoutGroup : public LayoutGroup {
   bool childControlWidth = false, childControlHeight = false;
   bool childForceExpandWidth = false, childForceExpandHeight = false;
 
-  Vec2 preferredSize() const override;
-  void arrange() override;
+  Vec2 preferredFor(Vec2 ownSize) const override;
+  void arrangeIn(const Rect& own) override;
 
  protected:
   explicit HorizontalOrVerticalLayoutGroup(bool vertical) : vertical_(vertical) {}
@@ -91,10 +96,10 @@ class GridLayoutGroup final : public LayoutGroup {
   Constraint constraint = Constraint::Flexible;
   int constraintCount = 2;
 
-  Vec2 preferredSize() const override;
-  void arrange() override;
-  // Columns and rows for n children at the current size.
-  void gridShape(int n, int& columns, int& rows) const;
+  Vec2 preferredFor(Vec2 ownSize) const override;
+  void arrangeIn(const Rect& own) override;
+  // Columns and rows for n children when the grid is `ownSize` large.
+  void gridShape(int n, Vec2 ownSize, int& columns, int& rows) const;
 };
 
 // Sizes its own RectTransform to its preferred size on the axes asked (anchors and pivot
@@ -106,12 +111,14 @@ class ContentSizeFitter final : public Component {
   Fit horizontalFit = Fit::Unconstrained;
   Fit verticalFit = Fit::Unconstrained;
   void onLateFrame() override;
+  long laidOutFrame = -1;
 };
 
 // The preferred size of an element as the groups see it (see the header comment).
 Vec2 layoutPreferredSize(const GameObject& element);
 // Lays out the subtree at `root` now: fitters size their element, groups place their
-// children, parents before children.
+// children, parents before children. Preferred sizes are worked out once per element
+// and pass.
 void layoutSubtree(GameObject& root);
 
 }  // namespace kv

@@ -112,6 +112,15 @@ void RectTransform::setAnchoredPosition(Vec2 p) {
   synced_ = true;
 }
 
+void RectTransform::setAnchoredPosition(Vec2 p, const Rect& parentRect) {
+  Vec2 ref = isRootCanvasObject(gameObject()) ? Vec2(0) : anchorRef(this, parentRect);
+  Vec3 lp = transform().localPosition();
+  transform().setLocalPosition({ref.x + p.x, ref.y + p.y, lp.z});
+  anchored_ = p;
+  lastLocal_ = ref + p;
+  synced_ = true;
+}
+
 void RectTransform::relayout() {
   Vec2 ref = anchorReference();
   Vec3 lp = transform().localPosition();

@@ -30,6 +30,9 @@ class RectTransform final : public Component {
 
   Vec2 anchoredPosition() const;
   void setAnchoredPosition(Vec2 p);
+  // The same with the parent's rectangle already known (layout passes place many
+  // children of one parent).
+  void setAnchoredPosition(Vec2 p, const Rect& parentRect);
   Vec3 localScale() const { return transform().localScale(); }
   void setLocalScale(Vec3 s) { transform().setLocalScale(s); }
   // Sets the size by changing sizeDelta (anchors stay).

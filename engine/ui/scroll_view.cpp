@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/log.h"
 #include "engine/input/input.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
@@ -127,6 +128,7 @@ void ScrollRect::scrollIntoView(const RectTransform& target) {
 }
 
 void ScrollRect::onStart() {
+  if (!content) logWarn("ui: the scroll view on '" + gameObject().name + "' has no content to scroll");
   RectTransform* v = viewRect();
   if (!v) return;
   GameObject& vo = v->gameObject();

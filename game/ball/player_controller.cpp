@@ -1,5 +1,6 @@
 #include "game/ball/player_controller.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -123,6 +124,17 @@ void PlayerController::onStart() {
 
 void PlayerController::showBooster(GameObject* text, int count) { round::setText(text, std::to_string(count)); }
 
+void PlayerController::showShieldLabel(const char* key) {
+  // The red bar that fills after a shield is the wait for the next one; the caption says so.
+  if (!shieldLabel || shieldLabelKey_ == key) return;
+  if (shieldLabelKey_.empty()) shieldLabelColor_ = round::color(shieldLabel);
+  shieldLabelKey_ = key;
+  round::setText(shieldLabel, round::localized(world(), key));
+  // Red like the bar while recharging, the panel's own colour while the shield runs.
+  bool recharging = std::string_view(key) == "shield_recharging";
+  round::setColor(shieldLabel, recharging ? Color{1.f, 0.45f, 0.45f, 1.f} : shieldLabelColor_);
+}
+
 void PlayerController::saveProfile() {
   if (auto r = SaveLoadManager::SavePrefs(playerData); !r) logWarn("Ball: profile not saved: " + r.error);
 }
@@ -153,7 +165,11 @@ void PlayerController::setCalibration() {
 }
 
 void PlayerController::changePlayerSfxVolume() {
-  round::changeExposedVolume(&gameObject(), "master", prefs().getFloat("SfxVol", 0.75f), 0);
+  // The stored volume is linear (0..1); the mixer speaks decibels, and 0 is silence.
+  float v = prefs().getFloat("SfxVol", 0.75f);
+  float db = v > 0 ? std::max(-80.f, 20.f * std::log10(v)) : -80.f;
+  round::changeExposedVolume(&gameObject(), "master", db, 0);
+  appliedSfxVol_ = v;
 }
 
 void PlayerController::setTimeLeft(float t) {
@@ -295,6 +311,7 @@ void PlayerController::onFixedStep() {
       round::setBool(shieldHint, "fadeOut", false);
       round::setColor(shieldBar, shieldBarColor);
       round::setFill(shieldBar, shieldCounter / shieldTime);
+      showShieldLabel("shield_active");
       round::setText(shieldTxt, parseTimeText(shieldCounter + 1, false));
       if (shieldCounter <= 0) {
         shieldCounterRecovery = 0;
@@ -312,6 +329,7 @@ void PlayerController::onFixedStep() {
       shieldCounterRecovery = r + dt;
       round::setColor(shieldBar, Color{1, 0, 0, 1});
       round::setFill(shieldBar, shieldCounterRecovery / shieldRecoverTime);
+      showShieldLabel("shield_recharging");
       round::setText(shieldTxt, parseTimeText(shieldRecoverTime - shieldCounterRecovery + 1, false));
       if (shieldHint && !shieldHint->activeSelf()) round::setBool(shieldHint, "fadeOut", true);
       if (shieldCounterRecovery >= shieldRecoverTime) {
@@ -436,6 +454,8 @@ Routine PlayerController::noGravity() {
 // ---- supervision ----
 
 void PlayerController::onFrame() {
+  // The effects slider moves while the round is paused; the ball's sounds follow it now.
+  if (prefs().getFloat("SfxVol", 0.75f) != appliedSfxVol_) changePlayerSfxVolume();
   if (paused) return;
   World& w = world();
   const float dt = w.time().deltaTime;
@@ -450,7 +470,7 @@ void PlayerController::onFrame() {
     if (y <= lowestPoint) round::setText(winText, round::localized(w, "checkpoint"));
     if (y <= lowestPoint - lowesPointOffset || deadElectric) {
       respawn();
-      loadCheckPoint();
+      if (loadingCheckPoint) loadCheckPoint();
     }
   }
 
@@ -496,6 +516,14 @@ void PlayerController::respawn() {
     loseLive(cause);
   else
     playerData.increaseStatItem(cause);
+  // That fall cost the last life: the round ends in this frame (the lives check below), so
+  // there is no respawn to show. Putting the ball back with its "3!", "Go!" would draw
+  // both behind the result screen as it fades in.
+  if (playerData.livesNumber < 0 && !tutorialMode && !developerMode) {
+    loadingCheckPoint = false;
+    round::setText(winText, "");
+    return;
+  }
   round::teleport(gameObject(), checkpoint);
   round::setVelocity(gameObject(), Vec3(0));
   round::setAngularVelocity(gameObject(), Vec3(0));
@@ -547,6 +575,8 @@ void PlayerController::GameOver(int) {
   if (gameOver) return;  // a round ends once; a later end changes nothing
   gameOver = true;
   setPaused(true);
+  // A fall's message or a countdown must not stand over the result screen.
+  round::setText(winText, "");
   round::stopComplex(&gameObject(), "complexBall");
   if (resultCanvas) {
     resultCanvas->setActive(true);

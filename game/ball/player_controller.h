@@ -72,6 +72,9 @@ class PlayerController : public Component {
   GameObject *jumpFX = nullptr, *speedFX = nullptr, *deadElectricFX = nullptr, *deadElectricFX2 = nullptr;
   GameObject* leftPad = nullptr;
   GameObject* shieldAnim = nullptr;
+  // The shield panel's caption: what the bar shows (the shield running, or the wait for
+  // the next one). Optional.
+  GameObject* shieldLabel = nullptr;
 
   // ---- set-up of a round (course generator, tutorial) ----
   void setTimeLeft(float t);
@@ -149,6 +152,7 @@ class PlayerController : public Component {
   bool groundWithin(float distance);
   void respawn();
   void showBooster(GameObject* text, int count);
+  void showShieldLabel(const char* key);
   void saveProfile();
   void reloadProfile();
   void loseLive(const char* alsoCount);
@@ -173,6 +177,9 @@ class PlayerController : public Component {
   Checkpoint* checkpointPlatform = nullptr;
   std::string wayToEnd = "Resign";
   int endRequests_ = 0;
+  float appliedSfxVol_ = -1;
+  std::string shieldLabelKey_;
+  Color shieldLabelColor_{1, 1, 1, 1};
 };
 
 }  // namespace kv

@@ -76,7 +76,8 @@ void registerBallComponents(ComponentRegistry& reg) {
       .field("deadElectricFX", &P::deadElectricFX)
       .field("deadElectricFX2", &P::deadElectricFX2)
       .field("leftPad", &P::leftPad)
-      .field("shieldAnim", &P::shieldAnim);
+      .field("shieldAnim", &P::shieldAnim)
+      .field("shieldLabel", &P::shieldLabel);
   reg.add<PlayerCollisionDetection>().field("activatedAndTouched", &PlayerCollisionDetection::activatedAndTouched);
   reg.add<ShieldController>();
 

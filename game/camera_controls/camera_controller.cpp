@@ -100,6 +100,9 @@ void CameraController::setNormalControl() { normalControl = prefs().getInt("Norm
 
 void CameraController::onFrame() {
   if (!started_) return;
+  // The settings slider writes "Sensibility" while the round is paused; the next turn
+  // uses it, not only the next round.
+  setSensibility();
   PlayerController* b = ball();
   if (b && b->isPaused()) return;
   World& w = world();
@@ -124,7 +127,10 @@ void CameraController::onFrame() {
   float v = round::swipe(&gameObject()) * sensibility;
   turnAngle += normalControl ? -v : v;
 
-  if (turnAngle > 100 || turnAngle < -100) round::setBool(camRotGuide, "off", true);
+  // The guide has taught its lesson once the player has turned 100 degrees either way from
+  // the angle the round opened at (that angle alone can exceed 100).
+  const float turned = turnAngle - guideBase_;
+  if (turned > 100 || turned < -100) round::setBool(camRotGuide, "off", true);
 }
 
 void CameraController::onLateFrame() {
@@ -148,6 +154,7 @@ void CameraController::onLateFrame() {
     transitionActive = false;
     initCam = false;
     turnAngle = initAngle;
+    guideBase_ = initAngle;
   }
   G.rotateAround(B, kUp, turnAngle);
   Vec3 gp = G.position();

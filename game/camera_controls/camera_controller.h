@@ -71,6 +71,7 @@ class CameraController : public Component {
   bool started_ = false;
   float groundY_ = 0;  // the ball's height when it last was on the ground
   bool groundSeen_ = false;
+  float guideBase_ = 0;  // turnAngle when the round opened; the guide counts turns from it
 };
 
 }  // namespace kv

@@ -1,5 +1,6 @@
 #include "game/camera_controls/register.h"
 
+#include "engine/ui/events.h"
 #include "game/camera_controls/camera_controller.h"
 
 namespace kv {
@@ -13,6 +14,8 @@ void registerCameraComponents(ComponentRegistry& reg) {
       .field("turnSpeed", &C::turnSpeed)
       .field("leftPad", &C::leftPad)
       .field("camRotGuide", &C::camRotGuide);
+  // The round screen shows the turning guide when play starts.
+  registerMethod<C>("setCamGuide", &C::setCamGuide);
 }
 
 }  // namespace kv

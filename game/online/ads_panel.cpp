@@ -18,6 +18,8 @@ bool showRewardedVideo(Component& owner, std::function<void(Component&, int)> on
     logInfo("rewarded video not ready");
     return false;
   }
+  // The advert speaks the player's language.
+  ads->setTexts({localized("ads_video_title"), localized("ads_video_message"), localized("ads_video_skip")});
   World* w = &owner.world();
   uint64_t id = owner.gameObject().id();
   const std::string cls = owner.className();

@@ -46,7 +46,12 @@ void registerResultsComponents(ComponentRegistry& reg) {
       .field("giftImage", &ResultPanel::giftImage)
       .field("giftImage_ResultPanel", &ResultPanel::giftImage_ResultPanel)
       .field("probabilityGift", &ResultPanel::probabilityGift)
-      .field("expSpeed", &ResultPanel::expSpeed);
+      .field("expSpeed", &ResultPanel::expSpeed)
+      .field("titleText", &ResultPanel::titleText)
+      .field("celebration", &ResultPanel::celebration)
+      .field("roundHud", &ResultPanel::roundHud)
+      .field("winColor", &ResultPanel::winColor)
+      .field("lossColor", &ResultPanel::lossColor);
   for (auto [name, fn] : std::initializer_list<std::pair<const char*, void (ResultPanel::*)()>>{
            {"playAgainAction", &ResultPanel::playAgainAction},
            {"quitToMainMenuAction", &ResultPanel::quitToMainMenuAction},

@@ -14,6 +14,7 @@
 #include "game/profile/save_load_manager.h"
 #include "game/profile/value_ranges.h"
 #include "game/results/scene_exit.h"
+#include "game/shell/localized_text.h"
 
 namespace kv {
 namespace {
@@ -155,6 +156,26 @@ void ResultPanel::setScore() {
 
   PlayGamesController::Instance(world()).addScoreToLeaderBoard(PlayGamesController::LEADERBOARD_XP, finalScore);
   Analytics::eventLevelEnd(round_.wayToEnd, numStars, round_.falls, round_.timeLeft, playerData->getLevel());
+  showOutcome();
+}
+
+const char* ResultPanel::titleKey(int stars, const std::string& wayToEnd) {
+  // A round is won by its stars, however it ended (a time-out with enough gems wins).
+  if (stars > 0) return "result_win";
+  if (wayToEnd == "time out") return "result_time_out";
+  if (wayToEnd == "deads") return "result_deads";
+  return "result_lost";
+}
+
+void ResultPanel::showOutcome() {
+  for (GameObject* o : roundHud) show(o, false);
+  const bool won = numStars > 0;
+  const char* key = titleKey(numStars, round_.wayToEnd);
+  // A localised title keeps the outcome's key, so a language change shows the same words.
+  if (auto* lt = titleText ? titleText->getComponent<LocalizedText>() : nullptr) lt->key = key;
+  round::setText(titleText, round::localized(world(), key));
+  round::setColor(titleText, won ? winColor : lossColor);
+  show(celebration, won);
 }
 
 void ResultPanel::giftRoll(PlayerData& pd, int G) {
@@ -184,6 +205,7 @@ void ResultPanel::onFrame() {
       if (runningStars == 0 && runningScore >= maxScore / 2) {
         runningStars = 1;
         round::setBool(leftStar, "IsOneStar", true);
+        round::setBool(celebration, "win", true);  // the burst goes off with the first star
       } else if (numStars >= 2 && runningStars == 1 && runningScore >= (maxScore * 3) / 4) {
         runningStars = 2;
         round::setBool(centerStar, "IsTwoStars", true);

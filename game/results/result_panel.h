@@ -66,6 +66,17 @@ class ResultPanel : public Component, public RoundResultTarget {
   int probabilityGift = 50;
   int expSpeed = 9;
 
+  // How the round went, at a glance: the title names the outcome in its colour; on a won
+  // round the celebration shows and its animator's "win" is set as the first star lights. The round's own counters and controls
+  // (`roundHud`) are hidden while the screen shows, so nothing of the round stands over it.
+  GameObject* titleText = nullptr;
+  GameObject* celebration = nullptr;
+  std::vector<GameObject*> roundHud;
+  Color winColor{1.f, 0.78f, 0.24f, 1.f};
+  Color lossColor{1.f, 0.38f, 0.38f, 1.f};
+  // The title's localisation key for a round with `stars` stars that ended `wayToEnd`.
+  static const char* titleKey(int stars, const std::string& wayToEnd);
+
   void setValues(int gottenItems, int gottenCoins, int totalItems, float timeLeft, float totalTime, int falls,
                  const std::string& wayToEnd) override;
   void setScore() override;
@@ -117,6 +128,7 @@ class ResultPanel : public Component, public RoundResultTarget {
 
  private:
   void updateScoreResults();
+  void showOutcome();
   Routine updateCoins(float waitTime);
   // One step of the gift counters (coins, lives, boosters) after a prize.
   Routine updateGiftsResults(float waitTime);

@@ -49,6 +49,7 @@ void AudioController::onCreate() {
     if (s.playOnAwake) src->play();
   }
   if (testMode) PlayComplex("complex");
+  moves_.clear();
   exposedTransition = false;
 }
 
@@ -59,19 +60,20 @@ void AudioController::onFrame() {
     s->source->volume = s->volControl.evaluate(x) * s->volume;
     s->source->pitch = s->pitchControl.evaluate(x);
   }
-  if (!exposedTransition) return;
+  if (moves_.empty()) return;
   AudioMixer* m = audioMixer();
-  float v = 0;
-  if (!m || !m->getFloat(exposedParam, v)) {
-    exposedTransition = false;
-    return;
+  const float dt = world().time().deltaTime;
+  for (auto it = moves_.begin(); it != moves_.end();) {
+    float v = 0;
+    if (!m || !m->getFloat(it->first, v) || static_cast<float>(roundHalfEven(v)) == it->second.value) {
+      it = moves_.erase(it);
+      continue;
+    }
+    float t = std::clamp(it->second.time * dt, 0.f, 1.f);
+    m->setFloat(it->first, v + (it->second.value - v) * t);
+    ++it;
   }
-  if (static_cast<float>(roundHalfEven(v)) == exposedValue) {
-    exposedTransition = false;
-    return;
-  }
-  float t = std::clamp(exposedTime * world().time().deltaTime, 0.f, 1.f);
-  m->setFloat(exposedParam, v + (exposedValue - v) * t);
+  exposedTransition = !moves_.empty();
 }
 
 Sound* AudioController::find(const std::string& name) {
@@ -172,7 +174,15 @@ void AudioController::ChangeExposedVolume(const std::string& param, float value,
   exposedParam = param;
   exposedValue = value;
   exposedTime = time;
-  exposedTransition = true;
+  if (time <= 0) {
+    // No rate would never arrive: a zero time means "now".
+    moves_.erase(param);
+    AudioMixer* m = audioMixer();
+    if (!m || !m->setFloat(param, value)) logWarn("Audio: no exposed mixer parameter '" + param + "'");
+  } else {
+    moves_[param] = {value, time};
+  }
+  exposedTransition = !moves_.empty();
 }
 
 AudioController* sceneAudio(World& world) {

@@ -4,6 +4,7 @@
 // following the control value x every frame) and random families are name prefixes.
 // The bank on the object tagged "Audio" plays music and interface sounds.
 #pragma once
+#include <map>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,7 @@ class AudioController final : public Component {
   std::vector<Sound*> randomSounds;
   std::string paused;    // "Paused" when the mixer has it
   std::string unpaused;  // "Unpaused" when the mixer has it
+  // The last move asked for, and whether any move is still in progress.
   std::string exposedParam;
   bool exposedTransition = false;
   float exposedValue = 0;
@@ -48,7 +50,12 @@ class AudioController final : public Component {
   void Pause();
   void TransitionTo(const std::string& snapShotName, float time);
   void TransitionTo(const std::string& snapShotName) { TransitionTo(snapShotName, pausedTransition); }
+  // Moves `param` toward `value` by the fraction time x frame time per frame. Each
+  // parameter has its own move: a new call replaces that parameter's move only, so the
+  // rolling level fading in never cancels the effects volume. A time of 0 or less sets
+  // the value at once.
   void ChangeExposedVolume(const std::string& param, float value, float time);
+  bool isMoving(const std::string& param) const { return moves_.count(param) != 0; }
   void setX(float value) { x = value; }
 
   // The first sound with exactly this name, or nullptr.
@@ -58,6 +65,10 @@ class AudioController final : public Component {
  private:
   std::vector<Sound*> withPrefix(const std::string& prefix);
   Routine pauseWhenPaused(AudioSource* source, float delay);
+  struct Move {
+    float value = 0, time = 0;
+  };
+  std::map<std::string, Move> moves_;
 };
 
 // The bank on the object tagged "Audio" (nullptr when the scene has none).
