@@ -62,6 +62,10 @@ TEST_F(RoundGift, AWatchedVideoDrawsAPrizeThatReachesTheProfileAndTheCounters) {
   EXPECT_EQ(textOf(at("TimePanel/CoinsGroup/CoinsText")), std::to_string(stored().coins));
   EXPECT_EQ(textOf(at("BoostersPanel/Jump/Value/BoosterJumpText")), std::to_string(stored().boosterJump));
   EXPECT_TRUE(result()->buttonsEnabled());
+  EXPECT_FALSE(shown(at("VeilMini"))) << "nothing is left over the result screen's buttons";
+  tap(at("ButtonExitHome"));  // fails if anything covers it
+  for (int i = 0; i < 300 && world_->sceneName() != "MainMenu"; ++i) frames(1);
+  EXPECT_EQ(world_->sceneName(), "MainMenu");
 }
 
 TEST_F(RoundGift, DecliningOrASkippedVideoGivesNothing) {

@@ -147,8 +147,10 @@ void ResultPanel::openGiftPanelAction() {
   deactivateResultMenuButtons();
 }
 
+// The veil goes with the panel: left up, it would cover the result screen's buttons.
 void ResultPanel::closeGiftPanelAction() {
   show(giftPanel, false);
+  show(veilLayerMiniPanels, false);
   activateResultMenuButtons();
 }
 
