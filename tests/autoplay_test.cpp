@@ -117,3 +117,23 @@ TEST(Autoplay, RefusesADifficultyOutsideTheGame) {
 }
 
 }  // namespace
+
+namespace {
+
+// A new player's first run: the autopilot goes through the menu's first-run panels and
+// its Play button for every round; with no lives it watches the advert; the week's
+// goals on disk move with the rounds it plays.
+TEST(Autoplay, PlaysFromTheMenuThroughItsButtonsAndTheWeekMoves) {
+  std::string dir = freshDir("menu");
+  Outcome r = kelvora("--headless --autoplay 3 --seed 1 --ads finished --data-dir '" + dir + "'");
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(r.out.find("summary rounds=3"), std::string::npos) << r.out;
+  Outcome dump = kv::testing::runCommand("'" + std::string(KV_KELVORA_BIN) + "' save dump '" + dir + "/player.sav'");
+  ASSERT_EQ(dump.code, 0) << dump.out;
+  // Some goal of the week has a count above zero.
+  EXPECT_TRUE(std::regex_search(dump.out, std::regex(R"("currentValue": [1-9])"))) << dump.out;
+  Outcome prefs = kv::testing::runCommand("cat '" + dir + "/prefs.json'");
+  EXPECT_NE(prefs.out.find("\"privacy\": 1"), std::string::npos) << "the privacy notice was accepted: " << prefs.out;
+}
+
+}  // namespace

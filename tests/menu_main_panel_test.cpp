@@ -3,6 +3,7 @@
 // end and its reward, the past days, play without lives, the advert, the level rewards
 // and the account reset.
 #include <algorithm>
+#include <limits>
 
 #include "engine/ui/icon.h"
 #include "engine/ui/ui_system.h"
@@ -231,6 +232,28 @@ TEST_F(MainMenuTest, AnEndedWeekIsReplacedWithoutStarsAndPaidWithThem) {
     EXPECT_GE(paid.weekChallenge->EndDate().ticks, DateTime::today().ticks);
     EXPECT_FALSE(shown("Canvas/ChallengeRewardPanel"));
   }
+}
+
+// Values no play can store (a flipped bit, another program): the menu reads them in range.
+TEST_F(MainMenuTest, AHostileProfileGetsFiniteLivesSaneGoalsAndSaturatedCoins) {
+  PlayerData p = profile(1, PlayerData::kRefillReferenceTicks);
+  Skill s(1, 100, "lives", 3e38f);
+  s.setLevel(1);
+  p.skills.push_back(s);
+  p.level = -5;
+  p.coins = std::numeric_limits<int32_t>::max();
+  p.weekChallenge->setEndDate(DateTime::today().addDays(-3));
+  p.weekChallenge->setStars(3);
+  p.weekChallenge->setRewardCoins(6);
+  save(p);
+  enter();
+  EXPECT_EQ(menu().getLivesToRefill(), 5 + 95) << "the extra-lives skill tops out";
+  tap("Canvas/ChallengeRewardPanel/Box/Take");
+  PlayerData paid = stored();
+  EXPECT_EQ(paid.getCoins(), std::numeric_limits<int32_t>::max());
+  ASSERT_TRUE(paid.weekChallenge);
+  for (auto& day : paid.weekChallenge->Week())
+    for (auto& c : day.Challenges()) EXPECT_GT(c.GoalValue(), 0) << c.Type();
 }
 
 TEST_F(MainMenuTest, DaysBeforeTodayAreMarkedGone) {

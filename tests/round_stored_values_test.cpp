@@ -5,7 +5,7 @@
 #include <functional>
 #include <limits>
 
-#include "game/profile/stored_values.h"
+#include "game/profile/value_ranges.h"
 #include "tests/round_ui_support.h"
 
 namespace kv::testing {

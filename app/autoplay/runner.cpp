@@ -38,8 +38,9 @@ class Runner {
       return 2;
     }
     prepareProfile();
-    if (!w_.loadSceneNow("MiniGame")) {
-      std::fprintf(stderr, "kelvora: the round scene could not be loaded\n");
+    // Every round starts from the main menu, through its buttons, as a player's does.
+    if (!w_.loadSceneNow("MainMenu")) {
+      std::fprintf(stderr, "kelvora: the main menu could not be loaded\n");
       return 1;
     }
     int failures = 0;
@@ -75,16 +76,18 @@ class Runner {
 
  private:
   // The autopilot's own set-up of the profile before a round: the level and difficulty
-  // asked for, and a life to stake (a demo must not stop at the lives countdown).
+  // asked for. Lives are the menu's business: out of them, the autopilot watches the
+  // advert as a player would. Without a profile and nothing asked, the menu makes one.
   void prepareProfile() {
-    PlayerData p = SaveLoadManager::LoadPrefs().value_or(PlayerData());
+    auto stored = SaveLoadManager::LoadPrefs();
+    if (!stored && !opt_.level && !opt_.difficulty) return;
+    PlayerData p = stored.value_or(PlayerData());
     if (opt_.level) p.setLevel(*opt_.level);
     if (opt_.difficulty) {
       p.setDifficulty(int(*opt_.difficulty));
       p.setRoundsWining(0);
       p.setRoundsLosing(0);
     }
-    if (p.getLivesNumber() < 1) p.setLivesNumber(1);
     ++saves_.tried;
     if (auto r = SaveLoadManager::SavePrefs(p); !r) {
       ++saves_.failed;
@@ -121,18 +124,23 @@ class Runner {
 
   bool playRound(int k, bool last) {
     long start = frames_;
-    long cap = start + 60L * 60;  // set-up: the course grows within seconds
+    long cap = start + 60L * 90;  // the menu (an advert included) and the course's growth
     RoundView r;
     int level = 0, difficulty = 0, rings = 0;
     bool started = false;
     // Phase 1: wait for the course and the go button, then press it.
     while (true) {
-      if (frames_ > cap) return fail(k, "the round did not start");
+      if (frames_ > cap) {
+        auto p = SaveLoadManager::LoadPrefs();
+        if (w_.sceneName() == "MainMenu" && p && p->getLivesNumber() <= 0)
+          return fail(k, "no life to play and no advert to earn one");
+        return fail(k, "the round did not start (scene " + w_.sceneName() + ")");
+      }
       nav_.endTap();
       frame();
       if (w_.quitRequested()) return true;
       if (w_.sceneName() != "MiniGame") {
-        if (!w_.sceneLoadPending()) w_.loadScene("MiniGame");
+        if (w_.sceneName() == "MainMenu" && !w_.sceneLoadPending()) nav_.menuStep();
         continue;
       }
       if (!r.find(w_)) continue;
@@ -192,8 +200,9 @@ class Runner {
     tally_.add(way);
 
     if (!last) prepareProfile();
-    GameObject* button = last ? r.result->buttonExitHome : r.result->buttonNextRound;
-    std::string want = last ? "MainMenu" : "MiniGame";
+    // Back to the menu after every round: the next one starts from its Play button.
+    GameObject* button = r.result->buttonExitHome;
+    std::string want = "MainMenu";
     long leaveCap = frames_ + 60L * 30;
     uint64_t oldBall = r.ball->gameObject().id();
     while (true) {
@@ -202,7 +211,7 @@ class Runner {
         Animator* a = doors ? doors->getComponent<Animator>() : nullptr;
         return fail(k, "leaving the result screen did not load " + want + " (scene " + w_.sceneName() + ", doors " +
                            (a ? a->currentState() : std::string("none")) + ", button " +
-                           (nav_.pressable(button) ? "pressable" : "not pressable") + ")");
+                           (nav_.pressable(button) ? "pressable" : "not pressable, under " + topAt(w_, button)) + ")");
       }
       nav_.endTap();
       bool gone = !w_.findWithTag("Player") || w_.findWithTag("Player")->id() != oldBall;

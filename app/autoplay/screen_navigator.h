@@ -19,6 +19,8 @@ namespace kv::app::autoplay {
 std::optional<Vec2> screenCentre(GameObject* o);
 // Shown, enabled and not covered: what a player could press.
 bool pressable(World& w, GameObject* o);
+// What a press at the element's centre would reach (its path), for messages.
+std::string topAt(World& w, GameObject* o);
 GameObject* childNamed(GameObject* parent, const std::string& name);
 
 class ScreenNavigator {
@@ -40,10 +42,19 @@ class ScreenNavigator {
   // Closes a notice still open over the result screen; true when there was one.
   bool closeResultNotice(ResultPanel& result);
 
+  // One step through the main menu as a player: the first run's panels (language,
+  // controls, privacy), the tutorial question ("No"), an ended week's reward, a level-up
+  // notice, and with no lives the advert offer (watched); else Play. True once Play was
+  // pressed with a life in hand.
+  bool menuStep();
+  // True while an advert plays over the screen (the player only waits).
+  bool advertShowing() const;
+
  private:
   ScriptedInput& in();
   World& w_;
   bool tapHeld_ = false;
+  bool downSeen_ = false;
 };
 
 }  // namespace kv::app::autoplay

@@ -276,34 +276,6 @@ const Sprite* SpriteBank::find(const std::string& name) {
       }
     return add(name, std::move(t), {0, 0, 0, 0});
   }
-  if (name == "star") {
-    // A five-pointed star, point up, coverage from 4x4 samples per texel (even-odd rule).
-    const int sn = 128;
-    auto t = makeTex(name, sn, sn);
-    Vec2 poly[10];
-    const float outer = sn / 2.f - 1.5f, inner = outer * 0.46f;
-    for (int i = 0; i < 10; ++i) {
-      float a = float(M_PI) / 2 + i * float(M_PI) / 5;
-      float r = i % 2 ? inner : outer;
-      poly[i] = {sn / 2.f + r * std::cos(a), sn / 2.f + 2.f + r * std::sin(a)};
-    }
-    auto inside = [&](float px, float py) {
-      bool in = false;
-      for (int i = 0, j = 9; i < 10; j = i++)
-        if ((poly[i].y > py) != (poly[j].y > py) &&
-            px < (poly[j].x - poly[i].x) * (py - poly[i].y) / (poly[j].y - poly[i].y) + poly[i].x)
-          in = !in;
-      return in;
-    };
-    for (int y = 0; y < sn; ++y)
-      for (int x = 0; x < sn; ++x) {
-        int hits = 0;
-        for (int sy = 0; sy < 4; ++sy)
-          for (int sx = 0; sx < 4; ++sx) hits += inside(x + (sx + 0.5f) / 4, y + (sy + 0.5f) / 4);
-        setAlpha(*t, x, y, hits / 16.f);
-      }
-    return add(name, std::move(t), {0, 0, 0, 0});
-  }
   if (name == "rounded") {
     auto t = makeTex(name, n, n);
     for (int y = 0; y < n; ++y)

@@ -14,6 +14,7 @@
 #include "game/online/play_games_controller.h"
 #include "game/profile/experience_manager.h"
 #include "game/profile/save_load_manager.h"
+#include "game/profile/value_ranges.h"
 #include "game/results/reward_controller.h"
 #include "game/shell/audio_controller.h"
 #include "game/shell/localization_manager.h"
@@ -101,7 +102,7 @@ void MainPanel::onStart() {
   }
 
   // 4.
-  startLivesAux = startLives + static_cast<int>(std::trunc(playerData->getSkillValue(1)));
+  startLivesAux = startLives + static_cast<int>(std::trunc(stored::skill(1, playerData->getSkillValue(1))));
 
   // 5.
   if (playerData->getLivesNumber() < startLivesAux) {
@@ -353,7 +354,7 @@ void MainPanel::resetWeekChallenge() {
     ExperienceManager::addExperience(pd->weekChallenge->getRewardExp());
     if (auto again = SaveLoadManager::LoadPrefs()) {
       pd = std::move(again);
-      if (pd->weekChallenge) pd->setCoins(pd->getCoins() + pd->weekChallenge->getRewardCoins());
+      if (pd->weekChallenge) pd->setCoins(stored::add(pd->getCoins(), pd->weekChallenge->getRewardCoins()));
     }
   } else {
     logWarn("NULL: No existe ningún challenge anterior. " +

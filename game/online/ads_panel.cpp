@@ -6,6 +6,7 @@
 #include "game/menus/main_panel.h"
 #include "game/profile/analytics.h"
 #include "game/profile/save_load_manager.h"
+#include "game/profile/value_ranges.h"
 #include "game/shell/localization_manager.h"
 #include "game/shell/localized_text.h"
 
@@ -90,7 +91,7 @@ void AdsPanel::HandleShowResult(int result) {
     case 2:
       logInfo("Anuncio visualizado con éxito");
       if (playerData) {
-        playerData->setLivesNumber(playerData->getLivesNumber() + livesToRefill);
+        playerData->setLivesNumber(stored::add(playerData->getLivesNumber(), livesToRefill));
         playerData->setLivesRefillTime(PlayerData::kRefillReferenceTicks);
         if (auto r = SaveLoadManager::SavePrefs(*playerData); !r) logWarn("AdsPanel: profile not saved: " + r.error);
       }

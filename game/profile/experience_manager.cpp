@@ -5,7 +5,7 @@
 #include "engine/core/log.h"
 #include "game/profile/analytics.h"
 #include "game/profile/save_load_manager.h"
-#include "game/profile/stored_values.h"
+#include "game/profile/value_ranges.h"
 
 namespace kv {
 

@@ -4,7 +4,7 @@
 
 #include "engine/core/files.h"
 #include "game/profile/profile_test_support.h"
-#include "game/profile/stored_values.h"
+#include "game/profile/value_ranges.h"
 
 namespace kv {
 namespace {

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "engine/core/log.h"
+#include "game/profile/value_ranges.h"
 
 namespace kv {
 
@@ -31,7 +32,7 @@ Skill* PlayerData::getSkill(int id) {
 bool PlayerData::upSkill(int id) {
   Skill* s = getSkill(id);
   if (!s) return false;
-  s->level = static_cast<int32_t>(static_cast<uint32_t>(s->level) + 1u);
+  s->level = stored::add(s->level, 1);
   return true;
 }
 
@@ -53,7 +54,7 @@ RewardObject& rewardFor(std::vector<RewardObject>& rewards, int id, const char* 
 
 void PlayerData::addRewardScore(int id) {
   auto& r = rewardFor(rewards, id, "addRewardScore");
-  r.score = static_cast<int32_t>(static_cast<uint32_t>(r.score) + 1u);
+  r.score = stored::add(r.score, 1);
 }
 
 void PlayerData::resetRewardScore(int id) { rewardFor(rewards, id, "resetRewardScore").score = 0; }
@@ -61,7 +62,8 @@ void PlayerData::resetRewardScore(int id) { rewardFor(rewards, id, "resetRewardS
 bool PlayerData::resetChallengeWeek(const std::vector<std::string>& types) {
   if (weekChallenge && DateTime::today().ticks <= weekChallenge->endDate.ticks) return true;
   try {
-    ChallengeObject week(types, level);
+    // A stored level out of range would make goals of nothing or of billions.
+    ChallengeObject week(types, stored::level(level));
     weekChallenge = std::move(week);
     return true;
   } catch (const std::exception& e) {
@@ -74,7 +76,8 @@ bool PlayerData::increaseStatItem(const std::string& key) { return stepStatItem(
 bool PlayerData::decreaseStatItem(const std::string& key) { return stepStatItem(key, -1, "decreaseStatItem"); }
 
 // A value of another kind is read through its text, as the stored form's rules say;
-// once changed it is an Int32 counter like the rest.
+// once changed it is an Int32 counter like the rest. Counters stop at the ends of their
+// range rather than wrap round to the other end.
 bool PlayerData::stepStatItem(const std::string& key, int step, const char* op) {
   if (auto other = otherStatItems.find(key); other != otherStatItems.end()) {
     std::string text = other->second.textForm();
@@ -85,11 +88,11 @@ bool PlayerData::stepStatItem(const std::string& key, int step, const char* op) 
       return false;
     }
     otherStatItems.erase(other);
-    statItems[key] = static_cast<int32_t>(static_cast<uint32_t>(*n) + static_cast<uint32_t>(step));
+    statItems[key] = stored::add(*n, step);
     return true;
   }
   auto [it, added] = statItems.try_emplace(key, step);
-  if (!added) it->second = static_cast<int32_t>(static_cast<uint32_t>(it->second) + static_cast<uint32_t>(step));
+  if (!added) it->second = stored::add(it->second, step);
   return true;
 }
 

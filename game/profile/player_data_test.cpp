@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "game/profile/profile_test_support.h"
 
 namespace kv {
@@ -79,6 +81,24 @@ TEST_F(PlayerDataTest, StatisticsCountBothWaysFromAbsent) {
   p.increaseStatItem("I_gem");
   p.increaseStatItem("I_gem");
   EXPECT_EQ(p.statItems.at("I_gem"), 2);
+}
+
+TEST_F(PlayerDataTest, CountersStopAtTheEndsOfTheirRange) {
+  const int32_t top = std::numeric_limits<int32_t>::max(), bottom = std::numeric_limits<int32_t>::min();
+  PlayerData p;
+  p.statItems["I_coin"] = top;
+  p.statItems["lostRounds"] = bottom;
+  p.rewards.emplace_back(2).score = top;
+  p.skills.push_back(Skill(7, 100, "coins", 1.0f));
+  p.skills.back().level = top;
+  p.increaseStatItem("I_coin");
+  p.decreaseStatItem("lostRounds");
+  p.addRewardScore(2);
+  EXPECT_TRUE(p.upSkill(7));
+  EXPECT_EQ(p.statItems.at("I_coin"), top);
+  EXPECT_EQ(p.statItems.at("lostRounds"), bottom);
+  EXPECT_EQ(p.rewards[0].score, top);
+  EXPECT_EQ(p.skills[0].level, top);
 }
 
 TEST_F(PlayerDataTest, ShopElementsAreUniqueByIdAndGroup) {

@@ -12,7 +12,7 @@
 #include "game/profile/analytics.h"
 #include "game/profile/experience_manager.h"
 #include "game/profile/save_load_manager.h"
-#include "game/profile/stored_values.h"
+#include "game/profile/value_ranges.h"
 #include "game/results/scene_exit.h"
 #include "game/shell/localized_text.h"
 

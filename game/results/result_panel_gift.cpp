@@ -6,6 +6,7 @@
 #include "engine/core/world.h"
 #include "engine/math/geometry.h"
 #include "engine/ui/graphic.h"
+#include "engine/ui/icon.h"
 #include "game/ball/round_platform.h"
 #include "game/online/ads_panel.h"
 #include "game/profile/analytics.h"
@@ -114,12 +115,20 @@ void ResultPanel::giftLotery() {
   round::setText(giftText_ResultPanel, text);
   for (GameObject* src : giftImages)
     if (src && src->name == g.image) {
+      // A prize picture is an image or an icon; the shown one takes what its kind carries.
       for (GameObject* target : {giftImage, giftImage_ResultPanel}) {
-        auto* dst = target ? target->getComponent<UiImage>() : nullptr;
+        if (!target) continue;
+        auto* dst = target->getComponent<UiImage>();
         auto* from = src->getComponent<UiImage>();
         if (dst && from) {
           dst->sprite = from->sprite;
           dst->color = from->color;
+        }
+        auto* dstIcon = target->getComponent<UiIcon>();
+        auto* fromIcon = src->getComponent<UiIcon>();
+        if (dstIcon && fromIcon) {
+          dstIcon->icon = fromIcon->icon;
+          dstIcon->color = fromIcon->color;
         }
       }
       break;
@@ -138,8 +147,10 @@ void ResultPanel::openGiftPanelAction() {
   deactivateResultMenuButtons();
 }
 
+// The veil goes with the panel: left up, it would cover the result screen's buttons.
 void ResultPanel::closeGiftPanelAction() {
   show(giftPanel, false);
+  show(veilLayerMiniPanels, false);
   activateResultMenuButtons();
 }
 

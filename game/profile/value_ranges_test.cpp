@@ -1,5 +1,5 @@
 // The ranges stored values are read in, and counters that saturate.
-#include "game/profile/stored_values.h"
+#include "game/profile/value_ranges.h"
 
 #include <gtest/gtest.h>
 

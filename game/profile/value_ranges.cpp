@@ -1,4 +1,4 @@
-#include "game/profile/stored_values.h"
+#include "game/profile/value_ranges.h"
 
 #include <algorithm>
 #include <cmath>
