@@ -14,6 +14,7 @@ namespace kv::app::autoplay {
 
 namespace {
 constexpr int kTapFinger = 1;
+constexpr int kReadFrames = 60;  // a second to look at a prize
 }
 
 std::optional<Vec2> screenCentre(GameObject* o) {
@@ -84,8 +85,10 @@ bool ScreenNavigator::resultReady(ResultPanel& result) {
   bool gift = result.giftPanel && result.giftPanel->activeSelf();
   if (result.buttonsEnabled() && !offer && !gift) return true;
   if (gift) {
-    press(childNamed(result.giftPanel, "ButtonClose"));
+    // A player takes a moment to see the prize before closing it.
+    if (++giftFrames_ >= kReadFrames) press(childNamed(result.giftPanel, "ButtonClose"));
   } else if (offer) {
+    giftFrames_ = 0;
     AdsService* ads = adsService(w_);
     GameObject* watch = childNamed(result.adsPanel, "ButtonWatch");
     if (ads && ads->isReady(kRewardedVideoPlacement) && pressable(watch))
@@ -152,7 +155,7 @@ bool ScreenNavigator::menuStep() {
 bool ScreenNavigator::closeResultNotice(ResultPanel& result) {
   if (advertShowing()) return true;  // the video answers by itself
   if (result.giftPanel && result.giftPanel->activeInHierarchy()) {
-    press(childNamed(result.giftPanel, "ButtonClose"));
+    if (++giftFrames_ >= kReadFrames) press(childNamed(result.giftPanel, "ButtonClose"));
     return true;
   }
   if (result.nextLevelPanel && result.nextLevelPanel->activeInHierarchy()) {

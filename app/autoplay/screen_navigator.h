@@ -55,6 +55,7 @@ class ScreenNavigator {
   World& w_;
   bool tapHeld_ = false;
   bool downSeen_ = false;
+  int giftFrames_ = 0;  // frames the prize panel has been shown
 };
 
 }  // namespace kv::app::autoplay
