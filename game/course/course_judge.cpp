@@ -45,6 +45,17 @@ bool trackAxis(Transform& part, Transform*& root, Vec3& a, Vec3& axis, float& le
   return true;
 }
 
+// The piece's solid ground colliders that are not part of its moving parts.
+std::vector<Collider*> fixedGround(Transform& root, const std::vector<GameObject*>& moving) {
+  std::vector<Collider*> ground;
+  for (Collider* c : root.gameObject().getComponentsInChildren<Collider>()) {
+    bool onMoving = false;
+    for (GameObject* m : moving) onMoving |= m && c->transform().isChildOf(m->transform());
+    if (!c->isTrigger && !onMoving && c->gameObject().compareTag("Ground")) ground.push_back(c);
+  }
+  return ground;
+}
+
 std::string fmt(const char* f, double a, double b, double c) {
   char buf[96];
   std::snprintf(buf, sizeof buf, f, a, b, c);
@@ -224,12 +235,7 @@ BandTrack bandTrackOf(Dissapear& band) {
     if (tile) t.tiles.push_back(along(headroomBox(*tile, 0)));
 
   // Ground that stays: sampled along the centre line against the piece's other decks.
-  std::vector<Collider*> ground;
-  for (Collider* c : root->gameObject().getComponentsInChildren<Collider>()) {
-    bool isTile = false;
-    for (GameObject* tile : tiles) isTile |= tile && c->transform().isChildOf(tile->transform());
-    if (!c->isTrigger && !isTile && c->gameObject().compareTag("Ground")) ground.push_back(c);
-  }
+  std::vector<Collider*> ground = fixedGround(*root, tiles);
   const float step = 0.05f;
   bool in = false;
   for (float s = 0; s <= length + 1e-4f; s += step) {
@@ -318,12 +324,7 @@ WalkwayTrack walkwayTrackOf(Pasarela& walkways) {
   std::sort(t.boards.begin(), t.boards.end(), [](auto& x, auto& y) { return x.centre < y.centre; });
 
   // Ground that stays: sampled along the centre line against the piece's decks but the boards.
-  std::vector<Collider*> ground;
-  for (Collider* c : root->gameObject().getComponentsInChildren<Collider>()) {
-    bool onBoard = false;
-    for (GameObject* b : boards) onBoard |= b && c->transform().isChildOf(b->transform());
-    if (!c->isTrigger && !onBoard && c->gameObject().compareTag("Ground")) ground.push_back(c);
-  }
+  std::vector<Collider*> ground = fixedGround(*root, boards);
   const float step = 0.05f;
   bool in = false;
   for (float s = 0; s <= length + 1e-4f; s += step) {

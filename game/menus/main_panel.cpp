@@ -71,6 +71,14 @@ std::string MainPanel::countdownText(int64_t remainingTicks) {
   return std::to_string(minutes) + ":" + (seconds < 10 ? "0" : "") + std::to_string(seconds);
 }
 
+void MainPanel::newWeekIfOver(PlayerData& p) {
+  try {
+    p.resetChallengeWeek(typeNames(weekChallengePanel));
+  } catch (const std::exception& e) {
+    logError(std::string("MainPanel: no week could be built: ") + e.what());
+  }
+}
+
 void MainPanel::showLives(bool small) {
   show(livesInfoLG, !small);
   show(livesInfoSM, small);
@@ -122,11 +130,7 @@ void MainPanel::onStart() {
   DateTime today = DateTime::today();
   if (!week || today.ticks > week->EndDate().ticks) {
     if (!week || week->Stars() < 1) {
-      try {
-        playerData->resetChallengeWeek(typeNames(weekChallengePanel));
-      } catch (const std::exception& e) {
-        logError(std::string("MainPanel: no week could be built: ") + e.what());
-      }
+      newWeekIfOver(*playerData);
     } else {
       if (week->Stars() == 3) playerData->addRewardScore(4);
       show(veilPanel, true);
@@ -362,11 +366,7 @@ void MainPanel::resetWeekChallenge() {
   }
   if (!pd) pd = playerData;
   if (!pd) return;
-  try {
-    pd->resetChallengeWeek(typeNames(weekChallengePanel));
-  } catch (const std::exception& e) {
-    logError(std::string("MainPanel: no week could be built: ") + e.what());
-  }
+  newWeekIfOver(*pd);
   playerData = std::move(pd);
   saveProfile();
   show(veilPanel, false);
@@ -377,11 +377,7 @@ void MainPanel::resetWeekChallenge() {
 void MainPanel::resetPlayerDataWeekChallenge() {
   auto pd = SaveLoadManager::LoadPrefs();
   if (!pd) return;
-  try {
-    pd->resetChallengeWeek(typeNames(weekChallengePanel));
-  } catch (const std::exception& e) {
-    logError(std::string("MainPanel: no week could be built: ") + e.what());
-  }
+  newWeekIfOver(*pd);
   playerData = std::move(pd);
   saveProfile();
 }

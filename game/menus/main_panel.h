@@ -127,6 +127,9 @@ class MainPanel final : public Component {
  private:
   int64_t refillPeriodTicks() const;
   void showLives(bool small);
+  // A new week when the profile's is missing or over (a type list that cannot build one
+  // is logged and leaves the profile as it was).
+  void newWeekIfOver(PlayerData& p);
   void leaveFor(const std::string& scene);
   void saveProfile();
   bool leaving_ = false;
