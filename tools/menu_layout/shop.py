@@ -66,7 +66,7 @@ def grid(n, cols, w, h, gap=28, top=0):
     return out
 
 
-def entry(m, name, pos, size, eid, group, price, min_level, key, picture, extra=None, skill=None):
+def entry(m, name, pos, size, eid, group, price, min_level, key, picture, extra=None, skill=None, title_top=None):
     """One ShopElement card: its picture, name, price panel (text, coin) and lock."""
     w, h = size
     comp = {"type": "ShopElement", "id": eid, "groupId": group, "price": price, "minLevel": min_level,
@@ -79,12 +79,16 @@ def entry(m, name, pos, size, eid, group, price, min_level, key, picture, extra=
                                  + m.text("", 24, "#b9c6e8", fit=True, key=skill + "_hint")))
     kids = [
         picture,
-        m.node("Panel Title", [m.rt((0.5, 1), pivot=(0.5, 1), size=(w - 30, 52), pos=(0, -h * 0.52))]
+        m.node("Panel Title", [m.rt((0.5, 1), pivot=(0.5, 1), size=(w - 30, 52),
+                                    pos=(0, -(title_top if title_top is not None else h * 0.52)))]
                + m.text("", 32, "#ffffff", bold=True, fit=True, key=key), title_kids),
+        # Behind the price: shows once the item is owned and the price panel hides.
+        m.node("Owned", [m.rt((0.5, 0), pivot=(0.5, 0), size=(w - 40, 62), pos=(0, 16))]
+               + m.text("", 30, "#9fe0b8", bold=True, fit=True, key="shop_owned")),
         m.node("Panel", [m.rt((0.5, 0), pivot=(0.5, 0), size=(w - 40, 62), pos=(0, 16))]
                + m.sliced("#0b1020", ray=False), [
             m.node("Text", [m.rt((0, 0), (1, 1), pivot=(0, 0.5), size=(-80, 0), pos=(14, 0))]
-                   + m.text(str(price), 36, "#ffc83a", "MiddleCenter", bold=True, fit=True)),
+                   + m.text(str(price), 36, "#ffc83a", "MiddleCenter", bold=True, fit=True, wrap=False)),
             m.node("Image", [m.rt((1, 0.5), pivot=(1, 0.5), size=(48, 48), pos=(-12, 0))]
                    + m.icon("monetization_on", "#ffc83a")),
         ]),
@@ -93,11 +97,11 @@ def entry(m, name, pos, size, eid, group, price, min_level, key, picture, extra=
     ]
     if skill:
         comp["skillLevelText"] = m.R("Level/Value")
-        kids.append(m.node("Level", [m.rt((1, 1), pivot=(1, 1), size=(110, 84), pos=(-12, -12))]
+        kids.append(m.node("Level", [m.rt((1, 1), pivot=(1, 1), size=(96, 80), pos=(-12, -12))]
                            + m.sliced("#0b1020", ray=False), [
-            m.node("Caption", [m.rt((0.5, 1), pivot=(0.5, 1), size=(104, 30), pos=(0, -4))]
+            m.node("Caption", [m.rt((0.5, 1), pivot=(0.5, 1), size=(90, 28), pos=(0, -4))]
                    + m.text("", 22, "#b9c6e8", fit=True, key="shop_level")),
-            m.node("Value", [m.rt((0.5, 0), pivot=(0.5, 0), size=(104, 46), pos=(0, 4))]
+            m.node("Value", [m.rt((0.5, 0), pivot=(0.5, 0), size=(90, 44), pos=(0, 4))]
                    + m.text("0", 36, "#ffffff", bold=True)),
         ]))
     button = {"type": "Button", "onClick": [m.CLICK, m.call(m.R("."), "buyOrSelect", "ShopElement")],
@@ -130,13 +134,13 @@ def effects_page(m):
 
 
 def skills_page(m):
-    size = (360, 300)
+    size = (360, 330)
     out = []
     for (sid, glyph, price, value, limit, lvl), p in zip(SKILLS, grid(len(SKILLS), 4, *size, gap=24, top=-40)):
-        pic = m.node("ElementIMG", [m.rt((0.5, 1), pivot=(0.5, 1), size=(90, 90), pos=(0, -22))]
+        pic = m.node("ElementIMG", [m.rt((0.5, 1), pivot=(0.5, 1), size=(80, 80), pos=(0, -16))]
                      + m.icon(glyph, "#9fd8ff"))
         out.append(entry(m, f"Skill{sid}", p, size, str(sid), "skill", price, lvl, f"shop_skill_{sid}", pic,
-                         {"value": value, "limitLevel": limit}, skill=f"shop_skill_{sid}"))
+                         {"value": value, "limitLevel": limit}, skill=f"shop_skill_{sid}", title_top=100))
     return out
 
 
