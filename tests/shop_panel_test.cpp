@@ -3,6 +3,7 @@
 // a group, locks by level, the maximum skill level, the one-step back and the purchase
 // report. Every check reads what a player sees or what reached the save file.
 #include "engine/audio/audio_source.h"
+#include "engine/core/files.h"
 #include "engine/input/register.h"
 #include "engine/ui/register.h"
 #include "engine/ui/ui_system.h"
@@ -122,6 +123,22 @@ TEST_F(ShopTest, SayingNoChangesNothing) {
   EXPECT_EQ(stored().getCoins(), 500);
   EXPECT_EQ(stored().shopElements.size(), 1u);
   EXPECT_TRUE(logged("User got regreted!"));
+}
+
+TEST_F(ShopTest, APurchaseThatCannotBeSavedShowsWhatTheSaveFileStillHolds) {
+  save(profile(100));
+  enter();
+  openPage("ExtrasButton");
+  tap(entry("Extras", "Pack_shield"));
+  ASSERT_TRUE(asking());
+  files::setFaultHookForTesting([](std::string_view stage) { return stage != "write"; });
+  yes();
+  files::setFaultHookForTesting(nullptr);
+  EXPECT_EQ(stored().getCoins(), 100);
+  EXPECT_EQ(stored().getBoosterShield(), 10);
+  EXPECT_EQ(textOf("Canvas/CoinsBox/CoinsText"), "100");
+  EXPECT_EQ(textOf("Canvas/Shield/Count"), "10");
+  EXPECT_EQ(lastPurchase(), nullptr) << "nothing was bought";
 }
 
 TEST_F(ShopTest, TheQuestionNamesTheEntryAndItsPriceInEachLanguage) {

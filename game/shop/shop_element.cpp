@@ -67,9 +67,13 @@ void ShopElement::loadProfile() {
   if (auto p = SaveLoadManager::LoadPrefs()) playerData = std::move(p);
 }
 
-void ShopElement::saveProfile() {
-  if (!playerData) return;
-  if (auto r = SaveLoadManager::SavePrefs(*playerData); !r) logWarn("Shop: profile not saved: " + r.error);
+bool ShopElement::saveProfile() {
+  if (!playerData) return false;
+  if (auto r = SaveLoadManager::SavePrefs(*playerData); !r) {
+    logWarn("Shop: profile not saved: " + r.error);
+    return false;
+  }
+  return true;
 }
 
 void ShopElement::setPriceText(const std::string& t) {
@@ -273,7 +277,12 @@ void ShopElement::yesActionFunction() {
   }
 
   // 3.
-  saveProfile();
+  if (!saveProfile()) {
+    // Nothing was bought: the menu and this entry show again what the save file holds.
+    if (menu) menu->refreshDataPanels();
+    checkShopElement();
+    return;
+  }
   // The extra-lives skill moves the menu's maximum at once, not at its next start.
   if (livesChanged && menu) menu->refreshDataPanels();
 

@@ -76,7 +76,7 @@ class ShopElement final : public Component, public MenuRefreshable {
 
  private:
   void loadProfile();
-  void saveProfile();
+  bool saveProfile();
   void setPriceText(const std::string& t);
   void setBackground(bool selected);
   void applyLock(bool locked);
