@@ -294,6 +294,15 @@ TEST_F(ShopTest, ASkillAlreadyAtItsLimitShowsTheMaximumFromTheStart) {
   tap(coins);
   EXPECT_FALSE(asking());
   EXPECT_EQ(stored().getCoins(), 5000);
+
+  // A profile without the skill again (the account reset): buyable from level 0.
+  p.skills.clear();
+  save(p);
+  menu().refreshDataPanels();
+  EXPECT_EQ(textOf(coins + "/Level/Value"), "0");
+  EXPECT_EQ(price(coins), "300");
+  tap(coins);
+  EXPECT_TRUE(asking());
 }
 
 TEST_F(ShopTest, TheExtraLivesSkillRaisesTheMenusMaximumLives) {

@@ -155,6 +155,8 @@ void ShopElement::checkShopElement() {
       std::string why = sid ? "the profile has no skill " : "the entry's id is not a number: ";
       logWarn("Shop Skill: " + why + id);
       if (skillLevelText) skillLevelText->text = "0";
+      // Buyable again (the account reset drops a skill that may have been full).
+      if (auto* b = getComponent<Button>()) b->interactable = true;
       priceAux = price;
       setPriceText(std::to_string(priceAux));
     }
