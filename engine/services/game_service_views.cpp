@@ -196,6 +196,7 @@ GameObject* GameServiceViews::build(const std::string& title, const std::string&
   crt->anchorMax = {1, 1};
   crt->pivot = {0.5f, 1};
   crt->sizeDelta = {0, 0};
+  crt->hasInitialPosition = true;  // at its anchors, whatever the parent's pivot
   auto* scroll = view->addComponent<ScrollRect>();
   scroll->content = crt;
   list_ = content;
@@ -240,6 +241,7 @@ void GameServiceViews::setRows(const std::vector<Row>& rows) {
       t->anchorMin = {x0, 0};
       t->anchorMax = {x1, 1};
       t->sizeDelta = {-24, -16};
+      t->hasInitialPosition = true;
       label(o, s, 44, bold, a, c);
     };
     Color text = r.dim ? Color{0.62f, 0.66f, 0.78f, 1} : Color{1, 1, 1, 1};
@@ -451,7 +453,9 @@ void AccountChooser::build() {
   World& w = *world_;
   GameObject* root = overlayRoot(w, "AccountChooser");
   GameObject* panel = child(w, "Panel", root);
-  const float height = creating_ ? 860 : std::min(300.f + 120.f * float(accounts_.size() + 1), 980.f);
+  // The list scrolls past five accounts; the add and cancel buttons stay below it.
+  const float listH = 120.f * float(std::clamp<size_t>(accounts_.size(), 1, 5));
+  const float height = creating_ ? 860 : 190 + listH + 170;
   place(panel, {1100, height});
   image(panel, {0.97f, 0.97f, 0.99f, 1}, "rounded", true);
   const Color ink{0.12f, 0.13f, 0.2f, 1};
@@ -466,11 +470,21 @@ void AccountChooser::build() {
   label(t, creating_ ? texts_.newAccount : texts_.chooseAccount, 60, true, TextAnchor::MiddleLeft, ink);
 
   if (!creating_) {
-    float y = -190;
+    GameObject* view = child(w, "List", panel);
+    place(view, {1000, listH}, {0, -170 - listH / 2}, {0.5f, 1});
+    GameObject* content = child(w, "Content", view);
+    auto* crt = content->addComponent<RectTransform>();
+    crt->anchorMin = {0, 1};
+    crt->anchorMax = {1, 1};
+    crt->pivot = {0.5f, 1};
+    crt->sizeDelta = {0, 120.f * float(accounts_.size())};
+    crt->hasInitialPosition = true;
+    view->addComponent<ScrollRect>()->content = crt;
+    float y = -8;
     size_t index = 0;
     for (const Entry& a : accounts_) {
-      GameObject* row = child(w, "Account", panel);
-      place(row, {960, 104}, {0, y}, {0.5f, 1});
+      GameObject* row = child(w, "Account", content);
+      place(row, {960, 104}, {0, y - 52}, {0.5f, 1});
       image(row, {0.9f, 0.92f, 0.97f, 1}, "rounded", true);
       auto* btn = row->addComponent<Button>();
       btn->onClick.addListener([this, index] { pick(index); });
@@ -482,8 +496,7 @@ void AccountChooser::build() {
       stretch(letter, {8, 8});
       label(letter, avatarInitial(a.name), 46, true);
       GameObject* n = child(w, "Name", row);
-      auto* nrt = place(n, {760, 50}, {500, 18}, {0, 0.5f});
-      (void)nrt;
+      place(n, {760, 50}, {500, 18}, {0, 0.5f});
       label(n, a.name, 42, true, TextAnchor::MiddleLeft, ink);
       GameObject* e = child(w, "Email", row);
       place(e, {760, 40}, {500, -24}, {0, 0.5f});
@@ -491,10 +504,10 @@ void AccountChooser::build() {
       y -= 120;
       ++index;
     }
-    Button* add = button(w, panel, "Add", iconText("person_add") + "  " + texts_.addAccount, {960, 100}, {0, y},
-                         {0.5f, 1}, {0.9f, 0.92f, 0.97f, 1}, {0.2f, 0.4f, 0.85f, 1});
+    Button* add = button(w, panel, "Add", iconText("person_add") + "  " + texts_.addAccount, {520, 100}, {310, 80},
+                         {0, 0}, {0.9f, 0.92f, 0.97f, 1}, {0.2f, 0.4f, 0.85f, 1});
     add->onClick.addListener([this] { showCreator(); });
-    Button* c = button(w, panel, "Cancel", texts_.cancel, {300, 96}, {-190, 80}, {1, 0}, {1, 1, 1, 0},
+    Button* c = button(w, panel, "Cancel", texts_.cancel, {300, 100}, {-190, 80}, {1, 0}, {1, 1, 1, 0},
                        {0.2f, 0.4f, 0.85f, 1});
     c->onClick.addListener([this] { cancel(); });
   } else {

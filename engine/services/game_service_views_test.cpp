@@ -98,7 +98,7 @@ TEST_F(Views, ChooserCreatesPicksAndCancels) {
   EXPECT_EQ(gs->localUser()->name, "Bo");
   gs->signOut();
   signIn();
-  tap(find(chooser(), "Panel/Account"));  // the first row
+  tap(find(chooser(), "Panel/List/Content/Account"));  // the first row
   ASSERT_TRUE(signedIn);
   EXPECT_TRUE(*signedIn);
   EXPECT_EQ(gs->localUser()->name, "Ana Žemaitė");
@@ -169,6 +169,32 @@ TEST_F(Views, TheCreatorRefusesBadInputAndKeepsWhatWasTyped) {
   gs->chooser().emailField()->setText("O'BRIEN@example.com");
   tap(find(chooser(), "Panel/Create"));
   EXPECT_NE(gs->chooser().errorText().find("exists"), std::string::npos);
+}
+
+TEST_F(Views, AnAccountCanBeMadeWithTheKeyboardAlone) {
+  signIn();
+  ASSERT_NE(chooser(), nullptr);
+  EXPECT_EQ(uiSystem(world)->focused(), gs->chooser().nameField()) << "typing starts in the name";
+  in().typeText("Lukas");
+  frames(2);
+  key("tab");
+  EXPECT_EQ(uiSystem(world)->focused(), gs->chooser().emailField());
+  in().typeText("lukas@example.lt");
+  frames(2);
+  key("return");
+  frames(2);
+  ASSERT_TRUE(signedIn);
+  EXPECT_TRUE(*signedIn);
+  EXPECT_EQ(gs->localUser()->email, "lukas@example.lt");
+  // Enter in the name field moves on to the e-mail field.
+  gs->signOut();
+  signIn();
+  tap(find(chooser(), "Panel/Add"));
+  in().typeText("Ona");
+  frames(2);
+  key("return");
+  EXPECT_EQ(uiSystem(world)->focused(), gs->chooser().emailField());
+  EXPECT_EQ(gs->chooser().nameField()->text(), "Ona");
 }
 
 TEST_F(Views, TheChooserComesBackAfterASceneChange) {
