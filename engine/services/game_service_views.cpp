@@ -219,7 +219,8 @@ std::vector<std::string> GameServiceViews::rowTexts() const { return rows_; }
 void GameServiceViews::setRows(const std::vector<Row>& rows) {
   if (!list_ || !world_) return;
   World& w = *world_;
-  for (auto* c : list_->transform().children()) w.destroy(&c->gameObject());
+  const std::vector<Transform*> old = list_->transform().children();
+  for (auto* c : old) w.destroy(&c->gameObject());
   rows_.clear();
   auto* crt = list_->getComponent<RectTransform>();
   crt->sizeDelta = {0, kRowHeight * float(rows.size())};

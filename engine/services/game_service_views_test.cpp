@@ -225,6 +225,16 @@ TEST_F(Views, LeaderboardShowsTheTopAndThePlayerBelowIt) {
   EXPECT_EQ(title->text, "Best score");
   EXPECT_EQ(rows(), (std::vector<std::string>{"1 | Ana | 1,234", "2 | Bo  (You) | 99"}));
   EXPECT_EQ(gs->views().statusText(), "");
+  // Each row's texts lie inside the row (they once sat at the row's top edge).
+  auto* content = find(gs->views().overlay(), "Panel/List/Content");
+  ASSERT_NE(content, nullptr);
+  for (Transform* row : content->transform().children()) {
+    Rect r = row->gameObject().getComponent<RectTransform>()->screenRect();
+    for (const char* part : {"Left", "Middle", "Right"}) {
+      Vec2 c = find(&row->gameObject(), part)->getComponent<RectTransform>()->screenRect().center();
+      EXPECT_TRUE(r.contains(c)) << part;
+    }
+  }
   key("escape");
   EXPECT_FALSE(gs->views().isOpen());
   // An id without a display name shows as itself; with no score, the empty notice.
