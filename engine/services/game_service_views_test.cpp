@@ -225,15 +225,22 @@ TEST_F(Views, LeaderboardShowsTheTopAndThePlayerBelowIt) {
   EXPECT_EQ(title->text, "Best score");
   EXPECT_EQ(rows(), (std::vector<std::string>{"1 | Ana | 1,234", "2 | Bo  (You) | 99"}));
   EXPECT_EQ(gs->views().statusText(), "");
-  // Each row's texts lie inside the row (they once sat at the row's top edge).
+  // Each row's texts sit in its middle, rank left and score right (they once sat on the
+  // row's top edge, all centred).
   auto* content = find(gs->views().overlay(), "Panel/List/Content");
   ASSERT_NE(content, nullptr);
   for (Transform* row : content->transform().children()) {
     Rect r = row->gameObject().getComponent<RectTransform>()->screenRect();
+    float x[3];
+    int i = 0;
     for (const char* part : {"Left", "Middle", "Right"}) {
       Vec2 c = find(&row->gameObject(), part)->getComponent<RectTransform>()->screenRect().center();
-      EXPECT_TRUE(r.contains(c)) << part;
+      EXPECT_NEAR(c.y, r.center().y, 1) << part;
+      x[i++] = c.x;
     }
+    EXPECT_LT(x[0], r.x + r.width * 0.15f);
+    EXPECT_LT(x[0], x[1]);
+    EXPECT_LT(x[1], x[2]);
   }
   key("escape");
   EXPECT_FALSE(gs->views().isOpen());
