@@ -350,9 +350,9 @@ TEST_F(ShopTest, BackGoesFromAPageToTheMainPageThenClosesTheShop) {
     EXPECT_EQ(textOf(kBox + "/Title"), "Tienda");
   }
 
-  // The back key: page, main page, out.
+  // The back key (Escape, gamepad B): page, main page, out.
   tap(kBox + "/Main/SkillsButton");
-  key("escape");
+  key("gamepad b");
   EXPECT_TRUE(shown(kShop));
   EXPECT_TRUE(shown(kBox + "/Main"));
   key("escape");
