@@ -367,6 +367,9 @@ TEST_F(ShopTest, TheKeyboardOpensAPageAndBuysWithoutAPointer) {
   tap("Canvas/ShopButton");
   key("return");  // the first page is the default
   ASSERT_TRUE(shown(kBox + "/Balls"));
+  key("return");  // on a page, the first entry is: the owned skin is chosen again, no step back
+  EXPECT_TRUE(shown(kBox + "/Balls"));
+  EXPECT_FALSE(asking());
   key("escape");
   tap(kBox + "/Main/ExtrasButton");
   UiSystem& ui = *uiSystem(world());

@@ -180,7 +180,10 @@ def shop_panel(m):
     pages = [main_page(m)]
     for page, builder in [("Balls", balls_page), ("Skills", skills_page), ("Effects", effects_page),
                           ("Extras", extras_page)]:
-        pages.append(m.node(page, [m.fill()], [back_button(m)] + builder(m), active=False))
+        cards = builder(m)
+        # The keyboard starts on the first entry, not on the back arrow.
+        next(c for c in cards[0]["components"] if c["type"] == "Button")["defaultFocus"] = True
+        pages.append(m.node(page, [m.fill()], [back_button(m)] + cards, active=False))
     box = m.panel_box(1700, 860, None, pages, accent="#ffc83a", title_color="#ffd86b")
     box["components"][0]["anchoredPosition"] = [0, -50]  # below the coins and boosters
     # The veil leaves the profile bar lit, so the coins and boosters show what was spent.
