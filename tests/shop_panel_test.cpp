@@ -263,6 +263,12 @@ TEST_F(ShopTest, TheFirstPurchaseCreatesTheSkillAndEachLevelCostsMoreUpToTheMaxi
       EXPECT_EQ(s->price, 100);
       EXPECT_FLOAT_EQ(s->value, 2.f);
       EXPECT_EQ(s->description, "Más tiempo");
+      // The price paid and the coins before, not the next level's price.
+      const AnalyticsEvent* e = lastPurchase();
+      ASSERT_NE(e, nullptr);
+      EXPECT_EQ(textParam(*e, "Shop_product"), "skill_8");
+      EXPECT_EQ(number(*e, "Price"), 100);
+      EXPECT_EQ(number(*e, "Previous_wallet_status"), 2000);
     }
   }
   EXPECT_EQ(row, (std::vector<std::string>{"100", "150", "200", "298", "364"}));
