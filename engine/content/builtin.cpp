@@ -113,6 +113,9 @@ std::shared_ptr<const Mesh> meshFromSpec(const Json& spec, std::string& error) {
     mesh->name = spec.value("name", "parts");
   } else if (!buildPart(spec, *mesh, error)) {
     return nullptr;
+  } else {
+    // The shape's name, as its builder gives it ("sphere": the renderer draws no face borders).
+    mesh->name = spec.value("shape", "");
   }
   std::lock_guard lock(mu);
   cache[key] = mesh;

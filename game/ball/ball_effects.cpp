@@ -42,6 +42,7 @@ void BallEffects::use(const std::string& id) {
     return;
   }
   if (GameObject* t = active_->trail) {
+    placeTrail();
     t->setActive(true);
     for (auto* p : t->getComponentsInChildren<ParticleSystem>(true)) {
       sparks_.push_back({p, p->emissionRate});
@@ -55,8 +56,23 @@ void BallEffects::use(const std::string& id) {
   }
 }
 
+void BallEffects::placeTrail() {
+  if (!active_ || !active_->trail) return;
+  Transform& t = active_->trail->transform();
+  t.setPosition(transform().position() + trailOffset);
+  t.setRotation(Quat(1, 0, 0, 0));
+}
+
 void BallEffects::onFrame() {
+  // Burnt-out bursts go (the world would otherwise keep every one of a long round).
+  std::erase_if(bursts_, [this](GameObject* b) {
+    for (auto* p : b->getComponentsInChildren<ParticleSystem>(true))
+      if (!p->isStopped()) return false;
+    world().destroy(b);
+    return true;
+  });
   if (sparks_.empty() && ribbons_.empty()) return;
+  placeTrail();
   const float dt = world().time().deltaTime;
   Vec3 here = transform().position();
   // Speed from the way the ball moved this frame: a paused round (dt 0) keeps its trail.
@@ -71,7 +87,9 @@ void BallEffects::onFrame() {
 
 GameObject* BallEffects::burstAt(const Vec3& position) {
   if (!active_ || !active_->burst) return nullptr;
-  return instantiate(world(), active_->burst, position, Quat(1, 0, 0, 0));
+  GameObject* b = instantiate(world(), active_->burst, position, Quat(1, 0, 0, 0));
+  if (b) bursts_.push_back(b);
+  return b;
 }
 
 void BallEffects::onTriggerEnter(const Collision& c) {

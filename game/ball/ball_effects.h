@@ -30,13 +30,18 @@ class BallEffects : public Component {
   std::vector<BallEffect> effects;
   float fullTrailSpeed = 6;      // m/s at which a trail's sparks come at their full rate
   float minTrailSpeed = 0.6f;    // below it a trail lays nothing new
+  // Where a trail runs, from the ball's centre in world axes (the ball spins as it rolls,
+  // its trail must not): a little below the centre, so the chase camera sees it on the
+  // ground behind the ball rather than hidden by it.
+  Vec3 trailOffset{0, -0.3f, 0};
 
   // The selected item's id ("" when none) and its entry (nullptr when none matches).
   const std::string& selectedId() const { return selected_; }
   const BallEffect* active() const { return active_; }
   // Makes `id` the effect in use now (the preview tool shows each in turn); "" for none.
   void use(const std::string& id);
-  // The burst of the effect in use, at `position` (nullptr when it has none).
+  // The burst of the effect in use, at `position` (nullptr when it has none). It is
+  // removed once its particles have all died.
   GameObject* burstAt(const Vec3& position);
 
   void onCreate() override;
@@ -48,6 +53,8 @@ class BallEffects : public Component {
   const BallEffect* active_ = nullptr;
   std::vector<std::pair<ParticleSystem*, float>> sparks_;  // with their full emission rates
   std::vector<TrailRenderer*> ribbons_;
+  std::vector<GameObject*> bursts_;  // left behind and not yet burnt out
+  void placeTrail();
   Vec3 lastPos_{0, 0, 0};
   bool havePos_ = false;
 };
