@@ -1,6 +1,7 @@
 // The shop's looks in the real round: the selected ball skin dresses the ball (material
 // and mesh), the selected effect shows (a trail while the ball rolls, a burst where it
 // takes a gem), and with nothing selected the ball keeps the scene's look and no effect.
+#include <array>
 #include <set>
 
 #include "app/app.h"
@@ -10,6 +11,7 @@
 #include "engine/core/mesh.h"
 #include "engine/input/register.h"
 #include "engine/render/components.h"
+#include "engine/render/renderer.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_system.h"
 #include "game/ball/ball_effects.h"
@@ -49,7 +51,8 @@ class RoundBallLooks : public HeadlessWorldTest {
     round::scripted() = {};
   }
   void saveProfile(PlayerData p) { ASSERT_TRUE(SaveLoadManager::SavePrefs(p)); }
-  void enterRound() {
+  // `draw`: with the real renderer, offscreen at 480x270 (the frames can be captured).
+  void enterRound(bool draw = false) {
     world_ = std::make_unique<World>();
     registry_ = std::make_unique<ComponentRegistry>();
     app::registerAllComponents(*registry_);
@@ -58,6 +61,12 @@ class RoundBallLooks : public HeadlessWorldTest {
     installPhysics(*world_);
     app::Options opt;
     opt.headless = true;
+    if (draw) {
+      opt.screenshot = dir_ + "/unused.png";  // offscreen drawing; never reached
+      opt.frames = 1L << 40;
+      opt.width = 480;
+      opt.height = 270;
+    }
     bool headless = true;
     std::string err;
     ASSERT_TRUE(app::installPlatform(*world_, opt, headless, err)) << err;
@@ -96,6 +105,7 @@ class RoundBallLooks : public HeadlessWorldTest {
   void reboot() {
     tearDownWorld();
     resetStatics();
+    random().seed(1);  // the same course again
   }
   MeshRenderer* look() { return ball()->getComponent<MeshRenderer>(); }
   std::string meshName() {
@@ -232,6 +242,62 @@ TEST_F(RoundBallLooks, ASelectedBurstGoesOffAtEachGemAndBurnsOut) {
     EXPECT_EQ(clones(mine), 0) << "a burnt-out burst is removed";
     reboot();
   }
+}
+
+// What a player sees: the ball's pixels on the round's first view. Two skins differ
+// there; the same skin twice draws the same ball.
+TEST_F(RoundBallLooks, TheSelectedSkinIsWhatTheBallShowsOnScreen) {
+  struct Shot {
+    std::vector<std::array<int, 3>> ball;  // the pixels inside the ball's outline
+    std::array<double, 3> mean{};
+  };
+  auto shoot = [this](const char* skin, Shot& shot) {
+    select(skin, "");
+    enterRound(true);
+    auto* renderer = world_->service<Renderer>();
+    if (!renderer) GTEST_SKIP() << "no GL here";
+    Camera* cam = Camera::main(*world_);
+    ASSERT_NE(cam, nullptr);
+    Image img;
+    renderer->requestCapture([&img](Image& i) { img = i; });
+    frames(1);
+    ASSERT_FALSE(img.empty());
+    // The ball's outline on screen, from its centre and a point on its rim.
+    Vec3 centre = ball()->transform().position();
+    Vec3 c = cam->worldToScreenPoint(centre), rim = cam->worldToScreenPoint(centre + cam->transform().right() * 0.5f);
+    float r = glm::length(Vec2(rim) - Vec2(c));
+    ASSERT_GT(r, 6) << "the ball is too small on screen to compare";
+    for (int y = static_cast<int>(c.y - r); y <= c.y + r; ++y)
+      for (int x = static_cast<int>(c.x - r); x <= c.x + r; ++x) {
+        if (glm::length(Vec2(x, y) - Vec2(c)) > 0.75f * r) continue;  // the inside, clear of the rim
+        int row = img.height - 1 - y;
+        ASSERT_TRUE(x >= 0 && x < img.width && row >= 0 && row < img.height) << "the ball is off the screen";
+        const uint8_t* p = img.at(x, row);
+        shot.ball.push_back({p[0], p[1], p[2]});
+        for (int k = 0; k < 3; ++k) shot.mean[k] += p[k];
+      }
+    for (auto& m : shot.mean) m /= shot.ball.size();
+    reboot();
+  };
+  Shot plain, ruby, again;
+  shoot("1", plain);
+  if (HasFatalFailure() || IsSkipped()) return;
+  shoot("3", ruby);
+  shoot("1", again);
+  if (HasFatalFailure()) return;
+  ASSERT_EQ(plain.ball.size(), ruby.ball.size()) << "the ball stands in the same place for every skin";
+  // Skin 1 is the silver ball, skin 3 the ruby: the red one's pixels are red.
+  EXPECT_GT(ruby.mean[0], ruby.mean[1] + 40) << "the ruby skin is not on the ball";
+  EXPECT_LT(std::abs(plain.mean[0] - plain.mean[2]), 40) << "the silver ball is not red";
+  double diff = 0;
+  for (size_t i = 0; i < plain.ball.size(); ++i)
+    for (int k = 0; k < 3; ++k) diff += std::abs(plain.ball[i][k] - ruby.ball[i][k]);
+  EXPECT_GT(diff / (plain.ball.size() * 3), 25) << "two skins, one look";
+  ASSERT_EQ(plain.ball.size(), again.ball.size());
+  int worst = 0;
+  for (size_t i = 0; i < plain.ball.size(); ++i)
+    for (int k = 0; k < 3; ++k) worst = std::max(worst, std::abs(plain.ball[i][k] - again.ball[i][k]));
+  EXPECT_LE(worst, 2) << "the same skin drew a different ball";
 }
 
 }  // namespace
