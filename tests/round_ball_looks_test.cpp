@@ -7,6 +7,7 @@
 #include "app/app.h"
 #include "app/platform.h"
 #include "engine/content/content.h"
+#include "engine/core/files.h"
 #include "engine/core/log.h"
 #include "engine/core/mesh.h"
 #include "engine/input/register.h"
@@ -298,6 +299,49 @@ TEST_F(RoundBallLooks, TheSelectedSkinIsWhatTheBallShowsOnScreen) {
   for (size_t i = 0; i < plain.ball.size(); ++i)
     for (int k = 0; k < 3; ++k) worst = std::max(worst, std::abs(plain.ball[i][k] - again.ball[i][k]));
   EXPECT_LE(worst, 2) << "the same skin drew a different ball";
+}
+
+// The shop's pictures are drawn from the ball template; the round has its own copy of
+// the ball. Both must carry the same skins and effects, or the pictures show other looks.
+TEST(RoundBallLooksContent, TheRoundsBallAndTheBallTemplateCarryTheSameLooks) {
+  auto read = [](const std::string& file) {
+    std::string err;
+    auto text = files::readFile(std::string(KV_SOURCE_DIR) + "/content/" + file, &err);
+    EXPECT_TRUE(text) << file << ": " << err;
+    Json j = parseJsonWithComments(text ? *text : "{}", &err);
+    EXPECT_TRUE(err.empty()) << file << ": " << err;
+    return j;
+  };
+  Json templ = read("round/Ball.json");
+  Json scene = read("scenes/MiniGame.json");
+  const Json* roundBall = nullptr;
+  for (const Json& o : scene["objects"])
+    if (o.value("name", "") == "Player") roundBall = &o;
+  ASSERT_NE(roundBall, nullptr);
+  auto component = [](const Json& ball, const std::string& type) {
+    for (const Json& c : ball["components"])
+      if (c.value("type", "") == type) return c;
+    return Json();
+  };
+  auto child = [](const Json& ball, const std::string& name) {
+    for (const Json& c : ball["children"])
+      if (c.value("name", "") == name) return c;
+    return Json();
+  };
+  Json a = component(templ, "PlayerController"), b = component(*roundBall, "PlayerController");
+  EXPECT_FALSE(a["materials"].empty());
+  EXPECT_EQ(a["materials"], b["materials"]);
+  EXPECT_EQ(a["meshes"], b["meshes"]);
+  EXPECT_EQ(component(templ, "MeshRenderer"), component(*roundBall, "MeshRenderer"));
+  Json fx = component(templ, "BallEffects");
+  ASSERT_FALSE(fx.is_null());
+  EXPECT_EQ(fx, component(*roundBall, "BallEffects"));
+  for (const Json& e : fx["effects"])
+    if (e.contains("trail")) {
+      std::string name = e["trail"];
+      EXPECT_FALSE(child(templ, name).is_null()) << name;
+      EXPECT_EQ(child(templ, name), child(*roundBall, name)) << name;
+    }
 }
 
 }  // namespace
