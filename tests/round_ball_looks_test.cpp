@@ -220,6 +220,12 @@ TEST_F(RoundBallLooks, ASelectedTrailFollowsTheRollingBall) {
     EXPECT_LT(glm::distance(head, at), 1.0f);
     EXPECT_GT(glm::distance(tail, at), glm::distance(head, at));
     EXPECT_LT(head.y, at.y);
+    // Put back elsewhere (as a respawn does): the trail starts afresh there, no streak.
+    ball()->transform().setPosition(at + Vec3(0, 6, 0));
+    frames(2);
+    const auto& pts = ribbon->points();
+    for (size_t i = 1; i < pts.size(); ++i)
+      EXPECT_LT(glm::distance(pts[i - 1].position, pts[i].position), 1.f) << "a streak across the course";
     input(*world_).scripted().setKey("up", false);
     reboot();
   }

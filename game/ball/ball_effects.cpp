@@ -77,9 +77,14 @@ void BallEffects::onFrame() {
   Vec3 here = transform().position();
   // Speed from the way the ball moved this frame: a paused round (dt 0) keeps its trail.
   if (dt <= 0) return;
-  float speed = havePos_ ? glm::length(here - lastPos_) / dt : 0.f;
+  float moved = havePos_ ? glm::length(here - lastPos_) : 0.f;
   lastPos_ = here;
   havePos_ = true;
+  if (moved > jumpDistance) {
+    for (auto* r : ribbons_) r->clear();
+    moved = 0;
+  }
+  float speed = moved / dt;
   float share = speed < minTrailSpeed ? 0.f : std::clamp(speed / std::max(fullTrailSpeed, 1e-3f), 0.f, 1.f);
   for (auto& [p, rate] : sparks_) p->emissionRate = rate * share;
   for (auto* r : ribbons_) r->emitting = share > 0;

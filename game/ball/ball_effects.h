@@ -34,6 +34,9 @@ class BallEffects : public Component {
   // its trail must not): a little below the centre, so the chase camera sees it on the
   // ground behind the ball rather than hidden by it.
   Vec3 trailOffset{0, -0.3f, 0};
+  // A ball that moved farther than this in one frame was put back (a respawn), not
+  // rolled: its trail starts afresh instead of streaking across the course.
+  float jumpDistance = 2;
 
   // The selected item's id ("" when none) and its entry (nullptr when none matches).
   const std::string& selectedId() const { return selected_; }

@@ -96,7 +96,9 @@ void registerBallComponents(ComponentRegistry& reg) {
   reg.add<BallEffects>()
       .field("effects", &BallEffects::effects)
       .field("fullTrailSpeed", &BallEffects::fullTrailSpeed)
-      .field("minTrailSpeed", &BallEffects::minTrailSpeed);
+      .field("minTrailSpeed", &BallEffects::minTrailSpeed)
+      .field("trailOffset", &BallEffects::trailOffset)
+      .field("jumpDistance", &BallEffects::jumpDistance);
   reg.add<PlayerCollisionDetection>().field("activatedAndTouched", &PlayerCollisionDetection::activatedAndTouched);
   reg.add<ShieldController>();
 

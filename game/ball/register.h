@@ -6,7 +6,8 @@
 //     resultCanvas, pauseMenu, shieldPanel, shieldHint, shieldBar, shieldTxt, speedPanel, speedHint,
 //     speedBar, speedTxt, boosterJumpButton, boosterSpeedButton, boosterShieldButton, jumpFX, speedFX,
 //     deadElectricFX, deadElectricFX2, leftPad, shieldAnim}
-//   BallEffects {effects: [{id, trail: path, burst: template key}], fullTrailSpeed, minTrailSpeed}
+//   BallEffects {effects: [{id, trail: path, burst: template key}], fullTrailSpeed, minTrailSpeed,
+//     trailOffset, jumpDistance}
 //   PlayerCollisionDetection {activatedAndTouched}, ShieldController {}
 //   Electric {electricity (default: first child), timeOn, timeOff, on}
 //   Dissapear {hideSpeed, offset, startColor, endColor, triangles: [path] (default: children), contador}
