@@ -145,9 +145,9 @@ TEST_F(ShopTest, TheQuestionNamesTheEntryAndItsPriceInEachLanguage) {
   struct Case {
     const std::string& file;
     const char* text;
-  } cases[] = {{LocalizationManager::ES, "¿Comprar Bola 2 por 250 monedas?"},
-               {LocalizationManager::EN, "Buy Ball 2 for 250 coins?"},
-               {LocalizationManager::LT, "Pirkti „Kamuolys 2“? Kaina monetomis: 250"}};
+  } cases[] = {{LocalizationManager::ES, "¿Comprar Bola de mármol por 250 monedas?"},
+               {LocalizationManager::EN, "Buy Marble ball for 250 coins?"},
+               {LocalizationManager::LT, "Pirkti „Marmurinis kamuolys“? Kaina monetomis: 250"}};
   for (auto& c : cases) {
     SCOPED_TRACE(c.file);
     prefs().setString("Language", c.file);

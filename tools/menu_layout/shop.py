@@ -5,12 +5,12 @@ content: ids, groups, prices, levels and pictures. main_menu.py places the panel
 # Ball skins: the ball wears the selected one. Skin "1" is owned from the start.
 # id, min level, price, placeholder colour (shown until the preview picture exists).
 MARBLES = [
-    ("1", 1, 0, "#c9d3e6"),
-    ("2", 2, 250, "#ff5a5a"),
-    ("3", 3, 400, "#35d07f"),
-    ("4", 5, 650, "#ffc83a"),
-    ("5", 7, 900, "#b77cff"),
-    ("6", 10, 1400, "#39d0ff"),
+    ("1", 1, 0, "#c9d3e6"),     # chrome
+    ("2", 2, 250, "#eeeeee"),   # marble
+    ("3", 3, 400, "#e02440"),   # ruby
+    ("4", 5, 650, "#d08a30"),   # tiger
+    ("5", 7, 900, "#35d07f"),   # spotted
+    ("6", 10, 1400, "#d0a020"),  # gold nugget
 ]
 
 # Effects shown in the round while selected: trails behind the ball, bursts at pickups.
