@@ -24,6 +24,7 @@ class TutorialSceneTest : public RoundSceneTest {
     analytics_ = std::make_shared<RecordingAnalytics>();
     setAnalyticsService(analytics_);
     ASSERT_TRUE(world_->loadSceneNow("Tutorial"));
+    ASSERT_TRUE(content_->errors().empty()) << content_->errors().front();
     for (int i = 0; i < 240 && doorsState() != "Open"; ++i) frames(1);
     ASSERT_EQ(doorsState(), "Open");
   }
@@ -245,6 +246,13 @@ TEST_F(TutorialSceneTest, TheBackKeyAndYesLeaveForTheMainMenuWithoutTouchingTheL
   key("escape");
   ASSERT_TRUE(shown(at("QuitPanel")));
   EXPECT_EQ(textOf(at("QuitPanel/Question")), localized("quit_tutorial_question"));
+  EXPECT_TRUE(ball()->isPaused());
+  tap(at("QuitPanel/BtnNo"));
+  EXPECT_FALSE(shown(at("QuitPanel")));
+  EXPECT_FALSE(ball()->isPaused()) << "no: back to the exercise";
+  EXPECT_EQ(step(), 0);
+
+  key("escape");
   tap(at("QuitPanel/BtnYes"));
   for (int i = 0; i < 240 && world_->sceneName() != "MainMenu"; ++i) frames(1);
   EXPECT_EQ(world_->sceneName(), "MainMenu");
