@@ -1,5 +1,8 @@
 #include "app/autoplay/tutorial_player.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "engine/core/world.h"
 #include "game/ball/player_controller.h"
 #include "game/camera_controls/camera_controller.h"
@@ -9,7 +12,8 @@
 
 namespace kv::app::autoplay {
 namespace {
-constexpr long kReadFrames = 45;          // three quarters of a second to read a dialog
+constexpr long kReadFrames = 90;          // a second and a half to read a dialog
+constexpr long kRetryFrames = 60;         // a press that changed nothing is tried again
 constexpr long kExerciseFrames = 60 * 90;  // an exercise that takes longer has gone wrong
 }  // namespace
 
@@ -42,14 +46,20 @@ TutorialPlayer::State TutorialPlayer::step(long frame) {
       dialogStep_ = now * 10 + tc->textIndex();
       dialogFrom_ = frame;
       texts.push_back(tc->textIndex());
+      if (trace_) std::fprintf(stderr, "tutorial: step %d shows text %d at frame %ld\n", now, tc->textIndex(), frame);
     }
     if (frame - dialogFrom_ < kReadFrames) return State::Playing;
     GameObject* next = tc->tutorialPanel->gameObject().transform().find("Box/Next")
                            ? &tc->tutorialPanel->gameObject().transform().find("Box/Next")->gameObject()
                            : nullptr;
     if (!next) return fail("the tutorial dialog has no Next button");
+    // One press per dialog: the next dialog may come up under the same button, and a
+    // second tap before it is read would skip it. A press that went nowhere is repeated.
+    if (pressedFor_ == dialogStep_ && frame - pressedAt_ < kRetryFrames) return State::Playing;
     if (nav_.pressable(next)) {
       nav_.tap(next);
+      pressedFor_ = dialogStep_;
+      pressedAt_ = frame;
       if (now == 8) closedLast_ = true;
     }
     return State::Playing;
@@ -60,6 +70,7 @@ TutorialPlayer::State TutorialPlayer::step(long frame) {
     inExercise_ = true;
     ++exercises;
     exerciseFrom_ = frame;
+    if (trace_) std::fprintf(stderr, "tutorial: exercise of step %d begins at frame %ld\n", now, frame);
     if (!learned_) {
       driver_.learnCourse();
       learned_ = true;

@@ -4,6 +4,7 @@
 // purpose, so that the repeat is played too. It decides nothing about the round the
 // tutorial leads into: the runner plays that one as any other.
 #pragma once
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -36,8 +37,10 @@ class TutorialPlayer {
   bool learned_ = false, inExercise_ = false, closedLast_ = false;
   bool letClockRunOut_ = true;  // the first attempt at the last exercise is left to fail
   int dialogStep_ = -100;       // the step whose dialog is being read
-  long dialogFrom_ = 0, exerciseFrom_ = 0;
+  int pressedFor_ = -100;       // the dialog whose button was pressed last
+  long dialogFrom_ = 0, exerciseFrom_ = 0, pressedAt_ = 0;
   std::string error_;
+  bool trace_ = std::getenv("KV_AUTOPLAY_TRACE") != nullptr;  // when each dialog and exercise begins
 };
 
 }  // namespace kv::app::autoplay

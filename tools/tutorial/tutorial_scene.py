@@ -121,14 +121,14 @@ def groups():
     # Step 0: straight ahead of the start, the camera fixed.
     g1 = group("PickUpGroupStep1", [gem("Gem1", 0, 8), gem("Gem2", 0, 15)])
     # Step 1: left and right of the start: the camera has to turn to see them.
-    g2 = group("PickUpGroupStep2", [gem("Gem1", 9, 0), gem("Gem2", -9, 0)])
+    g2 = group("PickUpGroupStep2", [gem("Gem1", 7, 0), gem("Gem2", -7, 0)])
     # Step 4: across the checkpoint and along the narrow bridge, where the edges are near.
     g5 = group("PickUpGroupStep5", [gem("Gem1", 0, 24), gem("Gem2", 0, 31), gem("Gem3", 0, 42)])
     # Step 7: all over the course from the checkpoint, with coins and a clock on the way.
     g7 = {"name": "PickUpGroupStep7", "children": [
-        gem("Gem1", 0, 34), gem("Gem2", 0, 12), gem("Gem3", 9, 0), gem("Gem4", -9, 0), gem("Gem5", 0, -8),
-        coin("Coin1", 0, 17), coin("Coin2", 0, 5), coin("Coin3", 4.5, 0),
-        {"template": "round/Item_Time", "name": "Time1", "position": [-4.5, GEM_Y, 0]}]}
+        gem("Gem1", 0, 31), gem("Gem2", 0, 17), gem("Gem3", 0, 8), gem("Gem4", 6, 0), gem("Gem5", -6, 0),
+        coin("Coin1", 0, 27), coin("Coin2", 0, 12), coin("Coin3", 3, 0),
+        {"template": "round/Item_Time", "name": "Time1", "position": [0, GEM_Y, 3.5]}]}
     return [g1, g2, g5], g7
 
 
