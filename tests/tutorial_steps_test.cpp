@@ -110,6 +110,7 @@ TEST_F(TutorialSceneTest, StepsZeroToEightShowTheirTextsPicturesAndExercisesThen
   EXPECT_FLOAT_EQ(ball()->getTimeLeft(), 30) << "the clock only runs in the last exercise";
   collectAll();
   expectDialog(1, 1);
+  EXPECT_FALSE(shown(at("ControlPad"))) << "no stick over a dialog";
 
   // Step 1: two gems aside, the camera free.
   next();
@@ -117,9 +118,12 @@ TEST_F(TutorialSceneTest, StepsZeroToEightShowTheirTextsPicturesAndExercisesThen
   EXPECT_TRUE(shown("PickUps/PickUpGroupStep2"));
   EXPECT_TRUE(cam()->getCamRotAct());
   EXPECT_EQ(ball()->getItemsToTake(), 2);
+  EXPECT_EQ(find(at("GemsPanel/GemsBarBack/GemsBar"))->getComponent<UiImage>()->fillAmount, 0)
+      << "a new exercise's bar starts empty";
   collectAll();
   expectDialog(2, 2);
-  next();
+  key("return");  // a keyboard player answers with Enter
+  frames(1);
   expectDialog(3, 3);
   next();
   expectDialog(4, 4);

@@ -47,6 +47,9 @@ int TutorialController::textIndex() const { return currentStep == 7 && lastStepR
 
 void TutorialController::nextStep() {
   activateGameControls(false);
+  // The round's controls go with them (the stick too), and the keys move the dialog's
+  // focus again instead of steering: Enter answers it.
+  if (pauseMenu) pauseMenu->deactivateGameControls();
   ++currentStep;
   const int k = textIndex();
   const std::string key = "tutorial" + std::to_string(k);  // tutorial0 to tutorial9
@@ -72,6 +75,7 @@ void TutorialController::closeTutorialPanel() {
     if (!player) return;
     player->setTimeLeft(kExerciseTime);
     player->setItemsToTake(items);
+    round::setFill(player->GemsBar, 0);  // the last exercise left it full
   };
   switch (currentStep) {
     case 0:
