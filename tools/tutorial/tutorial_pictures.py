@@ -203,13 +203,26 @@ def checkpoint_pillars(c, x, y, color=GREEN):
 
 # ---- the pictures -----------------------------------------------------------------------
 
-def p0(c):  # roll the ball and take two gems
-    deck(c, 150, 450, 360, 260, 0.35)
+def phone(c, x, y, tilt=-18):
+    """A phone held in landscape, tilted forward, with curved arrows for the tilt."""
+    a = math.radians(tilt)
+    def at(px, py):
+        return (x + px * math.cos(a) - py * math.sin(a), y + px * math.sin(a) + py * math.cos(a))
+    c.poly([at(-62, -34), at(62, -34), at(62, 34), at(-62, 34)], (200, 210, 235))
+    c.poly([at(-52, -26), at(52, -26), at(52, 26), at(-52, 26)], (24, 34, 70))
+    c.circle(*at(0, 0), 9, BALL)
+    c.arc(x, y, 84, 200, 250, 6, ORANGE)
+    c.arc(x, y, 84, 20, 70, 6, ORANGE)
+
+
+def p0(c):  # roll the ball and take two gems, with the stick or by tilting
+    deck(c, 170, 430, 360, 260, 0.35)
     gem(c, 300, 140, 18)
     gem(c, 300, 215, 24)
     ball(c, 300, 305, 36)
     c.arrow((300, 262), (300, 240), 8, ORANGE)
-    stick(c, 95, 300, 58, 0, -1)
+    stick(c, 88, 300, 58, 0, -1)
+    phone(c, 512, 300)
 
 
 def p1(c):  # turn the camera to find gems aside

@@ -193,12 +193,15 @@ def tutorial_panel():
 
 
 def tutorial_settings():
-    def slider(name, key, y):
+    def slider(name, key, y, method):
+        # The handle carries the disabled tint: a slider that cannot be moved looks so.
         return node(name, [rt(size=(1000, 90), pos=(0, y))], [
             node("Label", [rt((0, 0.5), pivot=(0, 0.5), size=(300, 70))] + text("", 38, "#e6ecff", "MiddleLeft",
                                                                                  fit=True, key=key)),
             node("Track", [rt((1, 0.5), pivot=(1, 0.5), size=(640, 56)),
-                           {"type": "Slider", "fillRect": R("Fill"), "handleRect": R("Handle"), "value": 0.75}]
+                           {"type": "Slider", "fillRect": R("Fill"), "handleRect": R("Handle"), "value": 0.75,
+                            "targetGraphic": R("Handle"), "disabledColor": [0.45, 0.45, 0.5, 1],
+                            "onValueChanged": [call("/RoundCanvas/TutorialSettings", method, "SettingsPanel")]}]
                  + sliced([1, 1, 1, 0.12]), [
                 node("Fill", [rt((0, 0), (0.75, 1), pivot=(0, 0.5), size=(0, 0))] + sliced("#39d0ff", ray=False)),
                 node("Handle", [rt((0.75, 0.5), size=(64, 8))] + img("#ffffff", "circle", False)),
@@ -207,8 +210,8 @@ def tutorial_settings():
     box = panel_box(1300, 760, "settings", [
         node("Hint", [rt((0.5, 1), pivot=(0.5, 1), size=(1100, 120), pos=(0, -120))]
              + text("", 38, "#e8ecf7", fit=True, key="tutorial_calibration_hint")),
-        slider("Music", "settings_music", 110),
-        slider("Sfx", "settings_sfx", 10),
+        slider("Music", "settings_music", 110, "changeMusicVolume"),
+        slider("Sfx", "settings_sfx", 10, "changeSfxVolume"),
         button("Calibrate", rt(size=(440, 100), pos=(-250, -120)), "calibrate", "#3a6df0",
                on=[call("/RoundCanvas/CalibrationPanel", "openInfoPanel", "InfoPanel")], size=36, default=True),
         button("Invert", rt(size=(440, 100), pos=(250, -120)), "settings_camera_normal", "#2a3a6a", size=32),
@@ -219,7 +222,8 @@ def tutorial_settings():
     comps = [fill(), {"type": "TutorialSettings", "tutorialController": "/Tutorial",
                       "pausePanel": "/RoundCanvas/PausePanel", "calibrationPanel": "/RoundCanvas/CalibrationPanel",
                       "btnCalibration": R("Box/Calibrate"), "btnInvert": R("Box/Invert"),
-                      "music": R("Box/Music/Track"), "sfx": R("Box/Sfx/Track")}, {"type": "InfoPanel"}]
+                      "music": R("Box/Music/Track"), "sfx": R("Box/Sfx/Track")}, {"type": "InfoPanel"},
+             {"type": "SettingsPanel", "musicSlider": R("Box/Music/Track"), "sfxSlider": R("Box/Sfx/Track")}]
     return node("TutorialSettings", comps, [veil(0.5), box], active=False)
 
 
