@@ -241,6 +241,28 @@ TEST_F(TutorialSceneTest, TheLastExerciseFailedRepeatsWithTextNineAndOneFreshLay
   EXPECT_EQ(textOf(kPanel + "/Box/Text"), localized("tutorial8"));
 }
 
+TEST_F(TutorialSceneTest, TheBackKeyOverADialogAsksAndNoReturnsToThatDialog) {
+  enterTutorial();
+  next();
+  collectAll();
+  expectDialog(1, 1);
+  for (const char* answer : {"button", "back key"}) {
+    SCOPED_TRACE(answer);
+    key("escape");
+    frames(1);  // the key comes up before it goes down again
+    ASSERT_TRUE(shown(at("QuitPanel")));
+    if (std::string(answer) == "button")
+      tap(at("QuitPanel/BtnNo"));
+    else
+      key("escape");
+    EXPECT_FALSE(shown(at("QuitPanel")));
+    EXPECT_FALSE(shown(at("PausePanel"))) << "no pause dialog over the tutorial's";
+    expectDialog(1, 1);
+  }
+  next();
+  EXPECT_FALSE(ball()->isPaused());
+}
+
 TEST_F(TutorialSceneTest, TheBackKeyAndYesLeaveForTheMainMenuWithoutTouchingTheLives) {
   PlayerData p;
   p.setLivesNumber(3);
