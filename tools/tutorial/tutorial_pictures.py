@@ -22,6 +22,10 @@ RED = (255, 80, 96)
 ORANGE = (255, 178, 46)
 WHITE = (255, 255, 255)
 BLUE = (58, 109, 240)
+# The round's booster buttons.
+JUMP_BLUE = (58, 162, 255)
+SPEED_GOLD = (224, 165, 38)
+SHIELD_TEAL = (47, 191, 159)
 
 
 class Canvas:
@@ -273,14 +277,14 @@ def p5(c):  # the jump booster clears gaps
     for i in range(0, 12, 2):
         c.line(pts[i], pts[i + 1], 6, WHITE, 0.7)
     ball(c, 300, 175, 32)
-    booster(c, 520, 90, (86, 200, 120), lambda x, y: c.arrow((x, y + 22), (x, y - 26), 10, WHITE))
+    booster(c, 520, 90, JUMP_BLUE, lambda x, y: c.arrow((x, y + 22), (x, y - 26), 10, WHITE))
 
 
 def p6(c):  # speed and shield
     for i, y in enumerate([170, 200, 230]):
         c.line((40 + i * 15, y), (150 + i * 5, y), 8, GOLD, 0.8)
     ball(c, 190, 200, 36)
-    booster(c, 190, 320, GOLD, lambda x, y: [c.arrow((x - 24, y), (x + 6, y), 8, WHITE),
+    booster(c, 190, 320, SPEED_GOLD, lambda x, y: [c.arrow((x - 24, y), (x + 6, y), 8, WHITE),
                                             c.arrow((x - 4, y), (x + 26, y), 8, WHITE)])
     # The shielded ball beside a live band.
     c.rect(330, 265, 570, 285, (120, 220, 255))
@@ -289,7 +293,7 @@ def p6(c):  # speed and shield
     c.circle(450, 190, 58, (120, 200, 255), 0.3)
     c.ring(450, 190, 58, 6, (160, 220, 255))
     ball(c, 450, 195, 34)
-    booster(c, 450, 340, BLUE, lambda x, y: c.poly([(x - 20, y - 22), (x + 20, y - 22), (x + 18, y + 4), (x, y + 24),
+    booster(c, 450, 340, SHIELD_TEAL, lambda x, y: c.poly([(x - 20, y - 22), (x + 20, y - 22), (x + 18, y + 4), (x, y + 24),
                                                     (x - 18, y + 4)], WHITE))
 
 
