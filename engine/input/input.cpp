@@ -189,8 +189,14 @@ void Input::pollSdl(World& world) {
       case SDL_KEYUP: {
         std::string n = sdlKeyName(e.key.keysym.sym);
         if (n.empty()) break;
-        if (e.type == SDL_KEYDOWN) sdlHeld_.insert(n);
-        else sdlHeld_.erase(n);
+        if (e.type == SDL_KEYDOWN) {
+          sdlHeld_.insert(n);
+          sdlDownThisPoll_.insert(n);
+        } else {
+          sdlHeld_.erase(n);
+          // Down and up in the same poll: keep it as a tap, or the press never shows.
+          if (sdlDownThisPoll_.count(n)) sdlQuickTaps_.insert(n);
+        }
         break;
       }
       case SDL_TEXTINPUT:
@@ -207,9 +213,11 @@ void Input::pollSdl(World& world) {
         std::string n = "mouse " + std::to_string(b);
         if (e.type == SDL_MOUSEBUTTONDOWN) {
           sdlHeld_.insert(n);
+          sdlDownThisPoll_.insert(n);
           if (b == 0) applyTouchOp(0, ScriptedInput::Op::Down, p);
         } else {
           sdlHeld_.erase(n);
+          if (sdlDownThisPoll_.count(n)) sdlQuickTaps_.insert(n);
           if (b == 0) {
             applyTouchOp(0, ScriptedInput::Op::Move, p);
             applyTouchOp(0, ScriptedInput::Op::Up, p);
@@ -335,6 +343,9 @@ void Input::pollInput(World& world) {
   // A tap is down for one frame and released at the next poll. A key that was down last
   // frame is released first and tapped a frame later, so every tap reports its key-down.
   std::set<std::string> laterTaps;
+  for (auto& k : sdlQuickTaps_) scripted_.taps_.insert(k);
+  sdlQuickTaps_.clear();
+  sdlDownThisPoll_.clear();
   for (auto& k : scripted_.taps_) {
     if (heldBefore_.count(k)) {
       laterTaps.insert(k);

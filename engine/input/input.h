@@ -151,6 +151,8 @@ class Input : public System {
   std::map<int, Finger> fingers_;
   std::set<std::string> held_, heldBefore_, pressed_, released_, sdlHeld_;
   std::set<std::string> pendingTapRelease_;
+  // Keys that went down during this poll, and those of them already up again.
+  std::set<std::string> sdlDownThisPoll_, sdlQuickTaps_;
   Vec2 mousePosition_{0, 0};
   bool mousePresent_ = false;
   Vec2 sdlStick_{0, 0};
