@@ -6,12 +6,14 @@
 #include "game/menus/register.h"
 #include "game/menus/register_main_menu.h"
 #include "game/results/register.h"
+#include "game/scenery/register.h"
 #include "game/shell/register.h"
 
 namespace kv {
 void registerGameComponents(ComponentRegistry& registry) {
   registerShellComponents(registry);
   registerCourseComponents(registry);
+  registerSceneryComponents(registry);
   registerBallComponents(registry);
   registerCameraComponents(registry);
   registerResultsComponents(registry);

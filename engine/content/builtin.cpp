@@ -44,13 +44,27 @@ bool buildPart(const Json& j, Mesh& out, std::string& err) {
     if (!vec(j, "size", &s.x, 3, err)) return false;
     m = meshes::box(s);
   } else if (shape == "sphere") {
-    float r;
-    if (!num(j, "radius", r, 0.5f, err)) return false;
-    m = meshes::sphere(r);
+    float r, seg, rings;
+    if (!num(j, "radius", r, 0.5f, err) || !num(j, "segments", seg, 24, err) || !num(j, "rings", rings, 16, err))
+      return false;
+    if (seg < 3 || seg > 256 || rings < 2 || rings > 256) {
+      err = "a sphere takes 3 to 256 segments and 2 to 256 rings";
+      return false;
+    }
+    m = meshes::sphere(r, static_cast<int>(seg), static_cast<int>(rings));
   } else if (shape == "cylinder") {
     float r, h;
     if (!num(j, "radius", r, 0.5f, err) || !num(j, "height", h, 1, err)) return false;
     m = meshes::cylinder(r, h);
+  } else if (shape == "ring") {
+    float inner, outer, seg;
+    if (!num(j, "inner", inner, 1, err) || !num(j, "outer", outer, 2, err) || !num(j, "segments", seg, 64, err))
+      return false;
+    if (!(inner >= 0 && outer > inner) || seg < 3 || seg > 512) {
+      err = "a ring needs 0 <= inner < outer and 3 to 512 segments";
+      return false;
+    }
+    m = meshes::ring(inner, outer, static_cast<int>(seg));
   } else if (shape == "plane") {
     Vec2 s(1);
     if (!vec(j, "size", &s.x, 2, err)) return false;
@@ -61,7 +75,7 @@ bool buildPart(const Json& j, Mesh& out, std::string& err) {
     if (!vec(j, "size", &s.x, 3, err) || !num(j, "rise", rise, 1, err)) return false;
     m = meshes::ramp(s, rise);
   } else {
-    err = "unknown shape '" + shape + "' (box, sphere, cylinder, plane, ramp)";
+    err = "unknown shape '" + shape + "' (box, sphere, cylinder, ring, plane, ramp)";
     return false;
   }
   Vec3 pos(0), rot(0);

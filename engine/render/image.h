@@ -21,7 +21,7 @@ bool writePng(const std::string& path, const Image& image, std::string* error = 
 bool loadImage(const std::string& path, Image& out, std::string* error = nullptr);
 
 // Built-in textures by name: "white", "checker", "grid", "tiles", "stripes", "noise",
-// "panel", "glow". False for other names.
+// "panel", "glow", and the "surface/..." recipes of surface_texture.h. False for other names.
 bool proceduralTexture(const std::string& name, Image& out);
 
 }  // namespace kv

@@ -40,7 +40,8 @@ void registerRenderComponents(ComponentRegistry& r) {
       .field("textureScale", &Material::textureScale)
       .field("transparent", &Material::transparent)
       .field("unlit", &Material::unlit)
-      .field("edges", &Material::edges);
+      .field("edges", &Material::edges)
+      .field("fog", &Material::fog);
   r.addStruct<SkyMaterial>("SkyMaterial")
       .field("name", &SkyMaterial::name)
       .field("zenith", &SkyMaterial::zenith)

@@ -506,6 +506,17 @@ struct Renderer::Impl {
 
     std::vector<Camera*> cams = world.findObjectsOfType<Camera>();
     std::stable_sort(cams.begin(), cams.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
+    // A camera that fills the screen and paints every pixel (sky or colour) hides all that
+    // drew before it: an overview camera over the follow camera costs one view, not two.
+    for (size_t i = cams.size(); i-- > 1;) {
+      const Camera& c = *cams[i];
+      bool covers = (c.clearFlags == ClearFlags::Sky || c.clearFlags == ClearFlags::SolidColor) && c.rect.x <= 0 &&
+                    c.rect.y <= 0 && c.rect.x + c.rect.z >= 1 && c.rect.y + c.rect.w >= 1;
+      if (covers) {
+        cams.erase(cams.begin(), cams.begin() + static_cast<long>(i));
+        break;
+      }
+    }
     glViewport(0, 0, w, h);
     glDisable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
@@ -806,6 +817,7 @@ struct Renderer::Impl {
       glUniform1f(p->loc("uSpecNorm"), (shin + 8.f) / 25.f);
     }
     glUniform1f(p->loc("uEdges"), edges);
+    glUniform1f(p->loc("uFogScale"), std::clamp(m.fog, 0.f, 1.f));
     if (bits & kMeshTex) {
       glUniform2f(p->loc("uTexScale"), m.textureScale.x, m.textureScale.y);
       glBindTexture(GL_TEXTURE_2D, texture(m.texture));

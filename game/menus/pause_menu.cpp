@@ -65,7 +65,9 @@ void PauseMenu::onStart() {
 }
 
 void PauseMenu::onFrame() {
-  if (input(world()).backPressed()) {
+  // An open map closes on the back key itself (after every component's frame).
+  const bool mapOpen = mapView && mapView->activeInHierarchy();
+  if (!mapOpen && input(world()).backPressed()) {
     backAction();
     return;
   }

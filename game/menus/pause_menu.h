@@ -31,6 +31,7 @@ class PauseMenu : public Component, public RoundEndAction {
   GameObject* resultPanel = nullptr;
   GameObject* pausePanel = nullptr;     // optional: the pause dialog (PausePanel)
   GameObject* settingsPanel = nullptr;  // optional: the settings opened from it
+  GameObject* mapView = nullptr;        // optional: the overview map, which takes the back key while open
 
   void activateGameControls();
   void deactivateGameControls();
