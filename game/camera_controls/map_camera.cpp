@@ -93,6 +93,8 @@ void MapCamera::pinch(float d) {
     Vec3 p = transform().position();
     p.y = std::clamp(p.y + d * smothness, minCamHeight, maxCamHeight);
     transform().setPosition(p);
+    // Held over the ball, the hold would undo the zoom every frame: it holds at the new height.
+    playerPosition.y = p.y;
   }
 }
 

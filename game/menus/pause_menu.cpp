@@ -72,6 +72,12 @@ void PauseMenu::onFrame() {
     return;
   }
   if (input(world()).getKeyDown("p") || input(world()).getKeyDown("gamepad start")) pauseAction();
+  else if (!mapOpen && (input(world()).getKeyDown("m") || input(world()).getKeyDown("gamepad y"))) mapAction();
+}
+
+void PauseMenu::mapAction() {
+  if (!playing() || !shown(mapButton)) return;
+  if (auto* b = mapButton->getComponent<Button>()) b->press();
 }
 
 void PauseMenu::onDisable() { setSteeringOnly(false); }
