@@ -49,8 +49,23 @@ void MapCamera::onStart() {
   mine->material = theirs->material;
 }
 
-void MapCamera::onEnable() { takeControls(true); }
-void MapCamera::onDisable() { takeControls(false); }
+void MapCamera::onEnable() {
+  takeControls(true);
+  hidden_.clear();
+  for (GameObject* o : hideWhileOpen)
+    if (o && o->activeSelf()) {
+      o->setActive(false);
+      hidden_.push_back(o);
+    }
+}
+
+void MapCamera::onDisable() {
+  takeControls(false);
+  const bool playing = !mapButton || mapButton->activeInHierarchy();
+  if (playing)
+    for (GameObject* o : hidden_) o->setActive(true);
+  hidden_.clear();
+}
 
 // The steering axes and the swipe area would move the ball and turn the follow camera
 // under the map's fingers and keys.

@@ -12,6 +12,8 @@
 // rolls on untouched), and it closes by itself when its open button goes away (the round
 // ended, a dialog took over).
 #pragma once
+#include <vector>
+
 #include "engine/core/object.h"
 
 namespace kv {
@@ -42,6 +44,10 @@ class MapCamera final : public Component {
   // Desktop and screen wiring (not part of the touch rules above).
   GameObject* mapButton = nullptr;  // the open button; the map closes when it is hidden
   GameObject* ballMarker = nullptr; // kept over the ball, flat, at a size readable from any height
+  // Round controls that do nothing under the map (the stick, the boosters): hidden while it
+  // is open, shown again when it closes with the round still in play (otherwise whoever
+  // took the screen shows them again when play resumes).
+  std::vector<GameObject*> hideWhileOpen;
   float keyPanSpeed = 0.8f;         // keyboard/stick pan, in camera heights per second
   float keyZoomSpeed = 60;          // keyboard/stick zoom, height (or size) per second
   float wheelStep = 160;            // one wheel notch, as pinch pixels
@@ -65,6 +71,7 @@ class MapCamera final : public Component {
   void pinch(float d);
   void takeControls(bool take);
   bool justOpened_ = false;
+  std::vector<GameObject*> hidden_;
   bool controlsTaken_ = false;
 };
 

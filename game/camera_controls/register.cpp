@@ -30,6 +30,7 @@ void registerCameraComponents(ComponentRegistry& reg) {
       .field("minCamHeight", &M::minCamHeight)
       .field("mapButton", &M::mapButton)
       .field("ballMarker", &M::ballMarker)
+      .field("hideWhileOpen", &M::hideWhileOpen)
       .field("keyPanSpeed", &M::keyPanSpeed)
       .field("keyZoomSpeed", &M::keyZoomSpeed)
       .field("wheelStep", &M::wheelStep);
