@@ -89,7 +89,9 @@ void registerRenderComponents(ComponentRegistry& r) {
       .field("intensity", &Light::intensity)
       .field("range", &Light::range)
       .field("pulseAmount", &Light::pulseAmount)
-      .field("pulseSpeed", &Light::pulseSpeed);
+      .field("pulseSpeed", &Light::pulseSpeed)
+      .field("halo", &Light::halo)
+      .field("haloIntensity", &Light::haloIntensity);
 
   r.add<ParticleSystem>()
       .field("playOnAwake", &ParticleSystem::playOnAwake)

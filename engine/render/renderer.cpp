@@ -705,7 +705,7 @@ struct Renderer::Impl {
       glDisable(GL_BLEND);
     }
 
-    drawParticles(cam, vp, systems);
+    drawParticles(cam, vp, systems, lights, t);
     glBindVertexArray(0);
   }
 
@@ -828,7 +828,8 @@ struct Renderer::Impl {
     stats.triangles += it.mesh->count / 3;
   }
 
-  void drawParticles(Camera& cam, const Mat4& vp, const std::vector<ParticleSystem*>& systems) {
+  void drawParticles(Camera& cam, const Mat4& vp, const std::vector<ParticleSystem*>& systems,
+                     const std::vector<Light*>& lights, double t) {
     Vec3 right = cam.transform().right(), up = cam.transform().up(), camPos = cam.transform().position();
     struct Batch {
       size_t first, count;
@@ -854,6 +855,24 @@ struct Renderer::Impl {
       }
       if (b.count) batches.push_back(b);
     }
+    // Light halos: one additive batch of camera-facing discs.
+    Batch halos{particleVerts.size() / 36, 0, true, 0};
+    for (Light* l : lights) {
+      if (l->type != LightType::Point || l->halo <= 0) continue;
+      float I = l->effectiveIntensity(t);
+      float a = std::clamp(l->haloIntensity > 0 ? I / l->haloIntensity : 1.f, 0.f, 1.f);
+      if (a <= 0) continue;
+      Vec3 c = l->transform().position();
+      float s = l->halo * 0.5f;
+      Vec3 corners[4] = {c - right * s + up * s, c + right * s + up * s, c + right * s - up * s, c - right * s - up * s};
+      const float uv[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+      for (int k = 0; k < 4; ++k)
+        particleVerts.insert(particleVerts.end(), {corners[k].x, corners[k].y, corners[k].z, uv[k][0], uv[k][1],
+                                                   l->color.r, l->color.g, l->color.b, a});
+      ++halos.count;
+      halos.distance = std::max(halos.distance, glm::length(c - camPos));
+    }
+    if (halos.count) batches.push_back(halos);
     if (batches.empty()) return;
     size_t quads = particleVerts.size() / 36;
     stats.particles += static_cast<int>(quads);
