@@ -25,6 +25,7 @@
 #include "engine/content/registry.h"
 #include "engine/core/log.h"
 #include "engine/core/paths.h"
+#include "engine/core/random.h"
 #include "engine/core/world.h"
 #include "engine/physics/install.h"
 #include "engine/render/renderer.h"
@@ -53,6 +54,8 @@ void RenderRound(benchmark::State& state) {
   profile.setLevel(3);
   kv::SaveLoadManager::SavePrefs(profile);
 
+  // The same course, sky and planets in every variant, so they compare.
+  kv::random().seed(7);
   kv::World world;
   kv::ComponentRegistry registry;
   kv::app::registerAllComponents(registry);
