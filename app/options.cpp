@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <functional>
 
+#include "engine/services/local_game_service.h"
+
 namespace kv::app {
 namespace {
 
@@ -133,6 +135,38 @@ const std::vector<OptionDef>& defs() {
          e = "--ads must be finished, skipped, failed or unready, got '" + v + "'";
          return false;
        }},
+      {"--game-service-fault", "MODE",
+       "make the local game service fail: offline, timeout, internal, auth or slow (default: the "
+       "\"GameServiceFault\" preference, else none)",
+       [](Options& o, const std::string& v, std::string& e) {
+         if (parseGsFault(v)) {
+           o.gameServiceFault = v;
+           return true;
+         }
+         e = "--game-service-fault must be none, offline, timeout, internal, auth or slow, got '" + v + "'";
+         return false;
+       }},
+      {"--game-service-account", "NAME,EMAIL",
+       "sign in to the local game service as this account (made when missing) without the account chooser",
+       [](Options& o, const std::string& v, std::string& e) {
+         std::string name, email, why;
+         if (parseGsAccount(v, name, email, why)) {
+           o.gameServiceAccount = v;
+           return true;
+         }
+         e = "--game-service-account needs NAME,EMAIL: " + why;
+         return false;
+       }},
+      {"--game-service-view", "VIEW",
+       "open a screen of the local game service at start: chooser, achievements or leaderboard:ID",
+       [](Options& o, const std::string& v, std::string& e) {
+         if (!v.empty() && isGsStartView(v)) {
+           o.gameServiceView = v;
+           return true;
+         }
+         e = "--game-service-view must be chooser, achievements or leaderboard:ID, got '" + v + "'";
+         return false;
+       }},
       {"--fps-cap", "N", "hold at most N frames per second (0: uncapped; default: the display's rate without vsync)",
        [](Options& o, const std::string& v, std::string& e) {
          long n = 0;
@@ -238,7 +272,8 @@ std::string helpText() {
   std::string s =
       "Usage: kelvora [options]\n"
       "       kelvora save dump|write|check ...   inspect or write a save file\n"
-      "       kelvora course --level L --experience X --difficulty D [--json]   grow a course and describe it\n\n"
+      "       kelvora course --level L --experience X --difficulty D [--json]   grow a course and describe it\n"
+      "       kelvora previews [--out DIR] [--size N]   draw the shop's skin and effect pictures\n\n"
       "Options:\n";
   for (auto& d : defs()) {
     std::string left = std::string("  ") + d.name + (d.arg ? std::string(" ") + d.arg : "");
