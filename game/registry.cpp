@@ -8,6 +8,7 @@
 #include "game/results/register.h"
 #include "game/scenery/register.h"
 #include "game/shell/register.h"
+#include "game/tutorial/register.h"
 
 namespace kv {
 void registerGameComponents(ComponentRegistry& registry) {
@@ -19,5 +20,6 @@ void registerGameComponents(ComponentRegistry& registry) {
   registerResultsComponents(registry);
   registerMenusComponents(registry);
   registerMainMenuComponents(registry);
+  registerTutorialComponents(registry);
 }
 }  // namespace kv
