@@ -54,6 +54,11 @@ std::string sdlKeyName(SDL_Keycode k) {
     case SDLK_PAGEDOWN: return "page down";
     case SDLK_HOME: return "home";
     case SDLK_END: return "end";
+    case SDLK_EQUALS: return "=";
+    case SDLK_PLUS: return "=";
+    case SDLK_MINUS: return "-";
+    case SDLK_KP_PLUS: return "keypad +";
+    case SDLK_KP_MINUS: return "keypad -";
     default: break;
   }
   if (k >= SDLK_a && k <= SDLK_z) return std::string(1, static_cast<char>('a' + (k - SDLK_a)));
@@ -120,6 +125,7 @@ bool Input::getKeyDown(const std::string& n) const { return pressed_.count(n) !=
 bool Input::getKeyUp(const std::string& n) const { return released_.count(n) != 0; }
 
 float Input::getAxisRaw(const std::string& name) const {
+  if (axesHeld_) return 0;
   Vec2 stick = scripted_.stick_ + sdlStick_;
   float keys = 0, pad = 0;
   if (name == "Horizontal") {
@@ -135,6 +141,7 @@ float Input::getAxisRaw(const std::string& name) const {
 }
 
 float Input::getAxis(const std::string& name) const {
+  if (axesHeld_) return 0;
   auto it = smoothed_.find(name);
   return it == smoothed_.end() ? 0.f : it->second;
 }
