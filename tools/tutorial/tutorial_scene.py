@@ -139,7 +139,7 @@ def round_objects():
     by = {o.get("name"): o for o in mini}
     keep = {}
     for n in ["SaveNotice", "LocalizationManager", "Audio", "CameraRig", "Sun", "Player", "PauseMenu",
-              "RoundCanvas"]:
+              "RoundCanvas", "Scenery", "MapCamera"]:
         keep[n] = copy.deepcopy(by[n])
     player = keep["Player"]
     player["position"] = [0, 1, 0]
@@ -257,7 +257,7 @@ def scene():
     objects = [r["SaveNotice"], r["LocalizationManager"], r["Audio"], r["CameraRig"], r["Sun"], r["Player"],
                {"name": "Course", "children": course().objects()},
                {"name": "PickUps", "children": g},
-               r["PauseMenu"], r["RoundCanvas"],
+               r["PauseMenu"], r["RoundCanvas"], r["Scenery"], r["MapCamera"],
                {"name": "Tutorial", "components": [controller]},
                {"template": "ui/Doors"}]
     return {"objects": objects}, g7
