@@ -28,6 +28,7 @@ struct Options {
   std::optional<float> difficulty;
   std::string logLevel;
   std::string ads;  // "" or "play": adverts play; finished, skipped, failed, unready: scripted
+  std::string service;  // --service URL: the network game service; else the "ServiceUrl" setting
 };
 
 // Parses argv[1..]; on failure returns nullopt and sets `error`.

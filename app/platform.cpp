@@ -10,7 +10,10 @@
 #include "engine/render/register.h"
 #include "engine/render/renderer.h"
 #include "engine/render/window.h"
+#include "engine/core/paths.h"
+#include "engine/core/prefs.h"
 #include "engine/services/ads_service.h"
+#include "engine/services/network_game_service.h"
 #include "game/shell/links.h"
 
 #include <SDL.h>
@@ -170,6 +173,16 @@ bool installPlatform(World& world, const Options& o, bool& headless, std::string
   AdsConfig ads;
   if (auto mode = parseAdsMode(o.ads)) ads.mode = *mode;
   installAds(world, ads);
+  // The network game service when an address is given; the local one otherwise.
+  std::string serviceUrl = !o.service.empty() ? o.service : prefs().getString("ServiceUrl");
+  if (!serviceUrl.empty()) {
+    NetworkServiceConfig nc;
+    nc.url = serviceUrl;
+    nc.dataDir = dataDir();
+    auto& svc = world.addSystem(std::make_unique<NetworkGameService>(nc));
+    world.setService<GameService>(&svc);
+    logInfo("game service: " + serviceUrl);
+  }
   installAudio(world, windowed);
 
   if (window) {

@@ -1,0 +1,202 @@
+// The service's HTTP rules through a real socket: who may do what (401, 403), limits
+// (400, 413, 429), the saved-game conflict rule and leaderboards of several players.
+#include <gtest/gtest.h>
+
+#include "tests/service_support.h"
+
+namespace kv::testing {
+namespace {
+
+using nlohmann::json;
+
+class ServiceApiTest : public ::testing::Test {
+ protected:
+  InProcessService svc;
+  ApiClient ann{svc.port()}, bob{svc.port()};
+  std::string annId, bobId;
+  void SetUp() override {
+    annId = ann.signUp("Ann", "ann@example.org");
+    bobId = bob.signUp("Bob", "bob@example.org");
+    ASSERT_FALSE(annId.empty());
+    ASSERT_FALSE(bobId.empty());
+  }
+  static json put(int64_t base, const std::string& bytes) {
+    return {{"baseVersion", base}, {"data", service::base64Encode(bytes)}};
+  }
+};
+
+TEST_F(ServiceApiTest, SignInGivesATokenThatExpiresAndIsRevokedAtSignOut) {
+  EXPECT_EQ(ann.send("GET", "/v1/me").body["name"], "Ann");
+  ApiClient wrong(svc.port());
+  EXPECT_EQ(wrong.send("POST", "/v1/sessions", json{{"email", "ann@example.org"}, {"password", "wrong one"}}).status, 401);
+  EXPECT_EQ(wrong.send("POST", "/v1/sessions", json{{"email", "nobody@example.org"}, {"password", "whatever1"}}).status,
+            401);
+  // E-mails compare without case.
+  EXPECT_EQ(wrong.send("POST", "/v1/sessions", json{{"email", "ANN@Example.org"}, {"password", "correct horse"}}).status,
+            200);
+
+  for (const char* token : {"", "garbage", "0000000000000000000000000000000000000000000000000000000000000000"}) {
+    ApiClient c(svc.port());
+    c.token = token;
+    EXPECT_EQ(c.send("GET", "/v1/me").status, 401) << "token '" << token << "'";
+    EXPECT_EQ(c.send("GET", "/v1/saves/game").status, 401);
+  }
+  svc.now += 31LL * 24 * 3600 * 1000;
+  EXPECT_EQ(ann.send("GET", "/v1/me").status, 401) << "an expired token";
+  svc.now -= 31LL * 24 * 3600 * 1000;
+  EXPECT_EQ(bob.send("DELETE", "/v1/sessions").status, 204);
+  EXPECT_EQ(bob.send("GET", "/v1/me").status, 401) << "a revoked token";
+}
+
+TEST_F(ServiceApiTest, AnAccountReadsAndWritesOnlyItsOwnSaves) {
+  ASSERT_EQ(ann.send("PUT", "/v1/saves/game_save_data", put(0, "ann's profile")).status, 200);
+  // Bob's game of the same name is his own, empty one.
+  auto b = bob.send("GET", "/v1/saves/game_save_data");
+  EXPECT_EQ(b.body["version"], 0);
+  EXPECT_TRUE(b.body["data"].is_null());
+
+  EXPECT_EQ(bob.send("GET", "/v1/users/" + annId + "/saves/game_save_data").status, 403);
+  EXPECT_EQ(bob.send("PUT", "/v1/users/" + annId + "/saves/game_save_data", put(1, "stolen")).status, 403);
+  json foreign = put(1, "stolen");
+  foreign["accountId"] = annId;
+  EXPECT_EQ(bob.send("PUT", "/v1/saves/game_save_data", foreign).status, 403);
+  json ownId = put(0, "bob's");
+  ownId["accountId"] = bobId;
+  EXPECT_EQ(bob.send("PUT", "/v1/saves/game_save_data", ownId).status, 200);
+
+  auto mine = ann.send("GET", "/v1/users/" + annId + "/saves/game_save_data");
+  ASSERT_EQ(mine.status, 200);
+  EXPECT_EQ(*service::base64Decode(mine.body["data"]), "ann's profile");
+}
+
+TEST_F(ServiceApiTest, ACommitOnAnOldVersionIsRefusedAndTheStoredGameKept) {
+  EXPECT_EQ(ann.send("PUT", "/v1/saves/g", put(0, "one")).body["version"], 1);
+  auto stale = ann.send("PUT", "/v1/saves/g", put(0, "stale"));
+  EXPECT_EQ(stale.status, 409);
+  EXPECT_EQ(stale.body["version"], 1);
+  json full = put(1, std::string("\0two\xff", 5));
+  full["description"] = "level 3";
+  full["playedSeconds"] = 61.5;
+  EXPECT_EQ(ann.send("PUT", "/v1/saves/g", full).body["version"], 2);
+  auto got = ann.send("GET", "/v1/saves/g").body;
+  EXPECT_EQ(*service::base64Decode(got["data"]), std::string("\0two\xff", 5));
+  EXPECT_EQ(got["description"], "level 3");
+  EXPECT_EQ(got["playedSeconds"], 61.5);
+  EXPECT_EQ(got["modifiedUnixMs"], svc.now.load());
+}
+
+TEST_F(ServiceApiTest, BadInputIsRefusedWithAClearStatus) {
+  ApiClient anon(svc.port());
+  const std::string longName(65, 'n');
+  const std::string longMail = std::string(250, 'm') + "@x.org";
+  struct Case {
+    std::string what, method, path, body;
+    int status;
+    bool signedIn = true;
+  } cases[] = {
+      {"not JSON", "PUT", "/v1/saves/g", "{oops", 400},
+      {"a JSON list", "PUT", "/v1/saves/g", "[1]", 400},
+      {"data not base64", "PUT", "/v1/saves/g", R"({"baseVersion":0,"data":"%%%"})", 400},
+      {"negative base", "PUT", "/v1/saves/g", R"({"baseVersion":-1,"data":""})", 400},
+      {"played time not finite", "PUT", "/v1/saves/g", R"({"baseVersion":0,"data":"","playedSeconds":-1})", 400},
+      {"a bad save name", "GET", "/v1/saves/a%20b", "", 400},
+      {"deep nesting", "POST", "/v1/events/e", std::string(5000, '[') + std::string(5000, ']'), 400},
+      {"zero steps", "POST", "/v1/events/e", R"({"steps":0})", 400},
+      {"percent over 100", "POST", "/v1/achievements/a/progress", R"({"percent":101})", 400},
+      {"negative score", "POST", "/v1/leaderboards/b/scores", R"({"score":-1})", 400},
+      {"score past the maximum", "POST", "/v1/leaderboards/b/scores", R"({"score":1000000001})", 400},
+      {"fractional score", "POST", "/v1/leaderboards/b/scores", R"({"score":1.5})", 400},
+      {"rows out of range", "GET", "/v1/leaderboards/b/scores?rows=0", "", 400},
+      {"unknown span", "GET", "/v1/leaderboards/b/scores?span=yearly", "", 400},
+      {"name too long", "POST", "/v1/accounts",
+       json{{"name", longName}, {"email", "n@x.org"}, {"password", "long enough"}}.dump(), 400, false},
+      {"e-mail too long", "POST", "/v1/accounts",
+       json{{"name", "N"}, {"email", longMail}, {"password", "long enough"}}.dump(), 400, false},
+      {"name not UTF-8", "POST", "/v1/accounts",
+       "{\"name\":\"\xc3\x28\",\"email\":\"u@x.org\",\"password\":\"long enough\"}", 400, false},
+      {"e-mail without @", "POST", "/v1/accounts", R"({"name":"N","email":"nobody","password":"long enough"})", 400,
+       false},
+      {"short password", "POST", "/v1/accounts", R"({"name":"N","email":"s@x.org","password":"short"})", 400, false},
+      {"e-mail taken", "POST", "/v1/accounts", R"({"name":"N","email":"ANN@example.org","password":"long enough"})",
+       409, false},
+  };
+  for (auto& c : cases) {
+    auto& client = c.signedIn ? ann : anon;
+    EXPECT_EQ(client.send(c.method, c.path, c.body).status, c.status) << c.what;
+  }
+  EXPECT_EQ(ann.send("GET", "/v1/saves/g").body["version"], 0) << "no refused write was stored";
+}
+
+TEST_F(ServiceApiTest, OversizedBodiesAndSavesAre413) {
+  std::string huge = R"({"baseVersion":0,"data":")" + std::string(2u << 20, 'A') + "\"}";
+  EXPECT_EQ(ann.send("PUT", "/v1/saves/g", huge).status, 413);
+  EXPECT_EQ(ann.send("PUT", "/v1/saves/g", put(0, std::string((512u << 10) + 1, 'x'))).status, 413);
+  EXPECT_EQ(ann.send("PUT", "/v1/saves/g", put(0, std::string(512u << 10, 'x'))).status, 200);
+}
+
+TEST_F(ServiceApiTest, TheLeaderboardShowsEveryPlayerAndLimitsPostsPerAccount) {
+  ASSERT_EQ(ann.send("POST", "/v1/leaderboards/best/scores", json{{"score", 300}}).status, 200);
+  ASSERT_EQ(bob.send("POST", "/v1/leaderboards/best/scores", json{{"score", 500}}).status, 200);
+  auto page = ann.send("GET", "/v1/leaderboards/best/scores?start=top&rows=10&collection=public&span=all").body;
+  ASSERT_TRUE(page["valid"]);
+  ASSERT_EQ(page["scores"].size(), 2u);
+  EXPECT_EQ(page["scores"][0]["userId"], bobId);
+  EXPECT_EQ(page["scores"][1]["userId"], annId);
+  EXPECT_EQ(page["playerScore"]["rank"], 2);
+  EXPECT_EQ(page["scores"][0]["formatted"], "500");
+
+  auto users = ann.send("POST", "/v1/users/lookup", json{{"ids", {bobId, "424242", "x'--"}}}).body;
+  ASSERT_EQ(users.size(), 1u);
+  EXPECT_EQ(users[0]["name"], "Bob");
+
+  // Daily: a week-old post drops out.
+  svc.now += 2LL * 24 * 3600 * 1000;
+  ASSERT_EQ(ann.send("POST", "/v1/leaderboards/best/scores", json{{"score", 10}}).status, 200);
+  auto daily = ann.send("GET", "/v1/leaderboards/best/scores?span=daily").body;
+  ASSERT_EQ(daily["scores"].size(), 1u);
+  EXPECT_EQ(daily["scores"][0]["value"], 10);
+
+  int accepted = 0, limited = 0;
+  for (int i = 0; i < 40; ++i) {
+    int s = bob.send("POST", "/v1/leaderboards/best/scores", json{{"score", i}}).status;
+    accepted += s == 200;
+    limited += s == 429;
+  }
+  EXPECT_EQ(accepted, 30) << "30 a minute (the earlier post is two days old)";
+  EXPECT_EQ(limited, 10);
+  EXPECT_EQ(ann.send("POST", "/v1/leaderboards/best/scores", json{{"score", 1}}).status, 200) << "per account";
+  svc.now += 61000;
+  EXPECT_EQ(bob.send("POST", "/v1/leaderboards/best/scores", json{{"score", 1}}).status, 200) << "a minute later";
+}
+
+TEST_F(ServiceApiTest, AchievementsEventsAndTheAvatar) {
+  EXPECT_EQ(ann.send("POST", "/v1/achievements/a1/progress", json{{"percent", 100}}).body["unlocked"], true);
+  EXPECT_EQ(ann.send("POST", "/v1/achievements/a2/increment", json{{"steps", 4}}).body["steps"], 4);
+  auto list = ann.send("GET", "/v1/achievements").body;
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_TRUE(bob.send("GET", "/v1/achievements").body.empty());
+  EXPECT_EQ(ann.send("POST", "/v1/events/event_level_up", json{{"steps", 2}}).status, 204);
+  EXPECT_EQ(svc.storage().eventCount(std::stoll(annId), "event_level_up"), 2);
+
+  auto avatar = ann.send("GET", "/v1/me/avatar");
+  ASSERT_EQ(avatar.status, 200);
+  EXPECT_EQ(avatar.raw.substr(1, 3), "PNG");
+  EXPECT_NE(avatar.raw, bob.send("GET", "/v1/me/avatar").raw);
+}
+
+TEST_F(ServiceApiTest, TheLogHasOneLinePerRequestAndNoSecrets) {
+  ann.send("GET", "/v1/saves/game");
+  ann.send("PUT", "/v1/users/" + bobId + "/saves/game", put(0, "x"));
+  std::string log = svc.logText();
+  EXPECT_EQ(log.find(ann.token), std::string::npos) << "a token in the log";
+  EXPECT_EQ(log.find("correct horse"), std::string::npos) << "a password in the log";
+  EXPECT_EQ(log.find("ann@example.org"), std::string::npos) << "an e-mail in the log";
+  EXPECT_NE(log.find(R"("route":"/v1/saves/{name}","status":200)"), std::string::npos) << log;
+  EXPECT_NE(log.find(R"("route":"/v1/users/{id}/saves/{name}","status":403)"), std::string::npos) << log;
+  EXPECT_NE(log.find("\"account\":" + annId), std::string::npos);
+  for (size_t at = 0, next; (next = log.find('\n', at)) != std::string::npos; at = next + 1)
+    EXPECT_FALSE(json::parse(log.substr(at, next - at), nullptr, false).is_discarded()) << log.substr(at, next - at);
+}
+
+}  // namespace
+}  // namespace kv::testing
