@@ -5,62 +5,10 @@
 #include <sys/stat.h>
 
 #include "engine/core/files.h"
-#include "engine/services/network_game_service.h"
 #include "tests/service_support.h"
 
 namespace kv::testing {
 namespace {
-
-// Runs frames until `done` holds (at most a few seconds of real time).
-template <class F>
-bool pumpUntil(World& world, F done) {
-  for (int i = 0; i < 2000 && !done(); ++i) {
-    world.frame(1.0 / 60);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return done();
-}
-
-struct Machine {
-  std::string dir = serviceTempDir("kv-machine");
-  World world;
-  NetworkGameService* gs = nullptr;
-  explicit Machine(const std::string& url, double readTimeout = 8) {
-    NetworkServiceConfig c;
-    c.url = url;
-    c.dataDir = dir;
-    c.readTimeoutSeconds = readTimeout;
-    gs = &world.addSystem(std::make_unique<NetworkGameService>(c));
-  }
-  bool signIn(const std::string& email, std::optional<std::string> createAs = std::nullopt) {
-    std::optional<bool> ok;
-    gs->signInWithPassword(email, "correct horse", createAs, [&](bool r, std::string) { ok = r; });
-    return pumpUntil(world, [&] { return ok.has_value(); }) && *ok;
-  }
-  std::pair<GsStatus, GsSavedGame> open(const std::string& name) {
-    std::optional<std::pair<GsStatus, GsSavedGame>> r;
-    gs->openSavedGame(name, [&](GsStatus s, GsSavedGame g) { r = {s, g}; });
-    pumpUntil(world, [&] { return r.has_value(); });
-    return r.value_or(std::pair{GsStatus::InternalError, GsSavedGame{}});
-  }
-  GsStatus commit(const GsSavedGame& g, std::vector<uint8_t> bytes) {
-    std::optional<GsStatus> r;
-    gs->commitSavedGame(g, std::move(bytes), {}, [&](GsStatus s) { r = s; });
-    pumpUntil(world, [&] { return r.has_value(); });
-    return r.value_or(GsStatus::InternalError);
-  }
-  std::optional<std::vector<uint8_t>> read(const GsSavedGame& g, GsStatus* status = nullptr) {
-    std::optional<std::optional<std::vector<uint8_t>>> r;
-    GsStatus s = GsStatus::InternalError;
-    gs->readSavedGame(g, [&](GsStatus st, std::optional<std::vector<uint8_t>> b) {
-      s = st;
-      r = std::move(b);
-    });
-    pumpUntil(world, [&] { return r.has_value(); });
-    if (status) *status = s;
-    return r.value_or(std::nullopt);
-  }
-};
 
 class NetworkBackendTest : public ::testing::Test {
  protected:

@@ -76,6 +76,7 @@ int main(int argc, char** argv) {
   }
   if (db.empty()) return usage("--db is required");
   if (listen.empty()) return usage("--listen is required");
+  if (cfg.certFile.empty() != cfg.keyFile.empty()) return usage("--cert and --key go together");
   auto colon = listen.rfind(':');
   long long port = 0;
   if (colon == std::string::npos || !parseInt(listen.substr(colon + 1), 0, 65535, port))
