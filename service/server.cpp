@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 #include <sodium.h>
+#include <sys/socket.h>
 #include <zlib.h>
 
 #include <chrono>
@@ -179,6 +180,7 @@ struct ServiceServer::Impl {
   // Argon2id at the interactive cost takes 64 MiB a hash: a handful at once is enough.
   std::counting_semaphore<4> hashing{4};
   std::string dummyHash;  // verified against for unknown e-mails, so both take as long
+  int listenFd = -1;
 
   int64_t now() const { return cfg.nowMs ? cfg.nowMs() : systemNowMs(); }
 
@@ -364,6 +366,14 @@ struct ServiceServer::Impl {
   void mount() {
     http->set_payload_max_length(cfg.maxBody);
     http->set_keep_alive_timeout(3);
+    // The library closes a connection after 5 requests by default; every reconnect of
+    // a hundred clients then queues on a short listen backlog.
+    http->set_keep_alive_max_count(100000);
+    http->set_socket_options([this](int fd) {
+      int yes = 1;
+      setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+      listenFd = fd;
+    });
     http->set_read_timeout(10);
     http->set_write_timeout(10);
     int threads = std::max(4, cfg.threads);
@@ -613,6 +623,9 @@ bool ServiceServer::bind(const std::string& host, int port, std::string& error) 
     }
     port_ = port;
   }
+  // The library listens with a backlog of 5, so a burst of new connections waits a
+  // second for SYN retries; listening again on the bound socket raises the backlog.
+  if (impl_->listenFd >= 0) ::listen(impl_->listenFd, 1024);
   return true;
 }
 

@@ -3,6 +3,8 @@
 #include <sqlite3.h>
 
 #include <map>
+#include <memory>
+#include <mutex>
 
 #include "service/sql_storage.h"
 
@@ -51,7 +53,7 @@ CREATE TABLE IF NOT EXISTS events(
 
 class SqliteConn final : public SqlConn {
  public:
-  explicit SqliteConn(const std::string& path) {
+  SqliteConn(const std::string& path, std::shared_ptr<std::mutex> writeLock) : writeLock_(std::move(writeLock)) {
     int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                              nullptr);
     if (rc != SQLITE_OK) {
@@ -79,6 +81,10 @@ class SqliteConn final : public SqlConn {
 
   std::vector<SqlRow> query(const std::string& sql, const std::vector<SqlValue>& params) override {
     sqlite3_stmt* st = prepared(sql);
+    // One writer at a time, queued here: SQLite's own busy wait sleeps in growing steps,
+    // which under many writers costs far more than the write itself.
+    std::unique_lock<std::mutex> writing;
+    if (!sqlite3_stmt_readonly(st)) writing = std::unique_lock(*writeLock_);
     sqlite3_reset(st);
     sqlite3_clear_bindings(st);
     for (size_t i = 0; i < params.size(); ++i) {
@@ -130,6 +136,7 @@ class SqliteConn final : public SqlConn {
     return st;
   }
 
+  std::shared_ptr<std::mutex> writeLock_;
   sqlite3* db_ = nullptr;
   std::map<std::string, sqlite3_stmt*> statements_;
 };
@@ -137,7 +144,9 @@ class SqliteConn final : public SqlConn {
 }  // namespace
 
 std::unique_ptr<Storage> openSqliteStorage(const std::string& path) {
-  return std::make_unique<SqlStorage>([path] { return std::make_unique<SqliteConn>(path); }, 16, kSqliteSchema);
+  auto writeLock = std::make_shared<std::mutex>();
+  return std::make_unique<SqlStorage>([path, writeLock] { return std::make_unique<SqliteConn>(path, writeLock); }, 16,
+                                      kSqliteSchema);
 }
 
 }  // namespace kv::service

@@ -60,8 +60,9 @@ inline int runArgv(const std::vector<std::string>& argv, const std::string& logF
 // package's own "postgres" user; otherwise as the caller.
 class PostgresServer {
  public:
-  // Empty on success, else why PostgreSQL cannot run here.
-  std::string start() {
+  // Empty on success, else why PostgreSQL cannot run here. Tests run without fsync;
+  // `durable` keeps it, for measurements.
+  std::string start(bool durable = false) {
     std::string bin;
     for (auto& e : std::filesystem::directory_iterator("/usr/lib/postgresql", ec_)) {
       auto b = e.path() / "bin";
@@ -86,7 +87,7 @@ class PostgresServer {
       return "initdb failed";
     stop_ = as({bin + "/pg_ctl", "-D", dir_ + "/db", "-m", "fast", "-w", "stop"});
     port_ = 5432;
-    std::string opts = "-k " + dir_ + " -p " + std::to_string(port_) + " -h '' -c fsync=off";
+    std::string opts = "-k " + dir_ + " -p " + std::to_string(port_) + " -h ''" + (durable ? "" : " -c fsync=off");
     if (runArgv(as({bin + "/pg_ctl", "-D", dir_ + "/db", "-o", opts, "-l", dir_ + "/db/server.log", "-w", "start"}),
                 "/dev/null") != 0)
       return "the PostgreSQL server did not start";
