@@ -181,11 +181,14 @@ TEST(ServiceEndToEnd, TheGamePlaysOnWhileTheServiceIsDown) {
 }
 
 TEST(ServiceEndToEnd, TheServerRefusesBadCommandLinesAndServesHttps) {
-  for (const char* args : {"", "--db x.db", "--db x.db --listen nowhere", "--db x.db --listen 127.0.0.1:1 --cert a.pem"}) {
+  std::string dir = serviceTempDir("kv-tls");
+  const std::string db = " --db " + dir + "/x.db";
+  for (std::string args : {std::string(), db, db + " --listen nowhere", db + " --listen 127.0.0.1:1 --cert a.pem",
+                           db + " --listen 127.0.0.1:1 --score-rate 0", db + " --listen 127.0.0.1:1 --bogus 1"}) {
     auto r = runCommand(std::string(KV_SERVICE_BIN) + " " + args + " 2>&1");
     EXPECT_EQ(r.code, 2) << args << ": " << r.out;
   }
-  std::string dir = serviceTempDir("kv-tls");
+  EXPECT_FALSE(std::filesystem::exists(dir + "/x.db")) << "a refused command line made a database";
   if (runCommand("openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=localhost -keyout " + dir +
                  "/key.pem -out " + dir + "/cert.pem 2>&1")
           .code != 0)
