@@ -193,6 +193,7 @@ NetworkGameService::NetworkGameService(NetworkServiceConfig config)
       user_ = GsUser{str(j["user"], "id"), str(j["user"], "name"), str(j["user"], "email")};
     }
   }
+  panelOpener_ = [this](World& world, NetworkGameService& self) { return SignInPanel::open(world, self, texts_); };
   thread_ = std::thread([this] { worker(); });
   if (user_) loadAvatar();
 }
@@ -412,6 +413,14 @@ void NetworkGameService::signInWithPassword(const std::string& email, const std:
       done(true, {});
     };
   });
+}
+
+void NetworkGameService::finishPanelSignIn(bool ok, std::string failure) {
+  panel_ = nullptr;
+  if (auto cb = std::move(pendingSignIn_)) {
+    pendingSignIn_ = nullptr;
+    cb(ok, std::move(failure));
+  }
 }
 
 void NetworkGameService::cancelSignIn() {

@@ -25,6 +25,7 @@
 
 #include "engine/core/world.h"
 #include "engine/services/game_service.h"
+#include "engine/services/sign_in_panel.h"
 
 namespace kv {
 
@@ -43,7 +44,6 @@ struct ServiceAddress {
 };
 std::optional<ServiceAddress> parseServiceUrl(const std::string& url);
 
-class SignInPanel;
 
 class NetworkGameService final : public System, public GameService {
  public:
@@ -91,6 +91,9 @@ class NetworkGameService final : public System, public GameService {
   using PanelOpener = std::function<SignInPanel*(World&, NetworkGameService&)>;
   void setPanelOpener(PanelOpener opener) { panelOpener_ = std::move(opener); }
   void panelClosed() { panel_ = nullptr; }
+  // The panel's sign-in went through: the pending signIn() hears it.
+  void finishPanelSignIn(bool ok, std::string failure);
+  void setSignInTexts(SignInTexts texts) { texts_ = std::move(texts); }
 
   // Requests made and not yet answered by the server (their answers may still wait for
   // the next frame).
@@ -123,6 +126,7 @@ class NetworkGameService final : public System, public GameService {
   SignInCallback pendingSignIn_;
   SignInPanel* panel_ = nullptr;
   PanelOpener panelOpener_;
+  SignInTexts texts_;
   World* world_ = nullptr;
   bool panelWanted_ = false;
 
