@@ -15,6 +15,7 @@
 #include "engine/services/ads_service.h"
 #include "engine/services/network_game_service.h"
 #include "game/shell/links.h"
+#include "game/shell/localization_manager.h"
 
 #include <SDL.h>
 
@@ -181,6 +182,28 @@ bool installPlatform(World& world, const Options& o, bool& headless, std::string
     nc.dataDir = dataDir();
     auto& svc = world.addSystem(std::make_unique<NetworkGameService>(nc));
     world.setService<GameService>(&svc);
+    svc.setSignInTexts([] {
+      SignInTexts t;
+      auto text = [](const char* key, std::string& into) {
+        if (std::string v = localized(key); !v.empty()) into = v;
+      };
+      text("service_signin_title", t.title);
+      text("service_signin_create_title", t.createTitle);
+      text("service_signin_name", t.name);
+      text("service_signin_email", t.email);
+      text("service_signin_password", t.password);
+      text("service_signin_button", t.signIn);
+      text("service_signin_create", t.createAccount);
+      text("service_signin_have_account", t.haveAccount);
+      text("service_signin_cancel", t.cancel);
+      text("service_signin_working", t.working);
+      text("service_signin_failed", t.failed);
+      text("service_signin_wrong", t.wrongPassword);
+      text("service_signin_taken", t.emailTaken);
+      text("service_signin_refused", t.refused);
+      text("service_signin_missing", t.missing);
+      return t;
+    });
     logInfo("game service: " + serviceUrl);
   }
   installAudio(world, windowed);

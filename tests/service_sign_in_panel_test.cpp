@@ -92,8 +92,7 @@ TEST_F(SignInPanelTest, AWrongPasswordSaysSoAndEscapeDeclines) {
   p->focusField(SignInPanel::PasswordField);
   typeLine("not his password");
   tap(p->primaryButton());
-  ASSERT_TRUE(pumpUntil(world, [&] { return p->statusText().find("wrong e-mail or password") != std::string::npos; }))
-      << p->statusText();
+  ASSERT_TRUE(pumpUntil(world, [&] { return p->statusText() == SignInTexts{}.wrongPassword; })) << p->statusText();
   EXPECT_FALSE(answer) << "the sign-in is still open for another try";
   EXPECT_TRUE(p->fieldText(SignInPanel::PasswordField).empty());
   EXPECT_EQ(p->fieldText(SignInPanel::EmailField), "bob@example.org");

@@ -193,7 +193,9 @@ NetworkGameService::NetworkGameService(NetworkServiceConfig config)
       user_ = GsUser{str(j["user"], "id"), str(j["user"], "name"), str(j["user"], "email")};
     }
   }
-  panelOpener_ = [this](World& world, NetworkGameService& self) { return SignInPanel::open(world, self, texts_); };
+  panelOpener_ = [this](World& world, NetworkGameService& self) {
+    return SignInPanel::open(world, self, textsProvider_ ? textsProvider_() : SignInTexts{});
+  };
   thread_ = std::thread([this] { worker(); });
   if (user_) loadAvatar();
 }
@@ -393,8 +395,8 @@ void NetworkGameService::signInWithPassword(const std::string& email, const std:
       Reply c = call("POST", "/v1/accounts", json{{"name", *newAccountName}, {"email", email}, {"password", password}}.dump(),
                      {});
       if (c.status != 201) {
-        std::string why = c.status == 409   ? "an account with this e-mail exists"
-                          : c.status == 400 ? str(parsed(c.body), "error")
+        std::string why = c.status == 409   ? kSignInEmailTaken
+                          : c.status == 400 ? kSignInRefused
                                             : std::string("the game service answered ") + gsStatusName(statusOf(c));
         return [done, why] { done(false, why); };
       }
@@ -404,7 +406,7 @@ void NetworkGameService::signInWithPassword(const std::string& email, const std:
     json j = parsed(r.body);
     return [this, s, j, done] {
       if (s != GsStatus::Success || !j.is_object() || str(j, "token").size() != 64 || !j.contains("user")) {
-        done(false, s == GsStatus::AuthenticationError ? "wrong e-mail or password"
+        done(false, s == GsStatus::AuthenticationError ? kSignInWrongPassword
                                                        : std::string("the game service answered ") + gsStatusName(s));
         return;
       }

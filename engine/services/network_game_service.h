@@ -93,7 +93,8 @@ class NetworkGameService final : public System, public GameService {
   void panelClosed() { panel_ = nullptr; }
   // The panel's sign-in went through: the pending signIn() hears it.
   void finishPanelSignIn(bool ok, std::string failure);
-  void setSignInTexts(SignInTexts texts) { texts_ = std::move(texts); }
+  // The panel's texts in the player's language, asked each time it opens.
+  void setSignInTexts(std::function<SignInTexts()> provider) { textsProvider_ = std::move(provider); }
 
   // Requests made and not yet answered by the server (their answers may still wait for
   // the next frame).
@@ -126,7 +127,7 @@ class NetworkGameService final : public System, public GameService {
   SignInCallback pendingSignIn_;
   SignInPanel* panel_ = nullptr;
   PanelOpener panelOpener_;
-  SignInTexts texts_;
+  std::function<SignInTexts()> textsProvider_;
   World* world_ = nullptr;
   bool panelWanted_ = false;
 

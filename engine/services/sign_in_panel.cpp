@@ -104,7 +104,7 @@ SignInPanel* SignInPanel::open(World& world, NetworkGameService& service, const 
   }
 
   GameObject* status = child("Status", box);
-  place(status, {1000, 60}, {0, -200});
+  place(status, {1000, 60}, {0, -195});
   panel->status_ = label(status, "", 34, false, TextAnchor::MiddleCenter, {1, 0.8f, 0.45f, 1});
 
   auto button = [&](const char* name, Vec2 pos, Vec2 size, Color c, UiText** text) {
@@ -118,13 +118,13 @@ SignInPanel* SignInPanel::open(World& world, NetworkGameService& service, const 
     if (text) *text = l;
     return std::pair{btn, l};
   };
-  auto [primary, primaryText] = button("Primary", {-250, -310}, {440, 110}, {1, 0.82f, 0.25f, 1}, &panel->primaryLabel_);
+  auto [primary, primaryText] = button("Primary", {-250, -285}, {440, 110}, {1, 0.82f, 0.25f, 1}, &panel->primaryLabel_);
   primary->onClick.addListener([panel] { panel->submit(); });
   panel->primary_ = primary;
-  auto [sw, swText] = button("Switch", {250, -310}, {440, 110}, {1, 1, 1, 0.92f}, &panel->switchLabel_);
+  auto [sw, swText] = button("Switch", {250, -285}, {440, 110}, {1, 1, 1, 0.92f}, &panel->switchLabel_);
   sw->onClick.addListener([panel] { panel->setCreating(!panel->creating_); });
   panel->switch_ = sw;
-  auto [cancel, cancelText] = button("Cancel", {0, -400}, {300, 70}, {0.7f, 0.75f, 0.85f, 0.9f}, nullptr);
+  auto [cancel, cancelText] = button("Cancel", {0, -385}, {300, 64}, {0.7f, 0.75f, 0.85f, 0.9f}, nullptr);
   cancelText->text = panel->texts_.cancel;
   cancelText->fontSize = 32;
   cancel->onClick.addListener([panel] { panel->close(); });
@@ -216,7 +216,10 @@ void SignInPanel::submit() {
                                    return;
                                  }
                                  values_[PasswordField].clear();
-                                 status_->text = texts_.failed + " " + why;
+                                 status_->text = why == kSignInWrongPassword ? texts_.wrongPassword
+                                                 : why == kSignInEmailTaken  ? texts_.emailTaken
+                                                 : why == kSignInRefused     ? texts_.refused
+                                                                             : texts_.failed;
                                  refresh();
                                });
   refresh();

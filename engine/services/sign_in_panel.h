@@ -26,9 +26,18 @@ struct SignInTexts {
   std::string haveAccount = "I have an account";
   std::string cancel = "Cancel";
   std::string working = "Connecting...";
-  std::string failed = "Sign-in failed:";
+  std::string failed = "The game service cannot be reached. Try again later.";
+  std::string wrongPassword = "Wrong e-mail or password.";
+  std::string emailTaken = "An account with this e-mail exists already.";
+  std::string refused = "Check the fields: the e-mail needs an @, the password 8 characters.";
   std::string missing = "Fill in every field.";
 };
+
+// The failures signInWithPassword answers, so the panel can say them in the player's
+// language.
+inline constexpr const char* kSignInWrongPassword = "wrong e-mail or password";
+inline constexpr const char* kSignInEmailTaken = "an account with this e-mail exists";
+inline constexpr const char* kSignInRefused = "the game service refused the account";
 
 class SignInPanel final : public Component {
   KV_COMPONENT(SignInPanel)
