@@ -69,6 +69,9 @@ TEST(ServiceEndToEnd, KillNineDuringWritesLosesNoAcknowledgedWrite) {
     int64_t ackedScore = -1;    // the best score the server confirmed
   };
   std::vector<Client> clients(kClients);
+  // A game on the same service, which must keep playing while it is down.
+  Machine game(url(*p), 2);
+  ASSERT_TRUE(game.signIn("gamer@example.org", "Gamer"));
   for (int i = 0; i < kClients; ++i) {
     ApiClient c(p->port());
     ASSERT_FALSE(c.signUp("P" + std::to_string(i), "p" + std::to_string(i) + "@example.org").empty());
@@ -106,8 +109,20 @@ TEST(ServiceEndToEnd, KillNineDuringWritesLosesNoAcknowledgedWrite) {
   for (auto& t : writers) t.join();
 
   EXPECT_TRUE(integrityOk(db));
+  auto [downStatus, downGame] = game.open("game_save_data");
+  EXPECT_EQ(downStatus, GsStatus::Offline);
+  EXPECT_FALSE(game.gs->isOnline());
+  EXPECT_TRUE(game.gs->isSignedIn()) << "being offline is no reason to sign out";
+
+  // The same port again, so the game's address still holds.
+  const int port = p->port();
   p = std::make_unique<ServiceProcess>();
-  ASSERT_TRUE(p->start(args));
+  std::vector<std::string> samePort = args;
+  samePort.insert(samePort.end(), {"--listen", "127.0.0.1:" + std::to_string(port)});
+  ASSERT_TRUE(p->start(samePort));
+  auto [upStatus, upGame] = game.open("game_save_data");
+  EXPECT_EQ(upStatus, GsStatus::Success) << "the game reconnects by itself";
+  EXPECT_TRUE(game.gs->isOnline());
   for (int i = 0; i < kClients; ++i) {
     ApiClient c(p->port());
     c.token = clients[i].token;  // sessions are stored too
