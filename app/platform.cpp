@@ -202,6 +202,12 @@ bool installPlatform(World& world, const Options& o, bool& headless, std::string
       text("service_signin_taken", t.emailTaken);
       text("service_signin_refused", t.refused);
       text("service_signin_missing", t.missing);
+      text("service_view_achievements", t.achievementsTitle);
+      text("service_view_leaderboard", t.leaderboardTitle);
+      text("service_view_unlocked", t.unlocked);
+      text("service_view_empty", t.emptyList);
+      text("service_view_unreachable", t.unreachable);
+      text("service_view_close", t.close);
       return t;
     });
     logInfo("game service: " + serviceUrl);

@@ -119,3 +119,45 @@ TEST_F(SignInPanelTest, FieldsKeepTheServicesLimitsAndNoControlCharacters) {
 
 }  // namespace
 }  // namespace kv::testing
+
+namespace kv::testing {
+namespace {
+
+TEST_F(SignInPanelTest, TheServicesOwnViewsListTheLeaderboardAndAchievements) {
+  ApiClient bob(svc.port());
+  ASSERT_FALSE(bob.signUp("Bob", "bob@example.org").empty());
+  ASSERT_EQ(bob.send("POST", "/v1/leaderboards/leaderboard_best_score/scores", nlohmann::json{{"score", 900}}).status, 200);
+  std::optional<bool> ok;
+  gs->signInWithPassword("ann@example.org", "correct horse", "Ann", [&](bool r, std::string) { ok = r; });
+  ASSERT_TRUE(pumpUntil(world, [&] { return ok.has_value(); }) && *ok);
+  int done = 0;
+  gs->reportScore("leaderboard_best_score", 400, [&](bool) { ++done; });
+  gs->reportProgress("achievement_gems_seeker_level_1", 100, [&](bool) { ++done; });
+  gs->incrementAchievement("achievement_gold_fever_level_1", 30, [&](bool) { ++done; });
+  ASSERT_TRUE(pumpUntil(world, [&] { return done == 3; }));
+
+  gs->showLeaderboardUI("leaderboard_best_score");
+  ASSERT_TRUE(pumpUntil(world, [&] { return world.find("ServiceListView") != nullptr; }));
+  auto* view = world.find("ServiceListView")->getComponent<ServiceListView>();
+  ASSERT_EQ(view->rows().size(), 2u);
+  EXPECT_EQ(view->rows()[0].left, "1. Bob");
+  EXPECT_EQ(view->rows()[0].right, "900");
+  EXPECT_EQ(view->rows()[1].left, "2. Ann");
+  EXPECT_TRUE(view->rows()[1].highlight);
+  tap(view->closeButton());
+  frames(1);
+  EXPECT_EQ(world.find("ServiceListView"), nullptr);
+
+  gs->showAchievementsUI();
+  ASSERT_TRUE(pumpUntil(world, [&] { return world.find("ServiceListView") != nullptr; }));
+  view = world.find("ServiceListView")->getComponent<ServiceListView>();
+  ASSERT_EQ(view->rows().size(), 2u);
+  EXPECT_EQ(view->rows()[0].left, "achievement_gems_seeker_level_1");
+  EXPECT_EQ(view->rows()[0].right, "Unlocked");
+  in().tapKey("escape");
+  frames(2);
+  EXPECT_EQ(world.find("ServiceListView"), nullptr);
+}
+
+}  // namespace
+}  // namespace kv::testing

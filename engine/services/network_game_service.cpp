@@ -6,12 +6,15 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/files.h"
 #include "engine/core/json_depth.h"
 #include "engine/core/log.h"
+#include "engine/services/service_list_view.h"
 
 namespace kv {
 
@@ -194,7 +197,7 @@ NetworkGameService::NetworkGameService(NetworkServiceConfig config)
     }
   }
   panelOpener_ = [this](World& world, NetworkGameService& self) {
-    return SignInPanel::open(world, self, textsProvider_ ? textsProvider_() : SignInTexts{});
+    return SignInPanel::open(world, self, texts());
   };
   thread_ = std::thread([this] { worker(); });
   if (user_) loadAvatar();
@@ -609,12 +612,74 @@ void NetworkGameService::incrementEvent(const std::string& eventId, unsigned ste
   });
 }
 
+SignInTexts NetworkGameService::texts() const { return textsProvider_ ? textsProvider_() : SignInTexts{}; }
+
+void NetworkGameService::openList(const std::string& title, const std::vector<ServiceListRow>& rows, bool reached) {
+  if (!world_) return;
+  SignInTexts t = texts();
+  if (!ServiceListView::open(*world_, title, rows, reached ? t.emptyList : t.unreachable, t.close))
+    logInfo("the game service's view cannot be shown without a UI");
+}
+
 void NetworkGameService::showAchievementsUI() {
-  logInfo("the network game service has no achievements view of its own yet");
+  std::string token = token_;
+  post([this, token]() -> std::function<void()> {
+    Reply r = call("GET", "/v1/achievements", {}, token);
+    json j = parsed(r.body);
+    bool reached = statusOf(r) == GsStatus::Success && j.is_array();
+    std::vector<json> items;
+    if (reached)
+      for (auto& a : j)
+        if (a.is_object()) items.push_back(a);
+    return [this, reached, items] {
+      SignInTexts t = texts();
+      std::vector<ServiceListRow> rows;
+      for (auto& a : items) {
+        double pct = a.contains("percent") && a["percent"].is_number() ? a["percent"].get<double>() : 0;
+        bool done = a.value("unlocked", false);
+        int64_t steps = integer(a, "steps");
+        std::string progress = steps > 0 ? std::to_string(steps) : std::to_string(static_cast<int>(pct)) + " %";
+        rows.push_back({str(a, "id"), done ? t.unlocked : progress, done});
+      }
+      openList(t.achievementsTitle, rows, reached);
+    };
+  });
 }
 
 void NetworkGameService::showLeaderboardUI(const std::string& leaderboardId) {
-  logInfo("the network game service has no leaderboard view of its own yet");
+  std::string token = token_;
+  std::string me = user_ ? user_->id : std::string();
+  post([this, token, leaderboardId, me]() -> std::function<void()> {
+    Reply r = call("GET", "/v1/leaderboards/" + urlPart(leaderboardId) + "/scores?start=top&rows=10", {}, token);
+    json page = parsed(r.body);
+    bool reached = statusOf(r) == GsStatus::Success && page.is_object() && page.value("valid", false);
+    std::vector<json> scores;
+    if (reached && page.contains("scores") && page["scores"].is_array())
+      for (auto& s : page["scores"])
+        if (s.is_object()) scores.push_back(s);
+    json player = reached && page.contains("playerScore") ? page["playerScore"] : json();
+    if (player.is_object() && std::none_of(scores.begin(), scores.end(), [&](auto& s) { return str(s, "userId") == me; }))
+      scores.push_back(player);
+    json ids = json::array();
+    for (auto& s : scores) ids.push_back(str(s, "userId"));
+    std::map<std::string, std::string> names;
+    if (!scores.empty()) {
+      json users = parsed(call("POST", "/v1/users/lookup", json{{"ids", ids}}.dump(), token).body);
+      if (users.is_array())
+        for (auto& u : users)
+          if (u.is_object()) names[str(u, "id")] = str(u, "name");
+    }
+    return [this, reached, scores, names, me] {
+      std::vector<ServiceListRow> rows;
+      for (auto& s : scores) {
+        std::string id = str(s, "userId");
+        auto n = names.find(id);
+        rows.push_back({std::to_string(integer(s, "rank")) + ". " + (n != names.end() ? n->second : "?"),
+                        str(s, "formatted"), id == me});
+      }
+      openList(texts().leaderboardTitle, rows, reached);
+    };
+  });
 }
 
 void NetworkGameService::openPanel(World* world) {

@@ -25,6 +25,7 @@
 
 #include "engine/core/world.h"
 #include "engine/services/game_service.h"
+#include "engine/services/service_list_view.h"
 #include "engine/services/sign_in_panel.h"
 
 namespace kv {
@@ -118,6 +119,8 @@ class NetworkGameService final : public System, public GameService {
   void forgetSession();
   void loadAvatar();
   void openPanel(World* world);
+  SignInTexts texts() const;
+  void openList(const std::string& title, const std::vector<ServiceListRow>& rows, bool reached);
 
   NetworkServiceConfig config_;
   std::optional<ServiceAddress> address_;
