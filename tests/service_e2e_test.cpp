@@ -152,7 +152,7 @@ TEST(ServiceEndToEnd, SigtermAnswersTheRequestsInFlightAndExitsCleanly) {
 
   constexpr int kWriters = 16;
   std::vector<int> statuses(kWriters, -1);
-  std::atomic<int> started{0};
+  std::atomic<int> started{0}, finished{0};
   std::vector<std::thread> writers;
   const std::string big = service::base64Encode(std::string(400u << 10, 'z'));
   for (int i = 0; i < kWriters; ++i)
@@ -161,8 +161,10 @@ TEST(ServiceEndToEnd, SigtermAnswersTheRequestsInFlightAndExitsCleanly) {
       c.token = owner.token;
       ++started;
       statuses[i] = c.send("PUT", "/v1/saves/game" + std::to_string(i), json{{"baseVersion", 0}, {"data", big}}).status;
+      ++finished;
     });
-  while (started < kWriters) std::this_thread::yield();
+  // Stop once the first answer is out: the other writers are sending or waiting then.
+  while (finished == 0) std::this_thread::yield();
   auto t0 = std::chrono::steady_clock::now();
   EXPECT_EQ(p->stop(SIGTERM), 0);
   EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(15));
