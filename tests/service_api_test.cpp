@@ -198,5 +198,96 @@ TEST_F(ServiceApiTest, TheLogHasOneLinePerRequestAndNoSecrets) {
     EXPECT_FALSE(json::parse(log.substr(at, next - at), nullptr, false).is_discarded()) << log.substr(at, next - at);
 }
 
+// A storage that stops answering, as a database behind a broken link does.
+class FailingStorage final : public service::Storage {
+ public:
+  explicit FailingStorage(std::unique_ptr<service::Storage> inner) : inner_(std::move(inner)) {}
+  std::atomic<bool> down{false};
+  template <class F>
+  auto guard(F f) {
+    if (down) throw service::StorageError("connection lost");
+    return f();
+  }
+  bool ping() override { return !down && inner_->ping(); }
+  std::optional<int64_t> createAccount(const std::string& n, const std::string& e, const std::string& h) override {
+    return guard([&] { return inner_->createAccount(n, e, h); });
+  }
+  std::optional<service::Account> accountByEmail(const std::string& e) override {
+    return guard([&] { return inner_->accountByEmail(e); });
+  }
+  std::optional<service::Account> accountById(int64_t id) override { return guard([&] { return inner_->accountById(id); }); }
+  std::vector<service::Account> accountsByIds(const std::vector<int64_t>& ids) override {
+    return guard([&] { return inner_->accountsByIds(ids); });
+  }
+  void createSession(const std::string& t, int64_t a, int64_t x) override {
+    guard([&] { inner_->createSession(t, a, x); return 0; });
+  }
+  std::optional<int64_t> sessionAccount(const std::string& t, int64_t now) override {
+    return guard([&] { return inner_->sessionAccount(t, now); });
+  }
+  void revokeSession(const std::string& t) override { guard([&] { inner_->revokeSession(t); return 0; }); }
+  service::SaveRecord readSave(int64_t a, const std::string& n) override { return guard([&] { return inner_->readSave(a, n); }); }
+  service::SaveWriteResult writeSave(int64_t a, const std::string& n, const service::SaveWrite& w) override {
+    return guard([&] { return inner_->writeSave(a, n, w); });
+  }
+  service::AchievementRecord reportProgress(int64_t a, const std::string& id, double p) override {
+    return guard([&] { return inner_->reportProgress(a, id, p); });
+  }
+  service::AchievementRecord incrementAchievement(int64_t a, const std::string& id, int64_t s, int64_t u) override {
+    return guard([&] { return inner_->incrementAchievement(a, id, s, u); });
+  }
+  std::vector<service::AchievementRecord> achievements(int64_t a) override { return guard([&] { return inner_->achievements(a); }); }
+  int64_t postScore(int64_t a, const std::string& b, int64_t v, int64_t now) override {
+    return guard([&] { return inner_->postScore(a, b, v, now); });
+  }
+  service::ScorePageRecord scores(const service::ScoreQuery& q) override { return guard([&] { return inner_->scores(q); }); }
+  void incrementEvent(int64_t a, const std::string& id, int64_t s) override {
+    guard([&] { inner_->incrementEvent(a, id, s); return 0; });
+  }
+  int64_t eventCount(int64_t a, const std::string& id) override { return guard([&] { return inner_->eventCount(a, id); }); }
+
+ private:
+  std::unique_ptr<service::Storage> inner_;
+};
+
+TEST(ServiceApiStorageDown, HealthAndEveryRouteAnswer503AndTheGameSeesAnInternalError) {
+  std::string dir = serviceTempDir("kv-down");
+  auto failing = std::make_unique<FailingStorage>(service::openSqliteStorage(dir + "/s.db"));
+  FailingStorage* storage = failing.get();
+  service::ServerConfig cfg;
+  cfg.passwordCost = service::PasswordCost::Min;
+  cfg.threads = 4;
+  std::string log;
+  std::mutex logMutex;
+  cfg.logLine = [&](const std::string& l) {
+    std::lock_guard lock(logMutex);
+    log += l + "\n";
+  };
+  service::ServiceServer server(std::move(failing), cfg);
+  std::string error;
+  ASSERT_TRUE(server.bind("127.0.0.1", 0, error)) << error;
+  std::thread t([&] { server.run(); });
+  ApiClient c(server.port());
+  ASSERT_FALSE(c.signUp("Ann", "ann@example.org").empty());
+  EXPECT_EQ(c.send("GET", "/health").status, 200);
+  Machine game("http://127.0.0.1:" + std::to_string(server.port()));
+  ASSERT_TRUE(game.signIn("ann@example.org"));
+
+  storage->down = true;
+  EXPECT_EQ(c.send("GET", "/health").status, 503);
+  EXPECT_EQ(c.send("GET", "/v1/saves/g").status, 503);
+  EXPECT_EQ(c.send("POST", "/v1/sessions", nlohmann::json{{"email", "ann@example.org"}, {"password", "correct horse"}}).status,
+            503);
+  EXPECT_EQ(game.open("game_save_data").first, GsStatus::InternalError);
+  EXPECT_TRUE(game.gs->isSignedIn()) << "a storage failure is no reason to sign out";
+  storage->down = false;
+  EXPECT_EQ(c.send("GET", "/v1/saves/g").status, 200) << "answers again once the storage is back";
+  server.stop();
+  t.join();
+  std::lock_guard lock(logMutex);
+  EXPECT_NE(log.find("storage failure: connection lost"), std::string::npos);
+  std::filesystem::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace kv::testing

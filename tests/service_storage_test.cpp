@@ -202,3 +202,34 @@ INSTANTIATE_TEST_SUITE_P(Backends, StorageTest, ::testing::Values("sqlite", "pos
 
 }  // namespace
 }  // namespace kv::service
+
+namespace kv::service {
+namespace {
+
+// The executable on PostgreSQL, given the connection as a URI on its command line.
+TEST(ServiceOnPostgres, TheServerRunsOnAPostgresqlUri) {
+  std::string whyNot;
+  auto& pg = postgres(whyNot);
+  if (!whyNot.empty()) GTEST_SKIP() << "PostgreSQL tests skipped: " << whyNot;
+  std::string info = pg.freshDatabase("kv_cli");
+  ASSERT_FALSE(info.empty());
+  // "host=DIR port=N user=kv dbname=kv_cli" as a URI with the socket folder as a parameter.
+  auto field = [&](const std::string& key) {
+    auto at = info.find(key + "=");
+    auto end = info.find(' ', at);
+    return info.substr(at + key.size() + 1, end == std::string::npos ? std::string::npos : end - at - key.size() - 1);
+  };
+  std::string uri = "postgresql://kv@/kv_cli?host=" + field("host") + "&port=" + field("port");
+  kv::testing::ServiceProcess p;
+  ASSERT_TRUE(p.start({"--db", uri, "--password-cost", "min"}));
+  kv::testing::ApiClient c(p.port());
+  EXPECT_EQ(c.send("GET", "/health").status, 200);
+  ASSERT_FALSE(c.signUp("Ann", "ann@example.org").empty());
+  EXPECT_EQ(c.send("PUT", "/v1/saves/g", nlohmann::json{{"baseVersion", 0}, {"data", base64Encode("bytes")}}).status,
+            200);
+  EXPECT_EQ(*base64Decode(c.send("GET", "/v1/saves/g").body["data"]), "bytes");
+  EXPECT_EQ(p.stop(SIGTERM), 0);
+}
+
+}  // namespace
+}  // namespace kv::service
