@@ -10,9 +10,11 @@
 #include "engine/render/register.h"
 #include "engine/render/renderer.h"
 #include "engine/render/window.h"
+#include "engine/core/files.h"
 #include "engine/core/paths.h"
 #include "engine/core/prefs.h"
 #include "engine/services/ads_service.h"
+#include "engine/services/local_game_service.h"
 #include "engine/services/network_game_service.h"
 #include "game/shell/links.h"
 #include "game/shell/localization_manager.h"
@@ -202,15 +204,22 @@ bool installPlatform(World& world, const Options& o, bool& headless, std::string
       text("service_signin_taken", t.emailTaken);
       text("service_signin_refused", t.refused);
       text("service_signin_missing", t.missing);
-      text("service_view_achievements", t.achievementsTitle);
-      text("service_view_leaderboard", t.leaderboardTitle);
-      text("service_view_unlocked", t.unlocked);
-      text("service_view_empty", t.emptyList);
-      text("service_view_unreachable", t.unreachable);
-      text("service_view_close", t.close);
       return t;
     });
     logInfo("game service: " + serviceUrl);
+  } else {
+    GameServiceConfig gs;
+    gs.databasePath = files::join(dataDir(), "game_service.db");
+    // The option wins over the preference; an unknown preference value is ignored.
+    const std::string fault = !o.gameServiceFault.empty() ? o.gameServiceFault : prefs().getString("GameServiceFault");
+    if (auto f = parseGsFault(fault)) gs.fault = *f;
+    else logWarn("the GameServiceFault preference '" + fault + "' is not a fault; none is injected");
+    gs.chooser = windowed;  // headless, nobody could answer the account chooser
+    if (std::string name, email, why; !o.gameServiceAccount.empty() && parseGsAccount(o.gameServiceAccount, name, email, why))
+      gs.scriptedAccount = std::make_pair(name, email);
+    gs.showAtStart = o.gameServiceView;
+    if (gs.fault != GsFault::None) logInfo(std::string("game service: injected fault ") + gsFaultName(gs.fault));
+    installGameService(world, gs);
   }
   installAudio(world, windowed);
 

@@ -506,7 +506,8 @@ struct ServiceServer::Impl {
     route("GET", "/v1/achievements", "/v1/achievements", [this](const httplib::Request& req, httplib::Response& res) {
       json out = json::array();
       for (auto& r : storage->achievements(authenticate(req)))
-        out.push_back({{"id", r.id}, {"percent", r.percent}, {"steps", r.steps}, {"unlocked", r.unlocked}});
+        out.push_back({{"id", r.id}, {"percent", r.percent}, {"steps", r.steps},
+                       {"totalSteps", r.steps > 0 ? cfg.achievementSteps : 0}, {"unlocked", r.unlocked}});
       reply(res, 200, out);
     });
 

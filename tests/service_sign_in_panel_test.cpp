@@ -137,26 +137,23 @@ TEST_F(SignInPanelTest, TheServicesOwnViewsListTheLeaderboardAndAchievements) {
   ASSERT_TRUE(pumpUntil(world, [&] { return done == 3; }));
 
   gs->showLeaderboardUI("leaderboard_best_score");
-  ASSERT_TRUE(pumpUntil(world, [&] { return world.find("ServiceListView") != nullptr; }));
-  auto* view = world.find("ServiceListView")->getComponent<ServiceListView>();
-  ASSERT_EQ(view->rows().size(), 2u);
-  EXPECT_EQ(view->rows()[0].left, "1. Bob");
-  EXPECT_EQ(view->rows()[0].right, "900");
-  EXPECT_EQ(view->rows()[1].left, "2. Ann");
-  EXPECT_TRUE(view->rows()[1].highlight);
-  tap(view->closeButton());
+  ASSERT_TRUE(pumpUntil(world, [&] { return gs->views().rowTexts().size() == 2; }));
+  auto rows = gs->views().rowTexts();
+  EXPECT_EQ(rows[0], "1 | Bob | 900");
+  EXPECT_EQ(rows[1], "2 | Ann  (You) | 400");
+  gs->views().close();
   frames(1);
-  EXPECT_EQ(world.find("ServiceListView"), nullptr);
+  EXPECT_FALSE(gs->views().isOpen());
 
   gs->showAchievementsUI();
-  ASSERT_TRUE(pumpUntil(world, [&] { return world.find("ServiceListView") != nullptr; }));
-  view = world.find("ServiceListView")->getComponent<ServiceListView>();
-  ASSERT_EQ(view->rows().size(), 2u);
-  EXPECT_EQ(view->rows()[0].left, "achievement_gems_seeker_level_1");
-  EXPECT_EQ(view->rows()[0].right, "Unlocked");
+  ASSERT_TRUE(pumpUntil(world, [&] { return gs->views().rowTexts().size() == 2; }));
+  rows = gs->views().rowTexts();
+  EXPECT_NE(rows[0].find("achievement_gems_seeker_level_1"), std::string::npos) << rows[0];
+  EXPECT_NE(rows[0].find("Unlocked"), std::string::npos) << rows[0];
+  EXPECT_NE(rows[1].find("30 / 100"), std::string::npos) << rows[1];
   in().tapKey("escape");
   frames(2);
-  EXPECT_EQ(world.find("ServiceListView"), nullptr);
+  EXPECT_FALSE(gs->views().isOpen());
 }
 
 }  // namespace

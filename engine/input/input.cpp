@@ -194,7 +194,7 @@ void Input::pollSdl(World& world) {
         break;
       }
       case SDL_TEXTINPUT:
-        typed_ += e.text.text;
+        sdlText_ += e.text.text;
         break;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP: {
@@ -282,12 +282,12 @@ void Input::pollInput(World& world) {
     else ++it;
 
   sdlWheel_ = {0, 0};
-  typed_.clear();
+  sdlText_.clear();
   if (windowed_) pollSdl(world);
   wheel_ = sdlWheel_ + scripted_.wheel_;
   scripted_.wheel_ = {0, 0};
-  typed_ += scripted_.typed_;
-  scripted_.typed_.clear();
+  text_ = sdlText_ + scripted_.text_;
+  scripted_.text_.clear();
   // Scripted ops in order. Once a finger has an unreported end, its later ops wait for the
   // next frame, so every press reports Began and Ended.
   std::vector<ScriptedInput::Op> later;

@@ -55,8 +55,8 @@ class ScriptedInput {
   void setRightStick(Vec2 stick) { rightStick_ = stick; }
   // Mouse wheel notches (y > 0 away from the player), reported by the next poll only.
   void scrollWheel(Vec2 notches) { wheel_ += notches; }
-  // Text typed on a keyboard (UTF-8), reported by the next poll only.
-  void typeText(const std::string& utf8) { typed_ += utf8; }
+  // Text typed on the keyboard (UTF-8), reported by the next poll only.
+  void typeText(const std::string& utf8) { text_ += utf8; }
   // Moves the mouse pointer without pressing (a mouse is present from then on).
   void moveMouse(Vec2 position) {
     mouse_ = position;
@@ -79,9 +79,9 @@ class ScriptedInput {
   Vec2 stick_{0, 0};
   Vec2 rightStick_{0, 0};
   Vec2 wheel_{0, 0};
-  std::string typed_;
   Vec2 mouse_{0, 0};
   bool hasMouse_ = false;
+  std::string text_;
 };
 
 class Input : public System {
@@ -100,8 +100,6 @@ class Input : public System {
   bool mousePresent() const { return mousePresent_; }
   // Mouse wheel movement this frame in notches (y > 0: scrolled up, away from the player).
   Vec2 mouseScrollDelta() const { return wheel_; }
-  // Text typed this frame (UTF-8), for text fields.
-  const std::string& typedText() const { return typed_; }
   // Gamepad right stick (x right, y up), -1..1.
   Vec2 rightStick() const { return scripted_.rightStick_ + sdlRightStick_; }
 
@@ -115,6 +113,8 @@ class Input : public System {
   bool getKeyDown(const std::string& name) const;
   bool getKeyUp(const std::string& name) const;
   bool anyKeyDown() const { return !pressed_.empty(); }
+  // Text typed this frame (UTF-8, as the keyboard layout composed it); text fields read it.
+  const std::string& textInput() const { return text_; }
 
   // ---- axes "Horizontal" (a/d, left/right, stick x) and "Vertical" (w/s, up/down,
   // stick y). getAxis moves toward the raw value at 3 units per second (snapping back
@@ -156,7 +156,7 @@ class Input : public System {
   Vec2 sdlStick_{0, 0};
   Vec2 sdlRightStick_{0, 0};
   Vec2 sdlWheel_{0, 0}, wheel_{0, 0};
-  std::string typed_;
+  std::string sdlText_, text_;
   Vec3 acceleration_{0, 0, -1};
   std::map<std::string, float> smoothed_;
   std::vector<void*> pads_;

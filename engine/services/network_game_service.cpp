@@ -14,7 +14,6 @@
 #include "engine/core/files.h"
 #include "engine/core/json_depth.h"
 #include "engine/core/log.h"
-#include "engine/services/service_list_view.h"
 
 namespace kv {
 
@@ -185,7 +184,7 @@ struct NetworkGameService::Http {
 };
 
 NetworkGameService::NetworkGameService(NetworkServiceConfig config)
-    : config_(std::move(config)), address_(parseServiceUrl(config_.url)), http_(std::make_unique<Http>()) {
+    : config_(std::move(config)), address_(parseServiceUrl(config_.url)), views_(*this), http_(std::make_unique<Http>()) {
   if (!address_) logWarn("the game service address is not an http(s) URL: every request answers BadInput");
   // A stored sign-in for this same server is picked up at once (as a phone's service
   // client remembers its account); a sign-in for another server is ignored.
@@ -199,6 +198,7 @@ NetworkGameService::NetworkGameService(NetworkServiceConfig config)
   panelOpener_ = [this](World& world, NetworkGameService& self) {
     return SignInPanel::open(world, self, texts());
   };
+
   thread_ = std::thread([this] { worker(); });
   if (user_) loadAvatar();
 }
@@ -267,6 +267,8 @@ void NetworkGameService::pollInput(World& world) {
     }
   }
   if (panelWanted_) openPanel(&world);
+  views_.setWorld(&world);
+  views_.update(world);
 }
 
 NetworkGameService::Reply NetworkGameService::call(const std::string& method, const std::string& path,
@@ -614,72 +616,45 @@ void NetworkGameService::incrementEvent(const std::string& eventId, unsigned ste
 
 SignInTexts NetworkGameService::texts() const { return textsProvider_ ? textsProvider_() : SignInTexts{}; }
 
-void NetworkGameService::openList(const std::string& title, const std::vector<ServiceListRow>& rows, bool reached) {
-  if (!world_) return;
-  SignInTexts t = texts();
-  if (!ServiceListView::open(*world_, title, rows, reached ? t.emptyList : t.unreachable, t.close))
-    logInfo("the game service's view cannot be shown without a UI");
+void NetworkGameService::loadAchievements(AchievementsCallback done) {
+  std::string token = token_;
+  post([this, token, done]() -> std::function<void()> {
+    Reply r = call("GET", "/v1/achievements", {}, token);
+    GsStatus s = statusOf(r);
+    json j = parsed(r.body);
+    std::vector<GsAchievement> list;
+    if (s == GsStatus::Success && !j.is_array()) s = GsStatus::InternalError;
+    if (s == GsStatus::Success)
+      for (auto& a : j) {
+        if (!a.is_object()) continue;
+        GsAchievement g;
+        g.id = str(a, "id");
+        if (a.contains("percent") && a["percent"].is_number()) g.percent = a["percent"];
+        g.currentSteps = integer(a, "steps");
+        g.totalSteps = integer(a, "totalSteps");
+        g.unlocked = a.value("unlocked", false);
+        list.push_back(std::move(g));
+      }
+    return [done, s, list = std::move(list)] { done(s, list); };
+  });
 }
 
 void NetworkGameService::showAchievementsUI() {
-  std::string token = token_;
-  post([this, token]() -> std::function<void()> {
-    Reply r = call("GET", "/v1/achievements", {}, token);
-    json j = parsed(r.body);
-    bool reached = statusOf(r) == GsStatus::Success && j.is_array();
-    std::vector<json> items;
-    if (reached)
-      for (auto& a : j)
-        if (a.is_object()) items.push_back(a);
-    return [this, reached, items] {
-      SignInTexts t = texts();
-      std::vector<ServiceListRow> rows;
-      for (auto& a : items) {
-        double pct = a.contains("percent") && a["percent"].is_number() ? a["percent"].get<double>() : 0;
-        bool done = a.value("unlocked", false);
-        int64_t steps = integer(a, "steps");
-        std::string progress = steps > 0 ? std::to_string(steps) : std::to_string(static_cast<int>(pct)) + " %";
-        rows.push_back({str(a, "id"), done ? t.unlocked : progress, done});
-      }
-      openList(t.achievementsTitle, rows, reached);
-    };
-  });
+  if (world_) views_.setWorld(world_);
+  views_.showAchievements();
 }
 
 void NetworkGameService::showLeaderboardUI(const std::string& leaderboardId) {
-  std::string token = token_;
-  std::string me = user_ ? user_->id : std::string();
-  post([this, token, leaderboardId, me]() -> std::function<void()> {
-    Reply r = call("GET", "/v1/leaderboards/" + urlPart(leaderboardId) + "/scores?start=top&rows=10", {}, token);
-    json page = parsed(r.body);
-    bool reached = statusOf(r) == GsStatus::Success && page.is_object() && page.value("valid", false);
-    std::vector<json> scores;
-    if (reached && page.contains("scores") && page["scores"].is_array())
-      for (auto& s : page["scores"])
-        if (s.is_object()) scores.push_back(s);
-    json player = reached && page.contains("playerScore") ? page["playerScore"] : json();
-    if (player.is_object() && std::none_of(scores.begin(), scores.end(), [&](auto& s) { return str(s, "userId") == me; }))
-      scores.push_back(player);
-    json ids = json::array();
-    for (auto& s : scores) ids.push_back(str(s, "userId"));
-    std::map<std::string, std::string> names;
-    if (!scores.empty()) {
-      json users = parsed(call("POST", "/v1/users/lookup", json{{"ids", ids}}.dump(), token).body);
-      if (users.is_array())
-        for (auto& u : users)
-          if (u.is_object()) names[str(u, "id")] = str(u, "name");
-    }
-    return [this, reached, scores, names, me] {
-      std::vector<ServiceListRow> rows;
-      for (auto& s : scores) {
-        std::string id = str(s, "userId");
-        auto n = names.find(id);
-        rows.push_back({std::to_string(integer(s, "rank")) + ". " + (n != names.end() ? n->second : "?"),
-                        str(s, "formatted"), id == me});
-      }
-      openList(texts().leaderboardTitle, rows, reached);
-    };
-  });
+  if (world_) views_.setWorld(world_);
+  views_.showLeaderboard(leaderboardId);
+}
+
+void NetworkGameService::objectDestroyed(GameObject& o) { views_.objectDestroyed(o); }
+
+void NetworkGameService::sceneLoaded(World& world, const std::string&) {
+  world_ = &world;
+  views_.setWorld(&world);
+  views_.sceneLoaded();
 }
 
 void NetworkGameService::openPanel(World* world) {

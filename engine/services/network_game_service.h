@@ -25,7 +25,7 @@
 
 #include "engine/core/world.h"
 #include "engine/services/game_service.h"
-#include "engine/services/service_list_view.h"
+#include "engine/services/game_service_views.h"
 #include "engine/services/sign_in_panel.h"
 
 namespace kv {
@@ -75,8 +75,15 @@ class NetworkGameService final : public System, public GameService {
   void loadUsers(const std::vector<std::string>& ids, UsersCallback done) override;
   void incrementEvent(const std::string& eventId, unsigned steps) override;
 
+  // The service's own views are the shared ones, fed through this interface.
   void showAchievementsUI() override;
   void showLeaderboardUI(const std::string& leaderboardId) override;
+  void loadAchievements(AchievementsCallback done) override;
+  void setDisplayNames(GsDisplayNames names) override { views_.setDisplayNames(std::move(names)); }
+  void setViewTexts(GsViewTexts texts) override { views_.setTexts(std::move(texts)); }
+  GameServiceViews& views() { return views_; }
+  void objectDestroyed(GameObject& o) override;
+  void sceneLoaded(World& world, const std::string& name) override;
 
   // What the sign-in panel calls; also used directly by tools and tests. The account is
   // created first when `newAccountName` is set.
@@ -120,7 +127,6 @@ class NetworkGameService final : public System, public GameService {
   void loadAvatar();
   void openPanel(World* world);
   SignInTexts texts() const;
-  void openList(const std::string& title, const std::vector<ServiceListRow>& rows, bool reached);
 
   NetworkServiceConfig config_;
   std::optional<ServiceAddress> address_;
@@ -131,6 +137,7 @@ class NetworkGameService final : public System, public GameService {
   SignInPanel* panel_ = nullptr;
   PanelOpener panelOpener_;
   std::function<SignInTexts()> textsProvider_;
+  GameServiceViews views_;
   World* world_ = nullptr;
   bool panelWanted_ = false;
 

@@ -184,7 +184,7 @@ void SignInPanel::onFrame() {
     focus_ = static_cast<Field>(next);
   }
   if (in->getKeyDown("backspace")) backspace();
-  if (!in->typedText().empty()) type(in->typedText());
+  if (!in->textInput().empty()) type(in->textInput());
   if (in->getKeyDown("return") || in->getKeyDown("enter")) {
     submit();
     return;

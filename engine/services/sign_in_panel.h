@@ -31,13 +31,6 @@ struct SignInTexts {
   std::string emailTaken = "An account with this e-mail exists already.";
   std::string refused = "Check the fields: the e-mail needs an @, the password 8 characters.";
   std::string missing = "Fill in every field.";
-  // The service's own achievements and leaderboard views.
-  std::string achievementsTitle = "Achievements";
-  std::string leaderboardTitle = "Leaderboard";
-  std::string unlocked = "Unlocked";
-  std::string emptyList = "Nothing here yet.";
-  std::string unreachable = "The game service cannot be reached.";
-  std::string close = "Close";
 };
 
 // The failures signInWithPassword answers, so the panel can say them in the player's
