@@ -187,6 +187,10 @@ TEST_F(ServiceApiTest, AchievementsEventsAndTheAvatar) {
 TEST_F(ServiceApiTest, TheLogHasOneLinePerRequestAndNoSecrets) {
   ann.send("GET", "/v1/saves/game");
   ann.send("PUT", "/v1/users/" + bobId + "/saves/game", put(0, "x"));
+  // A request's line is written just after its answer goes out.
+  const std::string last = R"("route":"/v1/users/{id}/saves/{name}","status":403)";
+  for (int i = 0; i < 200 && svc.logText().find(last) == std::string::npos; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   std::string log = svc.logText();
   EXPECT_EQ(log.find(ann.token), std::string::npos) << "a token in the log";
   EXPECT_EQ(log.find("correct horse"), std::string::npos) << "a password in the log";
