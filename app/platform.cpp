@@ -207,6 +207,9 @@ bool installPlatform(World& world, const Options& o, bool& headless, std::string
       return t;
     });
     logInfo("game service: " + serviceUrl);
+    if (!o.gameServiceFault.empty() || !o.gameServiceAccount.empty() || !o.gameServiceView.empty())
+      logWarn("--game-service-fault, --game-service-account and --game-service-view are for the local game service; "
+              "ignored with a service address");
   } else {
     GameServiceConfig gs;
     gs.databasePath = files::join(dataDir(), "game_service.db");
