@@ -21,6 +21,7 @@ CREATE TABLE IF NOT EXISTS sessions(
   token_hash TEXT PRIMARY KEY,
   account_id BIGINT NOT NULL REFERENCES accounts(id),
   expires_ms BIGINT NOT NULL);
+CREATE INDEX IF NOT EXISTS sessions_expiry ON sessions(expires_ms);
 CREATE TABLE IF NOT EXISTS saves(
   account_id BIGINT NOT NULL REFERENCES accounts(id),
   name TEXT NOT NULL,

@@ -437,6 +437,7 @@ struct ServiceServer::Impl {
       if (!verifyPassword(acct->passwordHash, password)) throw HttpError{401, "wrong e-mail or password"};
       std::string token = newToken();
       int64_t expires = now() + int64_t{cfg.tokenDays} * 24 * 3600 * 1000;
+      storage->deleteExpiredSessions(now());
       storage->createSession(hashToken(token), acct->id, expires);
       tNote.account = acct->id;
       reply(res, 200, {{"token", token}, {"expiresAt", expires}, {"user", userJson(*acct)}});

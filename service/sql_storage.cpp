@@ -144,6 +144,10 @@ void SqlStorage::revokeSession(const std::string& tokenHash) {
   run("DELETE FROM sessions WHERE token_hash = ?", {SqlValue::text(tokenHash)});
 }
 
+void SqlStorage::deleteExpiredSessions(int64_t nowMs) {
+  run("DELETE FROM sessions WHERE expires_ms <= ?", {SqlValue::of(nowMs)});
+}
+
 SaveRecord SqlStorage::readSave(int64_t accountId, const std::string& name) {
   SaveRecord s;
   s.name = name;

@@ -51,6 +51,7 @@ class SqlStorage final : public Storage {
   void createSession(const std::string& tokenHash, int64_t accountId, int64_t expiresMs) override;
   std::optional<int64_t> sessionAccount(const std::string& tokenHash, int64_t nowMs) override;
   void revokeSession(const std::string& tokenHash) override;
+  void deleteExpiredSessions(int64_t nowMs) override;
   SaveRecord readSave(int64_t accountId, const std::string& name) override;
   SaveWriteResult writeSave(int64_t accountId, const std::string& name, const SaveWrite& w) override;
   AchievementRecord reportProgress(int64_t accountId, const std::string& id, double percent) override;

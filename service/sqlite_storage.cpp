@@ -21,6 +21,7 @@ CREATE TABLE IF NOT EXISTS sessions(
   token_hash TEXT PRIMARY KEY,
   account_id INTEGER NOT NULL REFERENCES accounts(id),
   expires_ms INTEGER NOT NULL);
+CREATE INDEX IF NOT EXISTS sessions_expiry ON sessions(expires_ms);
 CREATE TABLE IF NOT EXISTS saves(
   account_id INTEGER NOT NULL REFERENCES accounts(id),
   name TEXT NOT NULL,

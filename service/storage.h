@@ -88,6 +88,8 @@ class Storage {
   // The account of a live (unrevoked, unexpired at nowMs) session.
   virtual std::optional<int64_t> sessionAccount(const std::string& tokenHash, int64_t nowMs) = 0;
   virtual void revokeSession(const std::string& tokenHash) = 0;
+  // Forgets the sessions expired by nowMs, so the table does not grow with every sign-in.
+  virtual void deleteExpiredSessions(int64_t nowMs) = 0;
 
   virtual SaveRecord readSave(int64_t accountId, const std::string& name) = 0;
   // Commits when w.baseVersion is the stored version (0 for a game never committed).

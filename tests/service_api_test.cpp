@@ -220,6 +220,7 @@ class FailingStorage final : public service::Storage {
     return guard([&] { return inner_->accountByEmail(e); });
   }
   std::optional<service::Account> accountById(int64_t id) override { return guard([&] { return inner_->accountById(id); }); }
+  void deleteExpiredSessions(int64_t now) override { guard([&] { inner_->deleteExpiredSessions(now); return 0; }); }
   std::vector<service::Account> accountsByIds(const std::vector<int64_t>& ids) override {
     return guard([&] { return inner_->accountsByIds(ids); });
   }

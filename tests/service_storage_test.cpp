@@ -74,6 +74,10 @@ TEST_P(StorageTest, SessionsExpireAndRevoke) {
   EXPECT_FALSE(store->sessionAccount("nope", 0));
   store->revokeSession("tok2");
   EXPECT_FALSE(store->sessionAccount("tok2", 0));
+  store->createSession("tok3", a, 9000);
+  store->deleteExpiredSessions(1000);
+  EXPECT_FALSE(store->sessionAccount("tok1", 0)) << "an expired session is gone, not only refused";
+  EXPECT_EQ(store->sessionAccount("tok3", 0), a);
 }
 
 TEST_P(StorageTest, SavesCommitOnlyOnTheStoredVersionAndKeepTheirBytes) {
