@@ -1,6 +1,8 @@
 #include "app/platform.h"
 
+#include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 
 #include "engine/content/content.h"
@@ -11,6 +13,7 @@
 #include "engine/render/renderer.h"
 #include "engine/render/window.h"
 #include "engine/services/ads_service.h"
+#include "game/online/social_utils.h"
 #include "game/shell/links.h"
 
 #include <SDL.h>
@@ -162,6 +165,24 @@ bool installPlatform(World& world, const Options& o, bool& headless, std::string
     setLinkOpener([](const std::string& url) {
       if (SDL_OpenURL(url.c_str()) == 0) return true;
       logWarn(std::string("cannot open the link: ") + SDL_GetError());
+      return false;
+    });
+  // A shared picture is shown with the desktop's opener for files (also an argument
+  // vector); the path is percent-encoded into a file address.
+  if (windowed)
+    SocialUtils::setFileOpener([](const std::string& path) {
+      std::string url = "file://";
+      for (unsigned char c : path) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+          url += char(c);
+        } else {
+          char buf[4];
+          std::snprintf(buf, sizeof buf, "%%%02X", c);
+          url += buf;
+        }
+      }
+      if (SDL_OpenURL(url.c_str()) == 0) return true;
+      logWarn(std::string("cannot show the shared picture: ") + SDL_GetError());
       return false;
     });
   installInput(world, windowed);
