@@ -46,11 +46,15 @@ std::vector<GameObject*> ConnectionStatus::adminButtons() const {
   return {btnExp1, btnExp2, btnCoins1, btnCoins2, btnLifes1, btnLifes2};
 }
 
-void ConnectionStatus::onStart() {
+void ConnectionStatus::findAdminButtons() {
   const char* names[] = {"btnExp1", "btnExp2", "btnCoins1", "btnCoins2", "btnLifes1", "btnLifes2"};
   GameObject** slots[] = {&btnExp1, &btnExp2, &btnCoins1, &btnCoins2, &btnLifes1, &btnLifes2};
   for (size_t i = 0; i < 6; ++i)
-    if (!*slots[i]) *slots[i] = world().find(names[i], true);
+    if (!*slots[i] || (*slots[i])->destroyed()) *slots[i] = world().find(names[i], true);
+}
+
+void ConnectionStatus::onStart() {
+  findAdminButtons();
   for (auto& a : splitAddresses(prefs().getString("administratorEmails", ""))) administratorEmails.push_back(a);
 }
 
@@ -62,10 +66,18 @@ bool ConnectionStatus::isAdministrator(const std::string& email) const {
 }
 
 void ConnectionStatus::setAdminButtons(bool on) {
+  // Buttons another part of the menu adds later are looked for again, once a second.
+  bool missing = false;
+  for (GameObject* b : adminButtons()) missing = missing || !b || b->destroyed();
+  if (missing && world().time().frameCount >= nextLookupFrame_) {
+    findAdminButtons();
+    nextLookupFrame_ = world().time().frameCount + 60;
+  }
   // The developer tools' container goes with its buttons.
   if (on)
     if (GameObject* tools = world().find("DevTools", true)) show(tools, true);
-  for (GameObject* b : adminButtons()) show(b, on);
+  for (GameObject* b : adminButtons())
+    if (b && !b->destroyed()) show(b, on);
 }
 
 void ConnectionStatus::activateAdminBtns() { setAdminButtons(true); }

@@ -50,6 +50,8 @@ class ConnectionStatus final : public Component {
 
  private:
   void setAdminButtons(bool on);
+  void findAdminButtons();
+  long nextLookupFrame_ = 0;
   std::vector<GameObject*> adminButtons() const;
 };
 

@@ -78,6 +78,8 @@ class FakeGameService final : public GameService, public System {
   }
   void pollInput(World&) override { deliver(); }
 
+  // Runs inside signOut, before the account is gone (what the game did first).
+  std::function<void()> onSignOut;
   // Signs out behind the game's back (a dropped sign-in).
   void dropSignIn() { signedIn_ = false; }
 
@@ -102,6 +104,7 @@ class FakeGameService final : public GameService, public System {
     });
   }
   void signOut() override {
+    if (onSignOut) onSignOut();
     ++signOuts;
     signedIn_ = false;
   }
