@@ -40,6 +40,7 @@ class OnlineMenu : public ShellTest {
     p.setCoins(42);
     ASSERT_TRUE(SaveLoadManager::SavePrefs(p));
     boot();
+    fake_ = nullptr;
     fake_ = &FakeGameService::install(world());
     fake_->avatar.width = fake_->avatar.height = 4;
     fake_->avatar.pixels.assign(64, 200);
@@ -266,6 +267,44 @@ TEST_F(OnlineMenu, DeveloperButtonsOnlyForAdministrators) {
     EXPECT_TRUE(devHidden());
     tearDownWorld();
     PlayGamesController::sentScores.clear();
+  }
+}
+
+TEST_F(OnlineMenu, ACloudProfileAdoptedAtStartUpRefreshesTheMenu) {
+  start(true, 1, [this] {
+    PlayerData cloud;
+    cloud.setCoins(777);
+    cloud.cloudLastSavedDate = clock().fileTimeUtc() + 60 * kTicksPerSecond;  // newer than the local save
+    auto bytes = SaveLoadManager::playerDataToByteArray(&cloud);
+    fake_->saves["u-ana"]["game_save_data"] = std::vector<uint8_t>(bytes->begin(), bytes->end());
+  });
+  EXPECT_EQ(stored().getCoins(), 777);
+  EXPECT_EQ(textOf("Canvas/CoinsBox/CoinsText"), "777") << "the menu shows the adopted profile";
+  auto kept = SaveLoadManager::byteArrayToPlayerData(*files::readFile(PlayGamesController::beforeCloudPath()));
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->getCoins(), 42) << "the replaced local save is kept beside it";
+}
+
+TEST_F(OnlineMenu, AClaimedRewardUnlocksItsAchievementAtTheServiceOnlyWhileSynchronising) {
+  for (int sync : {0, 1}) {
+    SCOPED_TRACE(sync);
+    start(true, sync, [] {
+      PlayerData p;
+      RewardObject r(0);  // rounds won: the first tier is 5
+      r.setScore(7);
+      p.rewards.push_back(r);
+      ASSERT_TRUE(SaveLoadManager::SavePrefs(p));
+    });
+    fake_->sent.clear();
+    tap("Canvas/RewardsButton");
+    tap("Canvas/RewardsPanel/Box/List/Reward0/Claim");
+    frames(2);
+    std::vector<std::string> progress;
+    for (auto& x : fake_->sent)
+      if (x.kind == "progress") progress.push_back(x.id + " " + std::to_string(int(x.amount)));
+    if (sync) EXPECT_EQ(progress, (std::vector<std::string>{"achievement_space_cowboy_level_1 100"}));
+    else EXPECT_TRUE(progress.empty());
+    tearDownWorld();
   }
 }
 
