@@ -53,8 +53,8 @@ def parts(m):
         ]),
         node("UserInfoPanel", [rt(size=(1200, 420), pos=(0, 120))], [
             node("PicFrame", [rt((0, 0.5), pivot=(0, 0.5), size=(240, 240), pos=(120, 30))]
-                 + img("#39d0ff", "circle", False), [
-                node("UserPic", [m.inset(16)] + img("#2a3a6a", "circle", False, preserveAspect=True)),
+                 + m.sliced("#39d0ff", ray=False), [
+                node("UserPic", [m.inset(16)] + img("#2a3a6a", None, False, preserveAspect=True)),
             ]),
             node("Caption", [rt((0, 0.5), pivot=(0, 0.5), size=(700, 50), pos=(400, 110))]
                  + text("", 32, "#b9c6e8", "MiddleLeft", key="account_signed_in")),

@@ -1,0 +1,159 @@
+// Pictures of the online parts of the main menu, drawn by the real renderer offscreen,
+// for a person to look at: the account panel signed out and in, the status line's three
+// states, the leaderboard and a shared picture, in each language. Runs only when
+// KV_ONLINE_SHOTS names a folder to write them to; the rest of the time it is skipped.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "engine/core/paths.h"
+#include "engine/render/renderer.h"
+#include "game/online/social_utils.h"
+#include "tests/shell_support.h"
+#include "tests/support/fake_game_service.h"
+
+namespace kv::testing {
+namespace {
+
+class OnlineShots : public ShellTest {
+ protected:
+  // Like ShellTest::boot, with the renderer drawing offscreen.
+  void bootDrawn() {
+    world_ = std::make_unique<World>();
+    registry_ = std::make_unique<ComponentRegistry>();
+    registerUiComponents(*registry_);
+    registerAnimComponents(*registry_);
+    registerAudioComponents(*registry_);
+    app::registerAllComponents(*registry_);
+    content_ = std::make_unique<Content>(*world_, *registry_, contentDir());
+    app::attachContent(*world_, *content_);
+    world_->setSceneBuilder([this](World& w, const std::string& name) { return content_->buildScene(w, name); });
+    app::Options opt;
+    opt.screenshot = dir_ + "/unused.png";
+    opt.frames = 1L << 40;  // the pictures are taken here, not by the screenshot mode
+    bool headless = false;
+    std::string err;
+    ASSERT_TRUE(app::installPlatform(*world_, opt, headless, err)) << err;
+    ASSERT_NE(world_->service<Renderer>(), nullptr) << "no renderer: run with SDL_VIDEODRIVER=offscreen";
+  }
+  void shot(const std::string& name) {
+    bool done = false;
+    std::string path = out_ + "/" + name + "_" + lang_ + ".png";
+    world_->service<Renderer>()->requestCapture([&](Image& img) {
+      EXPECT_TRUE(writePng(path, img));
+      done = true;
+    });
+    frames(2);
+    EXPECT_TRUE(done) << path;
+  }
+  void start(const std::string& lang, int sync, bool signedIn, bool signInFails = false) {
+    tearDownWorld();
+    lang_ = lang;
+    prefs().deleteAll();
+    prefs().setInt("privacy", 1);
+    prefs().setInt("sync", sync);
+    prefs().setString("Language", "localizedText_" + lang + ".json");
+    PlayerData p;
+    p.setCoins(1250);
+    ASSERT_TRUE(SaveLoadManager::SavePrefs(p));
+    bootDrawn();
+    fake_ = &FakeGameService::install(*world_);
+    fake_->account = {"u-ana", "Aušra Peralta", "ausra@example.com"};
+    // A round avatar: a warm gradient disc on a clear ground.
+    Image& a = fake_->avatar;
+    a.width = a.height = 96;
+    a.pixels.assign(size_t(96) * 96 * 4, 0);
+    for (int y = 0; y < 96; ++y)
+      for (int x = 0; x < 96; ++x) {
+        uint8_t* px = a.at(x, y);
+        px[0] = uint8_t(255 - y);
+        px[1] = uint8_t(120 + x);
+        px[2] = uint8_t(60 + y);
+        px[3] = 255;
+      }
+    if (signedIn) fake_->signInNow();
+    fake_->signInFails = signInFails;
+    ASSERT_TRUE(load("MainMenu"));
+    seconds(1.5);
+  }
+  void SetUp() override {
+    ShellTest::SetUp();
+    const char* d = std::getenv("KV_ONLINE_SHOTS");
+    if (!d || !*d) GTEST_SKIP() << "set KV_ONLINE_SHOTS to a folder to take the pictures";
+    out_ = d;
+    std::filesystem::create_directories(out_);
+  }
+  std::string out_, lang_;
+  FakeGameService* fake_ = nullptr;
+};
+
+TEST_F(OnlineShots, EveryOnlinePartInEachLanguage) {
+  for (const std::string lang : {"es", "en", "lt"}) {
+    SCOPED_TRACE(lang);
+    // Signed out, opted out: the account panel offers the sign-in.
+    start(lang, 0, false);
+    tap("Canvas/AccountButton");
+    frames(20);
+    shot("account_signed_out");
+    fake_->signInFails = true;
+    tap("Canvas/AccountPanel/Box/LoginPanel/SignIn");
+    frames(20);
+    shot("account_sign_in_failed");
+
+    // Opted in, the service unreachable: red with the countdown.
+    start(lang, 1, false, true);
+    seconds(3.2);
+    shot("status_red");
+
+    // Signed in: the account panel with name and avatar; the status green, then blue.
+    start(lang, 1, true);
+    seconds(0.5);
+    shot("status_green");
+    auto& s = PlayGamesController::Instance(*world_);
+    s.updatePlayerData();
+    bool blue = false;
+    world_->service<Renderer>()->requestCapture([&](Image& img) {
+      blue = s.isProcessing;
+      writePng(out_ + "/status_blue_" + lang + ".png", img);
+    });
+    frames(1);
+    EXPECT_TRUE(blue) << "the picture shows the sync in flight";
+    seconds(0.5);
+    tap("Canvas/AccountButton");
+    frames(20);
+    shot("account_signed_in");
+    key("escape");
+
+    // The leaderboard with the player seventh.
+    auto sc = [](const char* id, int rank, int v) { return GsScore{id, rank, v, std::to_string(v)}; };
+    fake_->profiles = {{"u1", "Rita"}, {"u2", "Jonas"}, {"u3", "Marta"}, {"u-ana", "Aušra Peralta"},
+                       {"u5", "Eglė"}, {"u6", "Paulo"}, {"u9", "Iñaki"}};
+    fake_->topPage = {true, "Best", {sc("u1", 1, 98200), sc("u2", 2, 87410), sc("u3", 3, 80050)}, sc("u-ana", 7, 41200)};
+    fake_->playerPage = {true, "Best",
+                         {sc("u5", 5, 52300), sc("u-gone", 6, 47000), sc("u-ana", 7, 41200), sc("u6", 8, 39990),
+                          sc("u9", 9, 31000)},
+                         sc("u-ana", 7, 41200)};
+    tap("Canvas/RankingButton");
+    frames(20);
+    shot("leaderboard");
+    key("escape");
+    frames(20);
+
+    // Sharing: the capture after the frame, stamped, written where the player finds it.
+    ::setenv("XDG_CONFIG_HOME", (dir_ + "/no-config").c_str(), 1);
+    const std::string oldData = dataDir();
+    setDataDir(dir_);
+    tap("Canvas/ShareButton");
+    frames(3);
+    ASSERT_EQ(SocialUtils::lastSharedPath(), dir_ + "/shared img.png");
+    std::filesystem::copy_file(dir_ + "/shared img.png", out_ + "/share_" + lang + ".png",
+                               std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::remove(dir_ + "/shared img.png");
+    setDataDir(oldData);
+    ::unsetenv("XDG_CONFIG_HOME");
+  }
+}
+
+}  // namespace
+}  // namespace kv::testing
