@@ -226,7 +226,26 @@ TEST_F(OnlineSession, AProfileOfAnotherAccountIsNeverUploadedToThisOne) {
   EXPECT_EQ(cloudCoins(), 10);
 }
 
-TEST_F(OnlineSession, FailedStepsLogClearProcessingAndMergeWithWhatWasHeld) {
+TEST_F(OnlineSession, NoCloudProfileReplacesTheLocalSaveUnlessTheReplacedOneIsKept) {
+  writeLocal(10, 10);
+  writeCloud("u-ana", 20, 5);
+  std::filesystem::create_directories(PlayGamesController::beforeCloudPath());  // cannot be written as a file
+  auto before = files::readFile(SaveLoadManager::playerFilePath());
+  fake_->signInNow();
+  auto& s = session();
+  s.isReady = true;
+  sync();
+  EXPECT_EQ(files::readFile(SaveLoadManager::playerFilePath()), before);
+  EXPECT_EQ(cloudCoins(), 20) << "and nothing is uploaded over the cloud profile";
+  EXPECT_TRUE(logged("the cloud profile is not adopted", LogLevel::Warning));
+
+  std::filesystem::remove(PlayGamesController::beforeCloudPath());
+  sync();
+  EXPECT_EQ(localCoins(), 20);
+  EXPECT_EQ(beforeCloudCoins(), 10);
+}
+
+TEST_F(OnlineSession, FailedStepsLogClearProcessingAndLoseNothing) {
   struct Case {
     const char* what;
     GsStatus FakeGameService::*step;

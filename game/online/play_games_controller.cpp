@@ -314,14 +314,22 @@ void PlayGamesController::merge(const std::optional<PlayerData>& local, const st
 void PlayGamesController::adopt(PlayerData cloud) {
   const std::string path = SaveLoadManager::playerFilePath();
   if (files::exists(path)) {
-    // Keep the replaced save for a hand restore; the adoption goes on even if the copy
-    // cannot be made, as the cloud profile is what the player signed in for.
-    if (auto bytes = files::readFile(path)) {
-      if (auto r = files::writeFileAtomic(beforeCloudPath(), *bytes); !r)
-        logWarn("PGC: the replaced save could not be kept: " + r.error);
+    // The replaced save is kept for a hand restore. Without that copy the local save is
+    // not replaced: the next sync tries again.
+    std::string err;
+    auto bytes = files::readFile(path, &err);
+    files::Result r;
+    if (bytes) r = files::writeFileAtomic(beforeCloudPath(), *bytes);
+    if (!bytes || !r) {
+      logWarn("PGC: the local save could not be kept aside (" + (bytes ? r.error : err) +
+              "); the cloud profile is not adopted");
+      return;
     }
   }
-  if (auto r = SaveLoadManager::SavePrefs(cloud); !r) logWarn("PGC: the cloud profile could not be saved: " + r.error);
+  if (auto r = SaveLoadManager::SavePrefs(cloud); !r) {
+    logWarn("PGC: the cloud profile could not be saved: " + r.error);
+    return;
+  }
   logInfo("PGC: Cloud más reciente. Cargando datos desde CLOUD");
   if (world().sceneName() == WindowsLoading::MAIN)
     if (auto* menu = MainPanel::find(world())) menu->refreshDataPanels();
