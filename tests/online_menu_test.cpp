@@ -4,6 +4,7 @@
 // leaderboard panel, and sharing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "engine/core/files.h"
 #include "engine/core/paths.h"
 #include "engine/render/image.h"
+#include "engine/ui/ui_system.h"
 #include "game/online/connection_status.h"
 #include "game/online/leader_board_controller.h"
 #include "game/online/leader_board_player.h"
@@ -305,6 +307,36 @@ TEST_F(OnlineMenu, AClaimedRewardUnlocksItsAchievementAtTheServiceOnlyWhileSynch
     if (sync) EXPECT_EQ(progress, (std::vector<std::string>{"achievement_space_cowboy_level_1 100"}));
     else EXPECT_TRUE(progress.empty());
     tearDownWorld();
+  }
+}
+
+TEST_F(OnlineMenu, BothPanelsOpenFromTheKeyboardAndTheBackKeyClosesThem) {
+  start(true, 1);
+  auto* ui = uiSystem(world());
+  auto reachable = [&](const std::string& path) {
+    auto reach = ui->reachableSelectables();
+    auto* b = find(path)->getComponent<Selectable>();
+    return std::find(reach.begin(), reach.end(), b) != reach.end();
+  };
+  struct Case {
+    const char* button;
+    const char* panel;
+    const char* inside;
+    const char* back;
+  } cases[] = {{"Canvas/AccountButton", "Canvas/AccountPanel", "Canvas/AccountPanel/Box/UserInfoPanel/SignOut", "escape"},
+               {"Canvas/RankingButton", "Canvas/LeaderBoardPanel", "Canvas/LeaderBoardPanel/Box/Close", "gamepad b"}};
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.panel);
+    ASSERT_TRUE(reachable(c.button));
+    ui->setFocus(find(c.button)->getComponent<Selectable>());
+    key("return");
+    ASSERT_TRUE(shown(c.panel));
+    EXPECT_TRUE(reachable(c.inside));
+    EXPECT_FALSE(reachable("Canvas/ShareButton")) << "the menu under the panel is out of reach";
+    key(c.back);
+    EXPECT_FALSE(shown(c.panel));
+    EXPECT_FALSE(shown("Canvas/ExitPanel"));
+    EXPECT_TRUE(find("Canvas/ShareButton")->getComponent<Button>()->interactable);
   }
 }
 

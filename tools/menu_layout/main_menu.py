@@ -509,7 +509,8 @@ def scene():
     menu = {"type": "MainPanel", "startLives": 5, "startLevel": 1, "startExperience": 0, "startTimeToRefill": 2,
             "playBtn": "/Canvas/PlayButton", "settingsBtn": "/Canvas/SettingsButton", "aboutBtn": "/Canvas/AboutButton",
             "shopBtn": "/Canvas/ShopButton", "tutorialBtn": "/Canvas/TutorialButton",
-            "extraButtons": ["/Canvas/WeekButton", "/Canvas/RewardsButton", "/Canvas/StatsButton"],
+            "extraButtons": ["/Canvas/WeekButton", "/Canvas/RewardsButton", "/Canvas/StatsButton"]
+            + online.MENU_BUTTONS,
             "quitPanel": "/Canvas/ExitPanel", "adsPanel": "/Canvas/AdsPanel",
             "livesInfoSM": "/Canvas/LivesSM", "livesInfoLG": "/Canvas/LivesLG",
             "veilPanel": "/Canvas/VeilPanel", "veilPanelAux": "/Canvas/VeilPanelAux",

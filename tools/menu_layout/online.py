@@ -3,6 +3,9 @@ share), the synchronisation status line, the account panel (sign-in, avatar, sig
 the service's views, rating and the social pages) and the leaderboard panel.
 Called from main_menu.py, which owns the building blocks."""
 
+# Switched off with the menu's own buttons while a panel is open.
+MENU_BUTTONS = ["/Canvas/AccountButton", "/Canvas/RankingButton", "/Canvas/ShareButton"]
+
 
 def parts(m):
     """Returns (canvas_children, panels): `m` is the main_menu module."""
