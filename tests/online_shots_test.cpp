@@ -16,10 +16,10 @@
 namespace kv::testing {
 namespace {
 
-class OnlineShots : public ShellTest {
+// Like ShellTest::boot, with the renderer drawing offscreen at `w` x `h`.
+class DrawnMenu : public ShellTest {
  protected:
-  // Like ShellTest::boot, with the renderer drawing offscreen.
-  void bootDrawn() {
+  void bootDrawn(int w = 1280, int h = 720) {
     world_ = std::make_unique<World>();
     registry_ = std::make_unique<ComponentRegistry>();
     registerUiComponents(*registry_);
@@ -32,11 +32,64 @@ class OnlineShots : public ShellTest {
     app::Options opt;
     opt.screenshot = dir_ + "/unused.png";
     opt.frames = 1L << 40;  // the pictures are taken here, not by the screenshot mode
+    opt.width = w;
+    opt.height = h;
     bool headless = false;
     std::string err;
     ASSERT_TRUE(app::installPlatform(*world_, opt, headless, err)) << err;
     ASSERT_NE(world_->service<Renderer>(), nullptr) << "no renderer: run with SDL_VIDEODRIVER=offscreen";
   }
+};
+
+// The menu's share button on the real renderer: the capture of the drawn frame, stamped
+// along its bottom edge, written to the data folder and handed to the opener.
+TEST_F(DrawnMenu, ShareCapturesTheDrawnScreenWithTheLogo) {
+  prefs().setInt("privacy", 1);
+  PlayerData p;
+  ASSERT_TRUE(SaveLoadManager::SavePrefs(p));
+  const char* oldConfig = std::getenv("XDG_CONFIG_HOME");
+  const std::string keptConfig = oldConfig ? oldConfig : "";
+  ::setenv("XDG_CONFIG_HOME", (dir_ + "/no-config").c_str(), 1);
+  const std::string oldData = dataDir();
+  setDataDir(dir_);
+  std::vector<std::string> opened;
+  SocialUtils::setFileOpener([&](const std::string& path) {
+    opened.push_back(path);
+    return true;
+  });
+  bootDrawn(640, 360);
+  ASSERT_TRUE(load("MainMenu"));
+  seconds(1);
+  tap("Canvas/ShareButton");
+  frames(3);
+  SocialUtils::setFileOpener(nullptr);
+  setDataDir(oldData);
+  if (oldConfig) ::setenv("XDG_CONFIG_HOME", keptConfig.c_str(), 1);
+  else ::unsetenv("XDG_CONFIG_HOME");
+
+  ASSERT_EQ(opened, (std::vector<std::string>{dir_ + "/shared img.png"}));
+  Image shot, logo;
+  ASSERT_TRUE(loadImage(opened[0], shot));
+  ASSERT_TRUE(loadImage(contentDir() + "/textures/ui/share_logo.png", logo));
+  EXPECT_EQ(shot.width, 640);
+  EXPECT_EQ(shot.height, 360);
+  // Every opaque logo pixel is in the picture as it is, bottom rows aligned.
+  const int x0 = 640 / 2 - logo.width / 2;
+  int opaque = 0, same = 0;
+  for (int y = 0; y < logo.height; ++y)
+    for (int x = 0; x < logo.width; ++x) {
+      const uint8_t* l = logo.at(x, y);
+      if (l[3] != 255) continue;
+      ++opaque;
+      const uint8_t* b = shot.at(x0 + x, 360 - logo.height + y);
+      same += b[0] == l[0] && b[1] == l[1] && b[2] == l[2] && b[3] == 255;
+    }
+  ASSERT_GT(opaque, 1000);
+  EXPECT_EQ(same, opaque);
+}
+
+class OnlineShots : public DrawnMenu {
+ protected:
   void shot(const std::string& name) {
     bool done = false;
     std::string path = out_ + "/" + name + "_" + lang_ + ".png";
