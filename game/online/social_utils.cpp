@@ -1,8 +1,8 @@
 #include "game/online/social_utils.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 
 #include "engine/content/content.h"
 #include "engine/core/files.h"
