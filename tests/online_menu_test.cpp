@@ -161,6 +161,27 @@ TEST_F(OnlineMenu, SignInFromTheAccountPanelShowsNameAndAvatarAndRecordsTheAccou
   EXPECT_EQ(fake_->viewsShown, (std::vector<std::string>{"achievements", "leaderboard leaderboard_best_score"}));
 }
 
+TEST_F(OnlineMenu, TheServicesViewsSpeakTheGamesLanguage) {
+  start();
+  EXPECT_EQ(fake_->viewTexts.achievements, "Logros");
+  EXPECT_EQ(fake_->viewTexts.chooseAccount, "Elige una cuenta");
+  auto title = [&](const std::string& id) {
+    for (auto& [k, v] : fake_->displayNames.achievements)
+      if (k == id) return v;
+    return std::string("<none>");
+  };
+  EXPECT_EQ(title("achievement_gold_fever_level_2"), "Fiebre del oro II");
+  EXPECT_EQ(title("achievement_challenge_cruisher_level_3"), "Rey de los retos III");
+  EXPECT_EQ(fake_->displayNames.achievements.size(), 18u);
+  ASSERT_EQ(fake_->displayNames.leaderboards.size(), 1u);
+  EXPECT_EQ(fake_->displayNames.leaderboards[0].second, "Mejores puntuaciones");
+  // A language chosen in the settings reaches the service too.
+  tap("Canvas/SettingsButton");
+  tap("Canvas/SettingsPanel/Box/Languages/En");
+  EXPECT_EQ(fake_->viewTexts.achievements, "Achievements");
+  EXPECT_EQ(title("achievement_gold_fever_level_2"), "Gold fever II");
+}
+
 TEST_F(OnlineMenu, SignInFailureShowsTheNoticeAndStaysSignedOut) {
   start();
   fake_->signInFails = true;

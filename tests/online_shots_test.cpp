@@ -9,6 +9,7 @@
 
 #include "engine/core/paths.h"
 #include "engine/render/renderer.h"
+#include "engine/services/local_game_service.h"
 #include "game/online/social_utils.h"
 #include "tests/shell_support.h"
 #include "tests/support/fake_game_service.h"
@@ -19,7 +20,7 @@ namespace {
 // Like ShellTest::boot, with the renderer drawing offscreen at `w` x `h`.
 class DrawnMenu : public ShellTest {
  protected:
-  void bootDrawn(int w = 1280, int h = 720) {
+  void bootDrawn(int w = 1280, int h = 720, std::string account = "") {
     world_ = std::make_unique<World>();
     registry_ = std::make_unique<ComponentRegistry>();
     registerUiComponents(*registry_);
@@ -34,6 +35,7 @@ class DrawnMenu : public ShellTest {
     opt.frames = 1L << 40;  // the pictures are taken here, not by the screenshot mode
     opt.width = w;
     opt.height = h;
+    opt.gameServiceAccount = account;
     bool headless = false;
     std::string err;
     ASSERT_TRUE(app::installPlatform(*world_, opt, headless, err)) << err;
@@ -206,6 +208,75 @@ TEST_F(OnlineShots, EveryOnlinePartInEachLanguage) {
     setDataDir(oldData);
     ::unsetenv("XDG_CONFIG_HOME");
   }
+}
+
+// The same parts on the local game service the game ships with: its own accounts,
+// avatars and leaderboard in a database in the data folder.
+TEST_F(OnlineShots, WithTheLocalService) {
+  const std::string oldData = dataDir();
+  for (const std::string lang : {"es", "en", "lt"}) {
+    SCOPED_TRACE(lang);
+    lang_ = lang;
+    std::filesystem::remove_all(dir_ + "/svc");
+    std::filesystem::create_directories(dir_ + "/svc");
+    setDataDir(dir_ + "/svc");
+    auto begin = [&](int sync, const char* fault) {
+      tearDownWorld();
+      prefs().deleteAll();
+      prefs().setInt("privacy", 1);
+      prefs().setInt("sync", sync);
+      prefs().setString("Language", "localizedText_" + lang + ".json");
+      prefs().setString("GameServiceFault", fault);
+      if (!files::exists(SaveLoadManager::playerFilePath())) {
+        PlayerData p;
+        p.setCoins(1250);
+        ASSERT_TRUE(SaveLoadManager::SavePrefs(p));
+      }
+      bootDrawn(1280, 720, "Aušra Peralta,ausra@example.com");
+      auto* svc = world_->service<LocalGameService>();
+      ASSERT_NE(svc, nullptr);
+      auto& store = svc->store();
+      if (store.accounts().size() < 2) {
+        int64_t now = 1798000000000;
+        const std::pair<const char*, int> others[] = {{"Rita", 98200}, {"Jonas", 87410}, {"Marta", 80050},
+                                                      {"Eglė", 52300}, {"Paulo", 39990}, {"Iñaki", 31000}};
+        for (auto& [name, score] : others) {
+          auto made = store.createAccount(name, std::string(name) + "@example.org", {});
+          ASSERT_EQ(made.status, GsStatus::Success) << made.error;
+          store.postScore("leaderboard_best_score", made.id, score, now);
+        }
+      }
+      ASSERT_TRUE(load("MainMenu"));
+      seconds(1.5);
+    };
+    // Opted out: the account panel offers the sign-in.
+    begin(0, "");
+    tap("Canvas/AccountButton");
+    frames(20);
+    shot("local_account_signed_out");
+
+    // The service refusing the sign-in: red with the countdown.
+    begin(1, "auth");
+    seconds(3.2);
+    shot("local_status_red");
+
+    // Signed in by the scripted account: green, the panel with the service's avatar.
+    begin(1, "");
+    seconds(0.5);
+    shot("local_status_green");
+    tap("Canvas/AccountButton");
+    frames(20);
+    shot("local_account_signed_in");
+    key("escape");
+    frames(10);
+    // A score of the player between the others, then the leaderboard.
+    PlayGamesController::Instance(*world_).addScoreToLeaderBoard("leaderboard_best_score", 45000);
+    seconds(0.5);
+    tap("Canvas/RankingButton");
+    seconds(0.5);
+    shot("local_leaderboard");
+  }
+  setDataDir(oldData);
 }
 
 }  // namespace

@@ -76,6 +76,7 @@ void PlayGamesController::onCreate() {
   isReady = false;
   // 2.
   if (auto* s = service()) s->configure(true, true);
+  refreshLanguage();
   // 3.
   if (syncOn()) AuthenticateUser();
   // 4.
@@ -85,6 +86,45 @@ void PlayGamesController::onCreate() {
     lastLocalSaved = stampTicks(*local);
     logInfo("LASTLOCALSAVED: " + formatTicks(lastLocalSaved));
   }
+}
+
+void PlayGamesController::refreshLanguage() {
+  auto* s = service();
+  if (!s) return;
+  // A word the language table lacks keeps the service's own.
+  auto put = [](std::string& field, const char* key) {
+    if (std::string t = localized(key); !t.empty()) field = t;
+  };
+  GsViewTexts t;
+  put(t.achievements, "achievements_btn");
+  put(t.leaderboard, "leaderboard_title");
+  put(t.close, "close");
+  put(t.unlocked, "gs_unlocked");
+  put(t.locked, "gs_locked");
+  put(t.empty, "gs_empty");
+  put(t.loading, "loading");
+  put(t.failed, "gs_failed");
+  put(t.you, "gs_you");
+  put(t.chooseAccount, "gs_choose_account");
+  put(t.addAccount, "gs_add_account");
+  put(t.newAccount, "gs_new_account");
+  put(t.name, "gs_name");
+  put(t.email, "gs_email");
+  put(t.create, "gs_create");
+  put(t.cancel, "gs_cancel");
+  put(t.back, "back");
+  s->setViewTexts(std::move(t));
+
+  GsDisplayNames names;
+  if (std::string title = localized("leaderboard_title"); !title.empty()) names.leaderboards.push_back({LEADERBOARD_XP, title});
+  const char* numerals[] = {"I", "II", "III"};
+  for (const std::string& id : achievementIds()) {
+    // "achievement_<family>_level_<n>"
+    const std::string family = id.substr(12, id.size() - 12 - 8);
+    std::string title = localized("ach_" + family);
+    if (!title.empty()) names.achievements.push_back({id, title + " " + numerals[id.back() - '1']});
+  }
+  s->setDisplayNames(std::move(names));
 }
 
 void PlayGamesController::onDestroy() {

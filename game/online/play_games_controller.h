@@ -23,12 +23,13 @@
 #include "engine/core/object.h"
 #include "engine/core/routine.h"
 #include "game/profile/player_data.h"
+#include "game/shell/localization_manager.h"
 
 namespace kv {
 
 class GameService;
 
-class PlayGamesController : public Component {
+class PlayGamesController : public Component, public LanguageRefreshable {
   KV_COMPONENT(PlayGamesController)
  public:
   // Identifiers of the service's resources, as its console assigns them.
@@ -63,6 +64,8 @@ class PlayGamesController : public Component {
   void onCreate() override;
   void onFrame() override;
   void onDestroy() override;
+  // Hands the service the words and titles of its own views in the game's language.
+  void refreshLanguage() override;
 
   // The local profile now (none on a first run); when signed in and online it also
   // starts a cloud load whose merge may replace the local save.

@@ -61,6 +61,8 @@ class FakeGameService final : public GameService, public System {
   };
   std::vector<Sent> sent;  // progress, increment, score, event
   std::vector<std::string> viewsShown;
+  GsViewTexts viewTexts;
+  GsDisplayNames displayNames;
   struct PageRequest {
     GsLeaderboardStart start;
     int rows;
@@ -177,6 +179,8 @@ class FakeGameService final : public GameService, public System {
     later([found, done] { done(found); });
   }
   void incrementEvent(const std::string& id, unsigned steps) override { sent.push_back({"event", id, double(steps)}); }
+  void setViewTexts(GsViewTexts t) override { viewTexts = std::move(t); }
+  void setDisplayNames(GsDisplayNames n) override { displayNames = std::move(n); }
   void showAchievementsUI() override { viewsShown.push_back("achievements"); }
   void showLeaderboardUI(const std::string& id) override { viewsShown.push_back("leaderboard " + id); }
 
