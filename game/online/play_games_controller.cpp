@@ -117,13 +117,13 @@ void PlayGamesController::refreshLanguage() {
 
   GsDisplayNames names;
   if (std::string title = localized("leaderboard_title"); !title.empty()) names.leaderboards.push_back({LEADERBOARD_XP, title});
+  // The families in the order of achievementIds(), three levels each.
+  const char* familyKeys[] = {"ach_gems_seeker",  "ach_gold_fever",      "ach_space_controller",
+                              "ach_space_cowboy", "ach_fury_challenger", "ach_challenge_cruisher"};
   const char* numerals[] = {"I", "II", "III"};
-  for (const std::string& id : achievementIds()) {
-    // "achievement_<family>_level_<n>"
-    const std::string family = id.substr(12, id.size() - 12 - 8);
-    std::string title = localized("ach_" + family);
-    if (!title.empty()) names.achievements.push_back({id, title + " " + numerals[id.back() - '1']});
-  }
+  for (size_t i = 0; i < achievementIds().size(); ++i)
+    if (std::string title = localized(familyKeys[i / 3]); !title.empty())
+      names.achievements.push_back({achievementIds()[i], title + " " + numerals[i % 3]});
   s->setDisplayNames(std::move(names));
 }
 
