@@ -51,6 +51,7 @@ void ConnectionStatus::findAdminButtons() {
   GameObject** slots[] = {&btnExp1, &btnExp2, &btnCoins1, &btnCoins2, &btnLifes1, &btnLifes2};
   for (size_t i = 0; i < 6; ++i)
     if (!*slots[i] || (*slots[i])->destroyed()) *slots[i] = world().find(names[i], true);
+  if (!devTools_ || devTools_->destroyed()) devTools_ = world().find("DevTools", true);
 }
 
 void ConnectionStatus::onStart() {
@@ -74,8 +75,7 @@ void ConnectionStatus::setAdminButtons(bool on) {
     nextLookupFrame_ = world().time().frameCount + 60;
   }
   // The developer tools' container goes with its buttons.
-  if (on)
-    if (GameObject* tools = world().find("DevTools", true)) show(tools, true);
+  if (devTools_ && !devTools_->destroyed()) show(devTools_, on);
   for (GameObject* b : adminButtons())
     if (b && !b->destroyed()) show(b, on);
 }

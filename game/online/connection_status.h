@@ -52,6 +52,7 @@ class ConnectionStatus final : public Component {
   void setAdminButtons(bool on);
   void findAdminButtons();
   long nextLookupFrame_ = 0;
+  GameObject* devTools_ = nullptr;  // the developer buttons' container, when the menu has one
   std::vector<GameObject*> adminButtons() const;
 };
 
