@@ -7,6 +7,7 @@ import os
 import sys
 
 import online
+import shop
 
 # ---- building blocks --------------------------------------------------------------
 
@@ -492,6 +493,7 @@ def scene():
         week_panel(),
         rewards_panel(),
         settings_panel(),
+        shop.shop_panel(sys.modules[__name__]),
     ] + online_panels + [
         ads_panel(),
         challenge_reward_panel(),
