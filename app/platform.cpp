@@ -1,6 +1,8 @@
 #include "app/platform.h"
 
+#include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 
 #include "engine/content/content.h"
@@ -16,6 +18,7 @@
 #include "engine/services/ads_service.h"
 #include "engine/services/local_game_service.h"
 #include "engine/services/network_game_service.h"
+#include "game/online/social_utils.h"
 #include "game/shell/links.h"
 #include "game/shell/localization_manager.h"
 
@@ -168,6 +171,24 @@ bool installPlatform(World& world, const Options& o, bool& headless, std::string
     setLinkOpener([](const std::string& url) {
       if (SDL_OpenURL(url.c_str()) == 0) return true;
       logWarn(std::string("cannot open the link: ") + SDL_GetError());
+      return false;
+    });
+  // A shared picture is shown with the desktop's opener for files (also an argument
+  // vector); the path is percent-encoded into a file address.
+  if (windowed)
+    SocialUtils::setFileOpener([](const std::string& path) {
+      std::string url = "file://";
+      for (unsigned char c : path) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+          url += char(c);
+        } else {
+          char buf[4];
+          std::snprintf(buf, sizeof buf, "%%%02X", c);
+          url += buf;
+        }
+      }
+      if (SDL_OpenURL(url.c_str()) == 0) return true;
+      logWarn(std::string("cannot show the shared picture: ") + SDL_GetError());
       return false;
     });
   installInput(world, windowed);

@@ -259,6 +259,27 @@ const Sprite* SpriteBank::add(const std::string& name, std::unique_ptr<UiTexture
   return &(sprites_[name] = s);
 }
 
+const Sprite* SpriteBank::setPixels(const std::string& name, int width, int height, const uint8_t* rgba) {
+  if (name.empty() || width <= 0 || height <= 0 || !rgba) return nullptr;
+  missing_.erase(name);
+  const size_t bytes = size_t(width) * size_t(height) * 4;
+  if (auto it = sprites_.find(name); it != sprites_.end()) {
+    for (auto& t : owned_)
+      if (t.get() == textures_[size_t(it->second.texture)]) {
+        t->width = width;
+        t->height = height;
+        t->pixels.assign(rgba, rgba + bytes);
+        ++t->version;
+        it->second.size = {float(width), float(height)};
+        it->second.solidInset = solidInsetOf(*t);
+        return &it->second;
+      }
+  }
+  auto t = makeTex(name, width, height);
+  t->pixels.assign(rgba, rgba + bytes);
+  return add(name, std::move(t), {0, 0, 0, 0});
+}
+
 const Sprite* SpriteBank::find(const std::string& name) {
   if (name.empty()) return nullptr;
   auto it = sprites_.find(name);
