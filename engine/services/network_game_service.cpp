@@ -235,7 +235,15 @@ void NetworkGameService::worker() {
     Job job;
     {
       std::unique_lock lock(mutex_);
-      wake_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
+      auto ready = [&] { return stopping_ || !jobs_.empty(); };
+      if (online_.load()) {
+        wake_.wait(lock, ready);
+      } else if (!wake_.wait_for(lock, std::chrono::duration<double>(config_.offlineProbeSeconds), ready)) {
+        // Any answer at all means the server is reachable again.
+        lock.unlock();
+        call("GET", "/health", {}, {});
+        continue;
+      }
       if (stopping_) return;
       job = std::move(jobs_.front());
       jobs_.pop_front();

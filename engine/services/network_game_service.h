@@ -35,6 +35,9 @@ struct NetworkServiceConfig {
   std::string dataDir;   // where the token and the avatar are kept
   double connectTimeoutSeconds = 3;
   double readTimeoutSeconds = 8;
+  // While offline the game asks nothing (it checks isOnline() first), so the backend
+  // itself looks for the server again this often.
+  double offlineProbeSeconds = 2;
 };
 
 // The parts of an http(s)://host[:port] address; nullopt when it is not one.
