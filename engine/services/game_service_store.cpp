@@ -608,10 +608,13 @@ std::optional<GsScore> GameServiceStore::rankOf(std::string_view leaderboard, in
   me.bind(1, leaderboard).bind(2, int64_t(span)).bind(3, period).bind(4, account);
   if (me.step() != SQLITE_ROW) return std::nullopt;
   const int64_t value = me.i64(0), post = me.i64(1);
+  // Two index ranges (better scores, then equal ones posted earlier): an OR would scan
+  // the whole board.
   Stmt above(db_,
-             "SELECT count(*) FROM scores WHERE leaderboard = ? AND span = ? AND period = ?"
-             " AND (value > ? OR (value = ? AND post < ?))");
-  above.bind(1, leaderboard).bind(2, int64_t(span)).bind(3, period).bind(4, value).bind(5, value).bind(6, post);
+             "SELECT (SELECT count(*) FROM scores WHERE leaderboard = ?1 AND span = ?2 AND period = ?3 AND value > ?4)"
+             " + (SELECT count(*) FROM scores WHERE leaderboard = ?1 AND span = ?2 AND period = ?3 AND value = ?4"
+             " AND post < ?5)");
+  above.bind(1, leaderboard).bind(2, int64_t(span)).bind(3, period).bind(4, value).bind(5, post);
   if (above.step() != SQLITE_ROW) return std::nullopt;
   GsScore s;
   s.userId = std::to_string(account);
