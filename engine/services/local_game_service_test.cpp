@@ -171,6 +171,20 @@ TEST_F(Service, SavedGamesThroughTheInterface) {
   EXPECT_EQ(opened.description, "Level 4");
   EXPECT_DOUBLE_EQ(opened.playedSeconds, 90);
   EXPECT_EQ(opened.modifiedUnixMs, 1'766'000'000'000);
+  // Hostile names are refused (malformed, too long) or kept as data (quotes).
+  const std::pair<std::string, GsStatus> names[] = {
+      {"x\xff\xfe", GsStatus::BadInput},
+      {std::string(129, 'n'), GsStatus::BadInput},
+      {"", GsStatus::BadInput},
+      {"'; DROP TABLE saved_games; --", GsStatus::Success},
+  };
+  for (const auto& [name, want] : names) {
+    GsStatus got = GsStatus::InternalError;
+    gs->openSavedGame(name, [&](GsStatus st, GsSavedGame) { got = st; });
+    settle();
+    EXPECT_EQ(got, want) << name;
+  }
+  EXPECT_EQ(gs->store().integrityCheck(), "ok");
   // A game that was never opened.
   GsStatus s = GsStatus::Success;
   gs->readSavedGame(GsSavedGame{}, [&](GsStatus st, std::optional<std::vector<uint8_t>>) { s = st; });
