@@ -189,8 +189,12 @@ void Input::pollSdl(World& world) {
       case SDL_KEYUP: {
         std::string n = sdlKeyName(e.key.keysym.sym);
         if (n.empty()) break;
-        if (e.type == SDL_KEYDOWN) sdlHeld_.insert(n);
-        else sdlHeld_.erase(n);
+        if (e.type == SDL_KEYDOWN) {
+          if (!e.key.repeat) sdlDown_.insert(n);
+          sdlHeld_.insert(n);
+        } else {
+          sdlHeld_.erase(n);
+        }
         break;
       }
       case SDL_TEXTINPUT:
@@ -284,6 +288,11 @@ void Input::pollInput(World& world) {
   sdlWheel_ = {0, 0};
   sdlText_.clear();
   if (windowed_) pollSdl(world);
+  // A key pressed and released between two polls (a quick tap, a scripted desktop tool)
+  // still reports its key-down, as a tap does.
+  for (auto& k : sdlDown_)
+    if (!sdlHeld_.count(k)) scripted_.taps_.insert(k);
+  sdlDown_.clear();
   wheel_ = sdlWheel_ + scripted_.wheel_;
   scripted_.wheel_ = {0, 0};
   text_ = sdlText_ + scripted_.text_;

@@ -157,6 +157,7 @@ class Input : public System {
   Vec2 sdlRightStick_{0, 0};
   Vec2 sdlWheel_{0, 0}, wheel_{0, 0};
   std::string sdlText_, text_;
+  std::set<std::string> sdlDown_;  // went down during this poll
   Vec3 acceleration_{0, 0, -1};
   std::map<std::string, float> smoothed_;
   std::vector<void*> pads_;
