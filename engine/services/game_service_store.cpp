@@ -465,12 +465,18 @@ GsStatus GameServiceStore::readSavedGame(int64_t account, std::string_view name,
   out.reset();
   if (!db_) return GsStatus::InternalError;
   if (!validKey(name)) return GsStatus::BadInput;
-  Stmt q(db_, "SELECT data, version FROM saved_games WHERE account_id = ? AND name = ?");
+  Stmt q(db_, "SELECT version, length(data) FROM saved_games WHERE account_id = ? AND name = ?");
   q.bind(1, account).bind(2, name);
   int rc = q.step();
   if (rc == SQLITE_DONE) return GsStatus::BadInput;  // never opened
   if (rc != SQLITE_ROW) return GsStatus::InternalError;
-  if (q.i64(1) > 0 && !q.isNull(0)) out = q.blob(0);
+  if (q.i64(0) == 0 || q.isNull(1)) return GsStatus::Success;
+  // Never more than a commit may store, whatever the file was made to hold.
+  if (q.i64(1) > static_cast<int64_t>(kMaxSavedGameBytes)) return GsStatus::InternalError;
+  Stmt d(db_, "SELECT data FROM saved_games WHERE account_id = ? AND name = ?");
+  d.bind(1, account).bind(2, name);
+  if (d.step() != SQLITE_ROW) return GsStatus::InternalError;
+  out = d.blob(0);
   return GsStatus::Success;
 }
 

@@ -154,7 +154,7 @@ void LocalGameService::loadSignedIn() {
   }
   std::string err;
   if (user_->avatarPng.empty() ||
-      !decodeImage(user_->avatarPng.data(), user_->avatarPng.size(), avatar_, &err)) {
+      !decodeImage(user_->avatarPng.data(), user_->avatarPng.size(), avatar_, &err, 512 * 512)) {
     // A missing or unreadable picture is made again from the account.
     avatar_ = makeAvatar(user_->name, user_->email);
   }

@@ -505,6 +505,17 @@ TEST(Avatar, AnInitialOnAColouredDisc) {
   Image back;
   ASSERT_TRUE(decodeImage(png.data(), png.size(), back));
   EXPECT_EQ(back.pixels, a.pixels);
+  // A picture declaring a huge size (a bomb in a tampered database) is refused unread.
+  auto bomb = encodePng(makeAvatar("x", "x@e.com", 8));
+  for (int i : {16, 20}) {  // the header's width and height, big-endian: 4096 each
+    bomb[i] = 0;
+    bomb[i + 1] = 0;
+    bomb[i + 2] = 0x10;
+    bomb[i + 3] = 0;
+  }
+  std::string err;
+  EXPECT_FALSE(decodeImage(bomb.data(), bomb.size(), back, &err, 512 * 512));
+  EXPECT_NE(err.find("too large"), std::string::npos) << err;
   EXPECT_EQ(avatarInitial("žemyna"), "Ž");
   EXPECT_EQ(avatarInitial("  ąžuolas"), "Ą");
   EXPECT_EQ(avatarInitial("émile"), "É");
