@@ -197,6 +197,20 @@ TEST_F(Views, AnAccountCanBeMadeWithTheKeyboardAlone) {
   EXPECT_EQ(gs->chooser().nameField()->text(), "Ona");
 }
 
+TEST_F(Views, AGamepadPicksAnAccount) {
+  gs->store().createAccount("Ana", "ana@e.com", {});
+  gs->store().createAccount("Bo", "bo@e.com", {});
+  signIn();
+  ASSERT_NE(chooser(), nullptr);
+  key("gamepad dpad down");  // shows where the focus starts: the first account
+  key("gamepad dpad down");
+  key("gamepad a");
+  frames(2);
+  ASSERT_TRUE(signedIn);
+  EXPECT_TRUE(*signedIn);
+  EXPECT_EQ(gs->localUser()->name, "Bo");
+}
+
 TEST_F(Views, TheChooserComesBackAfterASceneChange) {
   signIn();
   ASSERT_NE(chooser(), nullptr);
