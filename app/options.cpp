@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "engine/services/network_game_service.h"
 #include "engine/services/local_game_service.h"
 
 namespace kv::app {
@@ -133,6 +134,17 @@ const std::vector<OptionDef>& defs() {
            return true;
          }
          e = "--ads must be finished, skipped, failed or unready, got '" + v + "'";
+         return false;
+       }},
+      {"--service", "URL",
+       "use the game service at URL (http://HOST:PORT or https://...; default: the ServiceUrl setting, else the "
+       "local one in the data folder)",
+       [](Options& o, const std::string& v, std::string& e) {
+         if (parseServiceUrl(v)) {
+           o.service = v;
+           return true;
+         }
+         e = "--service needs http://HOST:PORT or https://HOST:PORT, got '" + v + "'";
          return false;
        }},
       {"--game-service-fault", "MODE",

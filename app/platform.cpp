@@ -1,6 +1,8 @@
 #include "app/platform.h"
 
+#include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 
 #include "engine/content/content.h"
@@ -15,7 +17,10 @@
 #include "engine/core/prefs.h"
 #include "engine/services/ads_service.h"
 #include "engine/services/local_game_service.h"
+#include "engine/services/network_game_service.h"
+#include "game/online/social_utils.h"
 #include "game/shell/links.h"
+#include "game/shell/localization_manager.h"
 
 #include <SDL.h>
 
@@ -168,24 +173,78 @@ bool installPlatform(World& world, const Options& o, bool& headless, std::string
       logWarn(std::string("cannot open the link: ") + SDL_GetError());
       return false;
     });
+  // A shared picture is shown with the desktop's opener for files (also an argument
+  // vector); the path is percent-encoded into a file address.
+  if (windowed)
+    SocialUtils::setFileOpener([](const std::string& path) {
+      std::string url = "file://";
+      for (unsigned char c : path) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+          url += char(c);
+        } else {
+          char buf[4];
+          std::snprintf(buf, sizeof buf, "%%%02X", c);
+          url += buf;
+        }
+      }
+      if (SDL_OpenURL(url.c_str()) == 0) return true;
+      logWarn(std::string("cannot show the shared picture: ") + SDL_GetError());
+      return false;
+    });
   installInput(world, windowed);
   installUi(world);
   installAnim(world);
   AdsConfig ads;
   if (auto mode = parseAdsMode(o.ads)) ads.mode = *mode;
   installAds(world, ads);
-  GameServiceConfig gs;
-  gs.databasePath = files::join(dataDir(), "game_service.db");
-  // The option wins over the preference; an unknown preference value is ignored.
-  const std::string fault = !o.gameServiceFault.empty() ? o.gameServiceFault : prefs().getString("GameServiceFault");
-  if (auto f = parseGsFault(fault)) gs.fault = *f;
-  else logWarn("the GameServiceFault preference '" + fault + "' is not a fault; none is injected");
-  gs.chooser = windowed;  // headless, nobody could answer the account chooser
-  if (std::string name, email, why; !o.gameServiceAccount.empty() && parseGsAccount(o.gameServiceAccount, name, email, why))
-    gs.scriptedAccount = std::make_pair(name, email);
-  gs.showAtStart = o.gameServiceView;
-  if (gs.fault != GsFault::None) logInfo(std::string("game service: injected fault ") + gsFaultName(gs.fault));
-  installGameService(world, gs);
+  // The network game service when an address is given; the local one otherwise.
+  std::string serviceUrl = !o.service.empty() ? o.service : prefs().getString("ServiceUrl");
+  if (!serviceUrl.empty()) {
+    NetworkServiceConfig nc;
+    nc.url = serviceUrl;
+    nc.dataDir = dataDir();
+    auto& svc = world.addSystem(std::make_unique<NetworkGameService>(nc));
+    world.setService<GameService>(&svc);
+    svc.setSignInTexts([] {
+      SignInTexts t;
+      auto text = [](const char* key, std::string& into) {
+        if (std::string v = localized(key); !v.empty()) into = v;
+      };
+      text("service_signin_title", t.title);
+      text("service_signin_create_title", t.createTitle);
+      text("service_signin_name", t.name);
+      text("service_signin_email", t.email);
+      text("service_signin_password", t.password);
+      text("service_signin_button", t.signIn);
+      text("service_signin_create", t.createAccount);
+      text("service_signin_have_account", t.haveAccount);
+      text("service_signin_cancel", t.cancel);
+      text("service_signin_working", t.working);
+      text("service_signin_failed", t.failed);
+      text("service_signin_wrong", t.wrongPassword);
+      text("service_signin_taken", t.emailTaken);
+      text("service_signin_refused", t.refused);
+      text("service_signin_missing", t.missing);
+      return t;
+    });
+    logInfo("game service: " + serviceUrl);
+    if (!o.gameServiceFault.empty() || !o.gameServiceAccount.empty() || !o.gameServiceView.empty())
+      logWarn("--game-service-fault, --game-service-account and --game-service-view are for the local game service; "
+              "ignored with a service address");
+  } else {
+    GameServiceConfig gs;
+    gs.databasePath = files::join(dataDir(), "game_service.db");
+    // The option wins over the preference; an unknown preference value is ignored.
+    const std::string fault = !o.gameServiceFault.empty() ? o.gameServiceFault : prefs().getString("GameServiceFault");
+    if (auto f = parseGsFault(fault)) gs.fault = *f;
+    else logWarn("the GameServiceFault preference '" + fault + "' is not a fault; none is injected");
+    gs.chooser = windowed;  // headless, nobody could answer the account chooser
+    if (std::string name, email, why; !o.gameServiceAccount.empty() && parseGsAccount(o.gameServiceAccount, name, email, why))
+      gs.scriptedAccount = std::make_pair(name, email);
+    gs.showAtStart = o.gameServiceView;
+    if (gs.fault != GsFault::None) logInfo(std::string("game service: injected fault ") + gsFaultName(gs.fault));
+    installGameService(world, gs);
+  }
   installAudio(world, windowed);
 
   if (window) {

@@ -6,16 +6,20 @@
 #include "game/menus/register.h"
 #include "game/menus/register_main_menu.h"
 #include "game/results/register.h"
+#include "game/scenery/register.h"
 #include "game/shell/register.h"
+#include "game/tutorial/register.h"
 
 namespace kv {
 void registerGameComponents(ComponentRegistry& registry) {
   registerShellComponents(registry);
   registerCourseComponents(registry);
+  registerSceneryComponents(registry);
   registerBallComponents(registry);
   registerCameraComponents(registry);
   registerResultsComponents(registry);
   registerMenusComponents(registry);
   registerMainMenuComponents(registry);
+  registerTutorialComponents(registry);
 }
 }  // namespace kv

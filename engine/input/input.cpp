@@ -54,6 +54,11 @@ std::string sdlKeyName(SDL_Keycode k) {
     case SDLK_PAGEDOWN: return "page down";
     case SDLK_HOME: return "home";
     case SDLK_END: return "end";
+    case SDLK_EQUALS: return "=";
+    case SDLK_PLUS: return "=";
+    case SDLK_MINUS: return "-";
+    case SDLK_KP_PLUS: return "keypad +";
+    case SDLK_KP_MINUS: return "keypad -";
     default: break;
   }
   if (k >= SDLK_a && k <= SDLK_z) return std::string(1, static_cast<char>('a' + (k - SDLK_a)));
@@ -120,6 +125,7 @@ bool Input::getKeyDown(const std::string& n) const { return pressed_.count(n) !=
 bool Input::getKeyUp(const std::string& n) const { return released_.count(n) != 0; }
 
 float Input::getAxisRaw(const std::string& name) const {
+  if (axesHeld_) return 0;
   Vec2 stick = scripted_.stick_ + sdlStick_;
   float keys = 0, pad = 0;
   if (name == "Horizontal") {
@@ -135,6 +141,7 @@ float Input::getAxisRaw(const std::string& name) const {
 }
 
 float Input::getAxis(const std::string& name) const {
+  if (axesHeld_) return 0;
   auto it = smoothed_.find(name);
   return it == smoothed_.end() ? 0.f : it->second;
 }
@@ -190,10 +197,12 @@ void Input::pollSdl(World& world) {
         std::string n = sdlKeyName(e.key.keysym.sym);
         if (n.empty()) break;
         if (e.type == SDL_KEYDOWN) {
-          if (!e.key.repeat) sdlDown_.insert(n);
           sdlHeld_.insert(n);
+          sdlDownThisPoll_.insert(n);
         } else {
           sdlHeld_.erase(n);
+          // Down and up in the same poll: keep it as a tap, or the press never shows.
+          if (sdlDownThisPoll_.count(n)) sdlQuickTaps_.insert(n);
         }
         break;
       }
@@ -211,9 +220,11 @@ void Input::pollSdl(World& world) {
         std::string n = "mouse " + std::to_string(b);
         if (e.type == SDL_MOUSEBUTTONDOWN) {
           sdlHeld_.insert(n);
+          sdlDownThisPoll_.insert(n);
           if (b == 0) applyTouchOp(0, ScriptedInput::Op::Down, p);
         } else {
           sdlHeld_.erase(n);
+          if (sdlDownThisPoll_.count(n)) sdlQuickTaps_.insert(n);
           if (b == 0) {
             applyTouchOp(0, ScriptedInput::Op::Move, p);
             applyTouchOp(0, ScriptedInput::Op::Up, p);
@@ -288,11 +299,6 @@ void Input::pollInput(World& world) {
   sdlWheel_ = {0, 0};
   sdlText_.clear();
   if (windowed_) pollSdl(world);
-  // A key pressed and released between two polls (a quick tap, a scripted desktop tool)
-  // still reports its key-down, as a tap does.
-  for (auto& k : sdlDown_)
-    if (!sdlHeld_.count(k)) scripted_.taps_.insert(k);
-  sdlDown_.clear();
   wheel_ = sdlWheel_ + scripted_.wheel_;
   scripted_.wheel_ = {0, 0};
   text_ = sdlText_ + scripted_.text_;
@@ -344,6 +350,9 @@ void Input::pollInput(World& world) {
   // A tap is down for one frame and released at the next poll. A key that was down last
   // frame is released first and tapped a frame later, so every tap reports its key-down.
   std::set<std::string> laterTaps;
+  for (auto& k : sdlQuickTaps_) scripted_.taps_.insert(k);
+  sdlQuickTaps_.clear();
+  sdlDownThisPoll_.clear();
   for (auto& k : scripted_.taps_) {
     if (heldBefore_.count(k)) {
       laterTaps.insert(k);

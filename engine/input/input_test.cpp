@@ -58,9 +58,9 @@ TEST(Input, TouchPhasesDeltasAxesBackKeyAndTilt) {
   EXPECT_EQ(in.acceleration(), Vec3(0.1f, -0.2f, -0.97f));
 }
 
-// Events from the system: a key pressed and released between two frames still reports
-// its key-down once, and typed text arrives for one frame.
-TEST(Input, QuickSdlKeyTapsAndTypedText) {
+// Events from the system: typed text arrives for one frame, with a quick key tap in the
+// same poll, and a held key is down once.
+TEST(Input, TypedTextAndHeldKeysFromTheSystem) {
   ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
   World world;
   installInput(world, true);
@@ -96,6 +96,35 @@ TEST(Input, QuickSdlKeyTapsAndTypedText) {
   world.frame(1.0 / 60);
   EXPECT_FALSE(in.getKey("return"));
   SDL_QuitSubSystem(SDL_INIT_EVENTS);
+}
+
+// A key pressed and released between two frames (a quick tap on a loaded machine, or a
+// script's key press) still reports its key-down once, then its release.
+TEST(Input, KeyDownAndUpInOnePollIsStillATap) {
+  ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0) << SDL_GetError();
+  {
+    World world;
+    installInput(world, true);
+    Input& in = input(world);
+    world.frame(0.016);
+    for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+      SDL_Event e{};
+      e.type = type;
+      e.key.keysym.sym = SDLK_RETURN;
+      e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+      ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+    }
+    world.frame(0.016);
+    EXPECT_TRUE(in.getKeyDown("return"));
+    EXPECT_TRUE(in.getKey("return"));
+    world.frame(0.016);
+    EXPECT_FALSE(in.getKey("return"));
+    EXPECT_TRUE(in.getKeyUp("return"));
+    world.frame(0.016);
+    EXPECT_FALSE(in.getKeyDown("return"));
+    EXPECT_FALSE(in.getKeyUp("return"));
+  }
+  SDL_Quit();
 }
 
 }  // namespace

@@ -27,7 +27,8 @@ bool decodeImage(const uint8_t* bytes, size_t size, Image& out, std::string* err
                  size_t maxPixels = size_t(4096) * 4096);
 
 // Built-in textures by name: "white", "checker", "grid", "tiles", "stripes", "noise",
-// "panel", "glow", "veins", "bands", "spots". False for other names.
+// "panel", "glow", "veins", "bands", "spots", and the "surface/..." recipes of
+// surface_texture.h. False for other names.
 bool proceduralTexture(const std::string& name, Image& out);
 
 }  // namespace kv

@@ -259,6 +259,27 @@ const Sprite* SpriteBank::add(const std::string& name, std::unique_ptr<UiTexture
   return &(sprites_[name] = s);
 }
 
+const Sprite* SpriteBank::setPixels(const std::string& name, int width, int height, const uint8_t* rgba) {
+  if (name.empty() || width <= 0 || height <= 0 || !rgba) return nullptr;
+  missing_.erase(name);
+  const size_t bytes = size_t(width) * size_t(height) * 4;
+  if (auto it = sprites_.find(name); it != sprites_.end()) {
+    for (auto& t : owned_)
+      if (t.get() == textures_[size_t(it->second.texture)]) {
+        t->width = width;
+        t->height = height;
+        t->pixels.assign(rgba, rgba + bytes);
+        ++t->version;
+        it->second.size = {float(width), float(height)};
+        it->second.solidInset = solidInsetOf(*t);
+        return &it->second;
+      }
+  }
+  auto t = makeTex(name, width, height);
+  t->pixels.assign(rgba, rgba + bytes);
+  return add(name, std::move(t), {0, 0, 0, 0});
+}
+
 const Sprite* SpriteBank::find(const std::string& name) {
   if (name.empty()) return nullptr;
   auto it = sprites_.find(name);
@@ -296,8 +317,12 @@ const Sprite* SpriteBank::find(const std::string& name) {
   }
   if (auto shape = makeShapeTexture(name)) return add(name, std::move(shape), {0, 0, 0, 0});
   if (!dir_.empty()) {
-    std::string path = files::join(dir_, "textures/ui/" + name + ".png");
-    if (auto bytes = files::readFile(path)) {
+    // A name with folders ("ui/shop/marble_2") is a picture at that place in the content
+    // folder; one that climbs out of it is not looked up.
+    bool folders = name.find('/') != std::string::npos;
+    bool outside = name.front() == '/' || ("/" + name + "/").find("/../") != std::string::npos;
+    std::string path = files::join(dir_, (folders ? name : "textures/ui/" + name) + ".png");
+    if (auto bytes = outside ? std::nullopt : files::readFile(path)) {
       int w, h, c;
       unsigned char* px = stbi_load_from_memory(reinterpret_cast<const unsigned char*>(bytes->data()),
                                                 int(bytes->size()), &w, &h, &c, 4);

@@ -75,6 +75,9 @@ class SpriteBank {
   void setContentDir(const std::string& d) { dir_ = d; }
   // nullptr for an unknown name (warned once).
   const Sprite* find(const std::string& name);
+  // Sets a sprite made at run time (an account's avatar) from RGBA rows from the top;
+  // a later call with the same name replaces its pixels.
+  const Sprite* setPixels(const std::string& name, int width, int height, const uint8_t* rgba);
 
  private:
   const Sprite* add(const std::string& name, std::unique_ptr<UiTexture> tex, Vec4 border);

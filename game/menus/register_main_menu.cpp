@@ -4,14 +4,22 @@
 #include "game/menus/main_panel.h"
 #include "game/menus/menu_panel.h"
 #include "game/online/ads_panel.h"
+#include "game/online/connection_status.h"
+#include "game/online/leader_board_controller.h"
+#include "game/online/leader_board_player.h"
+#include "game/online/play_games_auth.h"
+#include "game/online/play_games_controller.h"
+#include "game/online/social_utils.h"
 #include "game/results/result_panel.h"
 #include "game/results/reward_controller.h"
 #include "game/results/week_challenge.h"
 #include "game/shell/modal_panel.h"
+#include "game/shop/register.h"
 
 namespace kv {
 
 void registerMainMenuComponents(ComponentRegistry& reg) {
+  registerShopComponents(reg);
   reg.add<MainPanel>()
       .field("startLives", &MainPanel::startLives)
       .field("startLevel", &MainPanel::startLevel)
@@ -76,9 +84,14 @@ void registerMainMenuComponents(ComponentRegistry& reg) {
   registerMethod<MainPanel>("firstRunControlDone", &MainPanel::firstRunControlDone);
   registerMethod<MainPanel>("openCalibrationPanel", &MainPanel::openCalibrationPanel);
   registerMethod<MainPanel>("closeCalibrationPanel", &MainPanel::closeCalibrationPanel);
-  reg.add<MenuPanel>().field("panel", &MenuPanel::panel);
+  {
+    auto menuPanel = reg.add<MenuPanel>();
+    menuPanel.field("panel", &MenuPanel::panel);
+    eventField(menuPanel, "onBack", &MenuPanel::onBack);
+  }
   registerMethod<MenuPanel>("openPanel", &MenuPanel::openPanel);
   registerMethod<MenuPanel>("closePanel", &MenuPanel::closePanel);
+  registerMethod<MenuPanel>("back", &MenuPanel::back);
   registerMethod<MainPanel>("refreshDataPanels", &MainPanel::refreshDataPanels);
   registerMethod<MainPanel>("activateMainPanel", &MainPanel::activateMainPanel);
   registerMethod<MainPanel>("deactivateMainPanel", &MainPanel::deactivateMainPanel);
@@ -138,6 +151,53 @@ void registerMainMenuComponents(ComponentRegistry& reg) {
       .field("star3", &RewardController::star3);
   registerMethod<RewardController>("claimReward", &RewardController::claimReward);
   registerMethod<RewardController>("refreshData", &RewardController::refreshData);
+
+  // The account panel, the status line, the leaderboard and sharing.
+  reg.add<PlayGamesAuth>()
+      .field("loginPanel", &PlayGamesAuth::loginPanel)
+      .field("userInfoPanel", &PlayGamesAuth::userInfoPanel)
+      .field("userPic", &PlayGamesAuth::userPic)
+      .field("userName", &PlayGamesAuth::userName)
+      .field("msg", &PlayGamesAuth::msg);
+  registerMethod<PlayGamesAuth>("authenticate", &PlayGamesAuth::authenticate);
+  registerMethod<PlayGamesAuth>("logout", &PlayGamesAuth::logout);
+  registerMethod<PlayGamesAuth>("checkStatus", &PlayGamesAuth::checkStatus);
+  reg.add<ConnectionStatus>()
+      .field("icon", &ConnectionStatus::icon)
+      .field("date", &ConnectionStatus::date)
+      .field("btnAchievements", &ConnectionStatus::btnAchievements)
+      .field("btnLeaderBoard", &ConnectionStatus::btnLeaderBoard)
+      .field("btnExp1", &ConnectionStatus::btnExp1)
+      .field("btnExp2", &ConnectionStatus::btnExp2)
+      .field("btnCoins1", &ConnectionStatus::btnCoins1)
+      .field("btnCoins2", &ConnectionStatus::btnCoins2)
+      .field("btnLifes1", &ConnectionStatus::btnLifes1)
+      .field("btnLifes2", &ConnectionStatus::btnLifes2)
+      .field("administratorEmails", &ConnectionStatus::administratorEmails);
+  registerMethod<ConnectionStatus>("showAchievements", &ConnectionStatus::showAchievements);
+  registerMethod<ConnectionStatus>("showLeaderBoards", &ConnectionStatus::showLeaderBoards);
+  registerMethod<ConnectionStatus>("activateAdminBtns", &ConnectionStatus::activateAdminBtns);
+  registerMethod<ConnectionStatus>("deactivateAdminBtns", &ConnectionStatus::deactivateAdminBtns);
+  reg.add<LeaderBoardPlayer>()
+      .field("rank", &LeaderBoardPlayer::rank)
+      .field("playerName", &LeaderBoardPlayer::playerName)
+      .field("xp", &LeaderBoardPlayer::xp);
+  reg.add<LeaderBoardController>()
+      .field("leaderBoardPlayerTemplate", &LeaderBoardController::leaderBoardPlayerTemplate)
+      .field("panelConnect", &LeaderBoardController::panelConnect)
+      .field("separator", &LeaderBoardController::separator)
+      .field("userColor", &LeaderBoardController::userColor)
+      .field("content", &LeaderBoardController::content);
+  reg.add<SocialUtils>()
+      .field("logo", &SocialUtils::logo)
+      .field("storeUrl", &SocialUtils::storeUrl)
+      .field("packageId", &SocialUtils::packageId)
+      .field("facebookUrl", &SocialUtils::facebookUrl)
+      .field("twitterUrl", &SocialUtils::twitterUrl);
+  registerMethod<SocialUtils>("sharingNative", &SocialUtils::sharingNative);
+  registerMethod<SocialUtils>("rateApp", &SocialUtils::rateApp);
+  registerMethod<SocialUtils>("SocialFB", &SocialUtils::SocialFB);
+  registerMethod<SocialUtils>("SocialTW", &SocialUtils::SocialTW);
 }
 
 }  // namespace kv

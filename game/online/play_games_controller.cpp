@@ -1,11 +1,56 @@
 #include "game/online/play_games_controller.h"
 
+#include <utility>
+
+#include "engine/core/clock.h"
+#include "engine/core/files.h"
 #include "engine/core/log.h"
 #include "engine/core/prefs.h"
 #include "engine/core/world.h"
+#include "engine/services/game_service.h"
+#include "game/menus/main_panel.h"
 #include "game/profile/save_load_manager.h"
+#include "game/shell/windows_loading.h"
 
 namespace kv {
+
+namespace {
+
+constexpr const char* kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+int base64Value(char c) {
+  if (c >= 'A' && c <= 'Z') return c - 'A';
+  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+  if (c >= '0' && c <= '9') return c - '0' + 52;
+  if (c == '+') return 62;
+  if (c == '/') return 63;
+  return -1;
+}
+
+// A save stamp (Windows file time) as UTC calendar ticks.
+int64_t stampTicks(const PlayerData& p) { return utcTicksFromFileTime(p.cloudLastSavedDate); }
+
+std::vector<uint8_t> toBytes(const std::string& s) { return {s.begin(), s.end()}; }
+
+// The account a local profile belongs to: the one signed out of last, else the one that
+// signed in to it; empty for a profile no account has touched.
+const std::string& ownerOf(const PlayerData& p) { return p.lastMail.empty() ? p.Mail() : p.lastMail; }
+
+}  // namespace
+
+const std::array<std::string, 18>& PlayGamesController::achievementIds() {
+  static const std::array<std::string, 18> ids = [] {
+    std::array<std::string, 18> out;
+    const char* families[] = {"gems_seeker", "gold_fever", "space_controller",
+                              "space_cowboy", "fury_challenger", "challenge_cruisher"};
+    size_t i = 0;
+    for (const char* f : families)
+      for (int level = 1; level <= 3; ++level)
+        out[i++] = std::string("achievement_") + f + "_level_" + std::to_string(level);
+    return out;
+  }();
+  return ids;
+}
 
 PlayGamesController& PlayGamesController::Instance(World& world) {
   if (instance_ && !instance_->destroyed()) return *instance_;
@@ -19,36 +64,358 @@ PlayGamesController& PlayGamesController::Instance(World& world) {
   return *c;
 }
 
+GameService* PlayGamesController::service() const { return gameService(world()); }
+
+bool PlayGamesController::syncOn() { return prefs().getInt("sync", 0) == 1; }
+
+std::string PlayGamesController::beforeCloudPath() { return SaveLoadManager::playerFilePath() + ".before-cloud"; }
+
 void PlayGamesController::onCreate() {
   if (!instance_ || instance_->destroyed()) instance_ = this;
+  // 1.
+  isReady = false;
+  // 2.
+  if (auto* s = service()) s->configure(true, true);
+  refreshLanguage();
+  // 3.
+  if (syncOn()) AuthenticateUser();
+  // 4.
+  timer = 0;
+  // 5.
+  if (auto local = SaveLoadManager::LoadPrefs()) {
+    lastLocalSaved = stampTicks(*local);
+    logInfo("LASTLOCALSAVED: " + formatTicks(lastLocalSaved));
+  }
+}
+
+void PlayGamesController::refreshLanguage() {
+  auto* s = service();
+  if (!s) return;
+  // A word the language table lacks keeps the service's own.
+  auto put = [](std::string& field, const char* key) {
+    if (std::string t = localized(key); !t.empty()) field = t;
+  };
+  GsViewTexts t;
+  put(t.achievements, "achievements_btn");
+  put(t.leaderboard, "leaderboard_title");
+  put(t.close, "close");
+  put(t.unlocked, "gs_unlocked");
+  put(t.locked, "gs_locked");
+  put(t.empty, "gs_empty");
+  put(t.loading, "loading");
+  put(t.failed, "gs_failed");
+  put(t.you, "gs_you");
+  put(t.chooseAccount, "gs_choose_account");
+  put(t.addAccount, "gs_add_account");
+  put(t.newAccount, "gs_new_account");
+  put(t.name, "gs_name");
+  put(t.email, "gs_email");
+  put(t.create, "gs_create");
+  put(t.cancel, "gs_cancel");
+  put(t.back, "back");
+  s->setViewTexts(std::move(t));
+
+  GsDisplayNames names;
+  if (std::string title = localized("leaderboard_title"); !title.empty()) names.leaderboards.push_back({LEADERBOARD_XP, title});
+  // The families in the order of achievementIds(), three levels each.
+  const char* familyKeys[] = {"ach_gems_seeker",  "ach_gold_fever",      "ach_space_controller",
+                              "ach_space_cowboy", "ach_fury_challenger", "ach_challenge_cruisher"};
+  const char* numerals[] = {"I", "II", "III"};
+  for (size_t i = 0; i < achievementIds().size(); ++i)
+    if (std::string title = localized(familyKeys[i / 3]); !title.empty())
+      names.achievements.push_back({achievementIds()[i], title + " " + numerals[i % 3]});
+  s->setDisplayNames(std::move(names));
 }
 
 void PlayGamesController::onDestroy() {
   if (instance_ == this) instance_ = nullptr;
 }
 
-bool PlayGamesController::addScoreToLeaderBoard(const std::string& leaderBoardId, int64_t score) {
-  if (prefs().getInt("sync", 0) != 1) return false;
-  sentScores.push_back({leaderBoardId, score});
-  logInfo("leaderboard " + leaderBoardId + ": score " + std::to_string(score) + " posted");
-  return true;
+void PlayGamesController::onFrame() {
+  timer += world().time().deltaTime;
+  if (timer > 10) {
+    timer = 0;
+    updatePlayerData();
+  }
 }
 
-std::optional<PlayerData> PlayGamesController::updatePlayerData() { return SaveLoadManager::LoadPrefs(); }
+bool PlayGamesController::isAuthenticated() const {
+  auto* s = service();
+  return s && s->isSignedIn();
+}
+
+std::string PlayGamesController::userEmail() const {
+  auto* s = service();
+  if (!s) return {};
+  auto u = s->localUser();
+  return u ? u->email : std::string();
+}
 
 void PlayGamesController::AuthenticateUser() {
+  auto* s = service();
+  if (s && s->isSignedIn()) return;
   ++authenticationAttempts;
-  logInfo("game service: sign-in attempted; no game service is available on this build");
+  if (!s) {
+    logInfo("Authentication failed: no game service on this build");
+    return;
+  }
+  std::weak_ptr<int> alive = alive_;
+  s->signIn([this, alive](bool ok, const std::string& failure) {
+    if (alive.expired()) return;
+    if (!ok) {
+      logInfo("Authentication failed" + (failure.empty() ? std::string() : ": " + failure));
+      return;
+    }
+    if (prefs().getInt("sync", 0) == 0) prefs().setInt("sync", 1);
+    updatePlayerData();
+    auto* svc = service();
+    auto u = svc ? svc->localUser() : std::nullopt;
+    logInfo("Welcome " + (u ? u->name : std::string()));
+  });
+}
+
+std::optional<PlayerData> PlayGamesController::updatePlayerData() {
+  // 1.
+  std::optional<PlayerData> local = SaveLoadManager::LoadPrefs();
+  // 2.
+  auto* s = service();
+  if (s && s->isSignedIn() && s->isOnline())
+    LoadFromCloud([this, local](const std::optional<std::string>& text) { merge(local, text); });
+  // 3.
+  return local;
+}
+
+void PlayGamesController::LoadFromCloud(AfterLoad afterLoadAction) {
+  if (!isAuthenticated() || isProcessing) {
+    AuthenticateUser();
+    return;
+  }
+  startRoutine(loadRoutine(std::move(afterLoadAction)));
+}
+
+Routine PlayGamesController::loadRoutine(AfterLoad afterLoadAction) {
+  // 1.
+  isProcessing = true;
+  loadFailed_ = false;
+  logInfo("Loading game progress from the cloud.");
+  std::weak_ptr<int> alive = alive_;
+  service()->openSavedGame(m_saveFileName, [this, alive](GsStatus st, GsSavedGame game) {
+    if (alive.expired()) return;
+    // 2.
+    if (st != GsStatus::Success) {
+      logWarn(std::string("Error opening Saved Game") + ": " + gsStatusName(st));
+      loadFailed_ = true;
+      isProcessing = false;
+      return;
+    }
+    auto* s = service();
+    if (!s) {
+      isProcessing = false;
+      return;
+    }
+    s->readSavedGame(game, [this, alive](GsStatus rst, std::optional<std::vector<uint8_t>> bytes) {
+      if (alive.expired()) return;
+      // 3.
+      if (rst == GsStatus::Success) {
+        if (bytes) loadedData = BytesToString(std::string(bytes->begin(), bytes->end()));
+        else logInfo("No Data saved to the cloud");
+      } else {
+        logWarn(std::string("Error reading Saved Game: ") + gsStatusName(rst));
+        loadFailed_ = true;
+      }
+      isProcessing = false;
+    });
+  });
+  // 4. After a failed open or read nothing is known of the cloud save, so nothing is
+  // merged: an upload now could write an older profile over newer cloud progress. The
+  // next periodic sync tries again.
+  while (isProcessing) co_await NextFrame{};
+  if (loadFailed_) {
+    logWarn("PGC: the cloud save could not be read; nothing merged until the next sync");
+    co_return;
+  }
+  afterLoadAction(loadedData);
+}
+
+void PlayGamesController::SaveToCloud(const std::optional<std::string>& dataToSave) {
+  if (!isAuthenticated()) {
+    AuthenticateUser();
+    return;
+  }
+  isProcessing = true;
+  loadedData = dataToSave;
+  std::weak_ptr<int> alive = alive_;
+  service()->openSavedGame(m_saveFileName, [this, alive](GsStatus st, GsSavedGame game) {
+    if (alive.expired()) return;
+    if (st != GsStatus::Success) {
+      logWarn(std::string("Error opening Saved Game: ") + gsStatusName(st));
+      isProcessing = false;
+      return;
+    }
+    auto bytes = StringToBytes(loadedData);
+    auto* s = service();
+    if (!s || !bytes) {
+      logWarn("Error Saving: nothing to commit");
+      isProcessing = false;
+      return;
+    }
+    s->commitSavedGame(game, toBytes(*bytes), GsSavedGameChange{}, [this, alive](GsStatus cst) {
+      if (alive.expired()) return;
+      if (cst != GsStatus::Success) logWarn(std::string("Error Saving: ") + gsStatusName(cst));
+      isProcessing = false;
+    });
+  });
+}
+
+std::optional<std::string> PlayGamesController::BytesToString(const std::optional<std::string>& bytes) {
+  if (!bytes) return std::nullopt;
+  const std::string& in = *bytes;
+  std::string out;
+  out.reserve((in.size() + 2) / 3 * 4);
+  size_t i = 0;
+  for (; i + 2 < in.size(); i += 3) {
+    uint32_t v = (uint8_t(in[i]) << 16) | (uint8_t(in[i + 1]) << 8) | uint8_t(in[i + 2]);
+    out += kAlphabet[(v >> 18) & 63];
+    out += kAlphabet[(v >> 12) & 63];
+    out += kAlphabet[(v >> 6) & 63];
+    out += kAlphabet[v & 63];
+  }
+  if (size_t rest = in.size() - i; rest > 0) {
+    uint32_t v = uint8_t(in[i]) << 16;
+    if (rest == 2) v |= uint8_t(in[i + 1]) << 8;
+    out += kAlphabet[(v >> 18) & 63];
+    out += kAlphabet[(v >> 12) & 63];
+    out += rest == 2 ? kAlphabet[(v >> 6) & 63] : '=';
+    out += '=';
+  }
+  return out;
+}
+
+std::optional<std::string> PlayGamesController::StringToBytes(const std::optional<std::string>& text) {
+  if (!text) return std::nullopt;
+  const std::string& in = *text;
+  if (in.size() % 4 != 0) return std::nullopt;
+  std::string out;
+  out.reserve(in.size() / 4 * 3);
+  for (size_t i = 0; i < in.size(); i += 4) {
+    int v[4];
+    int pad = 0;
+    for (int k = 0; k < 4; ++k) {
+      char c = in[i + k];
+      if (c == '=' && i + 4 == in.size() && k >= 2) {
+        v[k] = 0;
+        ++pad;
+        continue;
+      }
+      if (pad) return std::nullopt;  // data after padding
+      v[k] = base64Value(c);
+      if (v[k] < 0) return std::nullopt;
+    }
+    uint32_t n = (uint32_t(v[0]) << 18) | (uint32_t(v[1]) << 12) | (uint32_t(v[2]) << 6) | uint32_t(v[3]);
+    out += char((n >> 16) & 0xff);
+    if (pad < 2) out += char((n >> 8) & 0xff);
+    if (pad < 1) out += char(n & 0xff);
+  }
+  return out;
+}
+
+void PlayGamesController::merge(const std::optional<PlayerData>& local, const std::optional<std::string>& base64) {
+  std::optional<PlayerData> cloud;
+  if (base64) cloud = SaveLoadManager::byteArrayToPlayerData(StringToBytes(base64));
+  if (!cloud && !local) {
+    logWarn("PGC: Error al cargar datos local/cloud: no local profile and no cloud profile");
+    return;
+  }
+  const std::string account = userEmail();
+  // 1.
+  if (cloud && !local) return adopt(std::move(*cloud));
+  // 2.
+  if (cloud && local) {
+    int64_t localTime = isReady ? stampTicks(*local) : lastLocalSaved;
+    if (localTime < stampTicks(*cloud)) return adopt(std::move(*cloud));
+  }
+  // 3. A profile of another account: the signed-in account's own profile replaces it;
+  // with none in the cloud, the local save stays as it is and nothing is uploaded.
+  const std::string& owner = ownerOf(*local);
+  if (!owner.empty() && owner != account) {
+    if (cloud) return adopt(std::move(*cloud));
+    logWarn("PGC: the local profile belongs to " + maskEmails(owner) +
+            ", not to the signed-in account; kept on this device and not uploaded");
+    isReady = true;
+    return;
+  }
+  // 4.
+  SaveToCloud(BytesToString(SaveLoadManager::playerDataToByteArray(&*local)));
+  logInfo("PGC: Local más reciente. Almacenando datos a CLOUD");
+  cloudLastSavedDate = stampTicks(*local);
+  isReady = true;
+}
+
+void PlayGamesController::adopt(PlayerData cloud) {
+  const std::string path = SaveLoadManager::playerFilePath();
+  if (files::exists(path)) {
+    // The replaced save is kept for a hand restore. Without that copy the local save is
+    // not replaced: the next sync tries again.
+    std::string err;
+    auto bytes = files::readFile(path, &err);
+    files::Result r;
+    if (bytes) r = files::writeFileAtomic(beforeCloudPath(), *bytes);
+    if (!bytes || !r) {
+      logWarn("PGC: the local save could not be kept aside (" + (bytes ? r.error : err) +
+              "); the cloud profile is not adopted");
+      return;
+    }
+  }
+  if (auto r = SaveLoadManager::SavePrefs(cloud); !r) {
+    logWarn("PGC: the cloud profile could not be saved: " + r.error);
+    return;
+  }
+  logInfo("PGC: Cloud más reciente. Cargando datos desde CLOUD");
+  if (world().sceneName() == WindowsLoading::MAIN)
+    if (auto* menu = MainPanel::find(world())) menu->refreshDataPanels();
+  cloudLastSavedDate = stampTicks(cloud);
+  isReady = true;
 }
 
 bool PlayGamesController::unlockAchievement(const std::string& id) {
-  if (prefs().getInt("sync", 0) != 1) {
+  if (!syncOn()) {
     logInfo("achievement " + id + " kept back: the player does not synchronise");
     return false;
   }
   unlockedAchievements.push_back(id);
+  if (auto* s = service()) s->reportProgress(id, 100.0, [](bool) {});
   logInfo("achievement " + id + " unlocked");
   return true;
+}
+
+bool PlayGamesController::unlockIncrementalAchievement(const std::string& id, int stepsToIncrement) {
+  if (!syncOn()) return false;
+  if (auto* s = service()) s->incrementAchievement(id, stepsToIncrement, [](bool) {});
+  return true;
+}
+
+bool PlayGamesController::addScoreToLeaderBoard(const std::string& leaderBoardId, int64_t score) {
+  if (!syncOn()) return false;
+  sentScores.push_back({leaderBoardId, score});
+  if (auto* s = service()) s->reportScore(leaderBoardId, score, [](bool) {});
+  logInfo("leaderboard " + leaderBoardId + ": score " + std::to_string(score) + " posted");
+  return true;
+}
+
+bool PlayGamesController::incrementEvent(const std::string& id) {
+  if (!syncOn()) return false;
+  if (auto* s = service()) s->incrementEvent(id, 1);
+  return true;
+}
+
+void PlayGamesController::showAchievements() {
+  if (auto* s = service()) s->showAchievementsUI();
+  else logInfo("no game service: the achievements view cannot open");
+}
+
+void PlayGamesController::showLeaderBoards() {
+  if (auto* s = service()) s->showLeaderboardUI(LEADERBOARD_XP);
+  else logInfo("no game service: the leaderboard view cannot open");
 }
 
 }  // namespace kv

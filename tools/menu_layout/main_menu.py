@@ -6,6 +6,9 @@ import json
 import os
 import sys
 
+import online
+import shop
+
 # ---- building blocks --------------------------------------------------------------
 
 def R(path):
@@ -476,6 +479,7 @@ def menu_buttons():
     return out
 
 def scene():
+    online_column, online_panels = online.parts(sys.modules[__name__])
     canvas_children = [
         node("Title", [rt((0.5, 1), pivot=(0.5, 1), size=(1400, 180), pos=(0, -190))]
              + text("KELVORA", 120, "#ffffff", bold=True, shadowColor=[0.1, 0.6, 1, 0.55], shadowOffset=[3, -3])),
@@ -484,11 +488,13 @@ def scene():
              + text("", 46, "#39d0ff", key="menu_subtitle")),
         button("PlayButton", rt(size=(560, 170), pos=(0, -90)), "play", "#ffb22e", "#1a1208",
                on=[call("/Menu", "playAction", "MainPanel")], size=68, default=True),
-    ] + profile_bar() + menu_buttons() + [
+    ] + profile_bar() + menu_buttons() + online_column + [
         node("VeilPanel", [fill()] + img([0, 0, 0, 0.5]), active=False),
         week_panel(),
         rewards_panel(),
         settings_panel(),
+        shop.shop_panel(sys.modules[__name__]),
+    ] + online_panels + [
         ads_panel(),
         challenge_reward_panel(),
         node("VeilPanelAux", [fill()] + img([0, 0, 0, 0.5]), active=False),
@@ -505,7 +511,8 @@ def scene():
     menu = {"type": "MainPanel", "startLives": 5, "startLevel": 1, "startExperience": 0, "startTimeToRefill": 2,
             "playBtn": "/Canvas/PlayButton", "settingsBtn": "/Canvas/SettingsButton", "aboutBtn": "/Canvas/AboutButton",
             "shopBtn": "/Canvas/ShopButton", "tutorialBtn": "/Canvas/TutorialButton",
-            "extraButtons": ["/Canvas/WeekButton", "/Canvas/RewardsButton", "/Canvas/StatsButton"],
+            "extraButtons": ["/Canvas/WeekButton", "/Canvas/RewardsButton", "/Canvas/StatsButton"]
+            + online.MENU_BUTTONS,
             "quitPanel": "/Canvas/ExitPanel", "adsPanel": "/Canvas/AdsPanel",
             "livesInfoSM": "/Canvas/LivesSM", "livesInfoLG": "/Canvas/LivesLG",
             "veilPanel": "/Canvas/VeilPanel", "veilPanelAux": "/Canvas/VeilPanelAux",
@@ -542,7 +549,7 @@ def scene():
          "children": canvas_children},
         {"name": "Menu", "tag": "MainMenu", "components": [menu]},
         {"template": "ui/Doors"},
-    ]}
+    ] + online.scene_objects()}
 
 def main():
     root = sys.argv[1] if len(sys.argv) > 1 else "."

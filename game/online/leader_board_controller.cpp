@@ -1,0 +1,70 @@
+#include "game/online/leader_board_controller.h"
+
+#include "engine/content/content.h"
+#include "engine/core/log.h"
+#include "engine/core/prefs.h"
+#include "engine/core/world.h"
+#include "game/online/leader_board_player.h"
+#include "game/online/play_games_controller.h"
+
+namespace kv {
+
+void LeaderBoardController::onEnable() {
+  showing_ = std::make_shared<int>(0);
+  // 1.
+  for (Transform* child : std::vector<Transform*>(rowParent().transform().children()))
+    if (child->gameObject().name != "PanelConnect") world().destroy(&child->gameObject());
+  // 2.
+  if (prefs().getInt("sync", 0) != 1) {
+    if (panelConnect) panelConnect->setActive(true);
+    return;
+  }
+  // 3.
+  if (panelConnect) panelConnect->setActive(false);
+  auto* s = gameService(world());
+  if (!s) return;
+  std::weak_ptr<int> alive = showing_;
+  s->loadScores(PlayGamesController::LEADERBOARD_XP, GsLeaderboardStart::Top, 3, GsCollection::Public,
+                GsTimeSpan::AllTime, [this, alive](GsScorePage page) {
+                  if (alive.expired() || !page.valid) return;
+                  playerRank = page.playerScore ? int(page.playerScore->rank) : 0;
+                  LoadUsersAndDisplay(page);
+                  if (playerRank < 4) return;
+                  auto* svc = gameService(world());
+                  if (!svc) return;
+                  svc->loadScores(PlayGamesController::LEADERBOARD_XP, GsLeaderboardStart::PlayerCentered, 5,
+                                  GsCollection::Public, GsTimeSpan::AllTime, [this, alive](GsScorePage around) {
+                                    if (alive.expired() || !around.valid) return;
+                                    if (separator) instantiate(world(), separator, &rowParent().transform());
+                                    LoadUsersAndDisplay(around);
+                                  });
+                });
+}
+
+void LeaderBoardController::LoadUsersAndDisplay(const GsScorePage& lb) {
+  auto* s = gameService(world());
+  if (!s) return;
+  std::vector<std::string> ids;
+  for (auto& sc : lb.scores) ids.push_back(sc.userId);
+  std::weak_ptr<int> alive = showing_;
+  s->loadUsers(ids, [this, alive, lb](std::vector<GsUserProfile> users) {
+    if (alive.expired()) return;
+    const std::string me = lb.playerScore ? lb.playerScore->userId : std::string();
+    for (auto& sc : lb.scores) {
+      const GsUserProfile* profile = nullptr;
+      for (auto& u : users)
+        if (u.id == sc.userId) profile = &u;
+      GameObject* row = leaderBoardPlayerTemplate
+                            ? instantiate(world(), leaderBoardPlayerTemplate, &rowParent().transform())
+                            : nullptr;
+      if (!row) continue;
+      if (auto* p = row->getComponent<LeaderBoardPlayer>())
+        p->updateData(std::to_string(sc.rank), profile ? profile->name : "**unk_" + sc.userId, sc.formatted);
+      if (profile && !me.empty() && profile->id == me)
+        if (auto* bg = row->getComponent<UiImage>()) bg->color = userColor;
+    }
+    logInfo("Leaderboard loading: " + lb.title + " count = " + std::to_string(lb.scores.size()));
+  });
+}
+
+}  // namespace kv

@@ -1,0 +1,37 @@
+// The menu's leaderboard panel: the top three of the best-score board and, when the
+// player is not among them, a separator and the five rows around the player, whose own
+// row is tinted. Rebuilt from the service each time it is shown; while the player does
+// not synchronise it shows only a notice asking to connect.
+#pragma once
+#include <memory>
+
+#include "engine/content/registry.h"
+#include "engine/core/object.h"
+#include "engine/math/geometry.h"
+#include "engine/services/game_service.h"
+#include "engine/ui/graphic.h"
+
+namespace kv {
+
+class LeaderBoardController final : public Component {
+  KV_COMPONENT(LeaderBoardController)
+ public:
+  TemplateRef leaderBoardPlayerTemplate;  // a row carrying LeaderBoardPlayer
+  GameObject* panelConnect = nullptr;      // the child "PanelConnect"
+  TemplateRef separator;
+  Color userColor{1, 0.8f, 0.2f, 1};
+  // The object the rows go under; this object when unset.
+  GameObject* content = nullptr;
+
+  int playerRank = 0;
+
+  void onEnable() override;
+  void LoadUsersAndDisplay(const GsScorePage& lb);
+
+ private:
+  GameObject& rowParent() { return content ? *content : gameObject(); }
+  // Answers for an earlier showing are dropped once the panel is rebuilt or gone.
+  std::shared_ptr<int> showing_ = std::make_shared<int>(0);
+};
+
+}  // namespace kv

@@ -1,0 +1,64 @@
+// kelvora-service's HTTP layer: the routes of docs/service-api.md over a Storage.
+// Validates every input (sizes, UTF-8, ids), authenticates every request but sign-up
+// and sign-in with a bearer token, and addresses saved games by the token's account
+// only. Runs in-process for tests (port 0 picks a free port) and in the executable.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "service/storage.h"
+
+namespace httplib {
+class Server;
+}
+
+namespace kv::service {
+
+// libsodium's Argon2id cost: Interactive for players, Min only for tests (fast and small).
+enum class PasswordCost { Interactive, Min };
+
+struct ServerConfig {
+  size_t maxBody = 1u << 20;
+  size_t maxSave = 512u << 10;
+  int64_t maxScore = 1000000000;
+  int scoresPerMinute = 30;
+  int tokenDays = 30;
+  int64_t achievementSteps = 100;
+  int threads = 128;  // one per open connection; the benchmark keeps 100 open
+  PasswordCost passwordCost = PasswordCost::Interactive;
+  std::string certFile, keyFile;  // both set: HTTPS
+  std::function<int64_t()> nowMs;  // the clock; unset: the system's
+  // One JSON line per request; unset: stderr.
+  std::function<void(const std::string&)> logLine;
+};
+
+class ServiceServer {
+ public:
+  ServiceServer(std::unique_ptr<Storage> storage, ServerConfig config);
+  ~ServiceServer();
+  // Binds; port 0 picks a free one. False (and `error`) when binding or TLS setup fails.
+  bool bind(const std::string& host, int port, std::string& error);
+  int port() const { return port_; }
+  // Serves until stop(); the requests in flight are finished before it returns.
+  void run();
+  void stop();
+  Storage& storage() { return *storage_; }
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  std::unique_ptr<Storage> storage_;
+  int port_ = 0;
+};
+
+// Helpers shared with the client and tests.
+std::string base64Encode(const std::string& bytes);
+std::optional<std::string> base64Decode(const std::string& text);
+bool validUtf8(const std::string& s);
+// "someone@example.com" → "s***@example.com".
+std::string maskEmail(const std::string& email);
+
+}  // namespace kv::service

@@ -1,0 +1,81 @@
+// The storage's logic written once over a small connection interface, so SQLite and
+// PostgreSQL run the same statements (written with `?` placeholders; the PostgreSQL
+// connection numbers them) and differ only in the schema and the driver.
+#pragma once
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "service/storage.h"
+
+namespace kv::service {
+
+struct SqlValue {
+  enum class Kind { Null, Int, Real, Text, Blob } kind = Kind::Null;
+  int64_t i = 0;
+  double d = 0;
+  std::string s;
+  static SqlValue null() { return {}; }
+  static SqlValue of(int64_t v) { SqlValue x; x.kind = Kind::Int; x.i = v; return x; }
+  static SqlValue of(double v) { SqlValue x; x.kind = Kind::Real; x.d = v; return x; }
+  static SqlValue text(std::string v) { SqlValue x; x.kind = Kind::Text; x.s = std::move(v); return x; }
+  static SqlValue blob(std::string v) { SqlValue x; x.kind = Kind::Blob; x.s = std::move(v); return x; }
+};
+
+using SqlRow = std::vector<std::optional<std::string>>;  // column values as bytes; nullopt is NULL
+
+// One database connection; used by one thread at a time. Statements are prepared once
+// per connection and reused. Throws StorageError on any failure.
+class SqlConn {
+ public:
+  virtual ~SqlConn() = default;
+  virtual std::vector<SqlRow> query(const std::string& sql, const std::vector<SqlValue>& params) = 0;
+  // Runs a script without parameters (the schema).
+  virtual void script(const std::string& sql) = 0;
+};
+
+class SqlStorage final : public Storage {
+ public:
+  using Factory = std::function<std::unique_ptr<SqlConn>()>;
+  SqlStorage(Factory factory, int poolSize, const std::string& schema);
+
+  bool ping() override;
+  std::optional<int64_t> createAccount(const std::string& name, const std::string& email,
+                                       const std::string& passwordHash) override;
+  std::optional<Account> accountByEmail(const std::string& email) override;
+  std::optional<Account> accountById(int64_t id) override;
+  std::vector<Account> accountsByIds(const std::vector<int64_t>& ids) override;
+  void createSession(const std::string& tokenHash, int64_t accountId, int64_t expiresMs) override;
+  std::optional<int64_t> sessionAccount(const std::string& tokenHash, int64_t nowMs) override;
+  void revokeSession(const std::string& tokenHash) override;
+  void deleteExpiredSessions(int64_t nowMs) override;
+  SaveRecord readSave(int64_t accountId, const std::string& name) override;
+  SaveWriteResult writeSave(int64_t accountId, const std::string& name, const SaveWrite& w) override;
+  AchievementRecord reportProgress(int64_t accountId, const std::string& id, double percent) override;
+  AchievementRecord incrementAchievement(int64_t accountId, const std::string& id, int64_t steps,
+                                         int64_t unlockSteps) override;
+  std::vector<AchievementRecord> achievements(int64_t accountId) override;
+  int64_t postScore(int64_t accountId, const std::string& board, int64_t value, int64_t nowMs) override;
+  ScorePageRecord scores(const ScoreQuery& q) override;
+  void incrementEvent(int64_t accountId, const std::string& id, int64_t steps) override;
+  int64_t eventCount(int64_t accountId, const std::string& id) override;
+
+ private:
+  class Lease;
+  std::vector<SqlRow> run(const std::string& sql, const std::vector<SqlValue>& params);
+
+  Factory factory_;
+  int poolSize_;
+  int open_ = 0;
+  std::mutex mutex_;
+  std::condition_variable freed_;
+  std::vector<std::unique_ptr<SqlConn>> idle_;
+};
+
+int64_t toInt(const std::optional<std::string>& v);
+double toReal(const std::optional<std::string>& v);
+
+}  // namespace kv::service

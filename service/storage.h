@@ -1,0 +1,120 @@
+// What kelvora-service keeps: accounts, sign-in tokens (hashed), saved games with
+// versions, achievements, leaderboard posts and events. One interface with a SQLite and
+// a PostgreSQL implementation; the HTTP layer never sees SQL. Every method is safe to
+// call from many threads at once; every query is a prepared, parameterised statement.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace kv::service {
+
+// A failure of the storage itself (connection lost, disk full): the server answers 503.
+struct StorageError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+struct Account {
+  int64_t id = 0;
+  std::string name;
+  std::string email;
+  std::string passwordHash;
+};
+
+struct SaveRecord {
+  std::string name;
+  int64_t version = 0;  // 0: never committed
+  int64_t modifiedUnixMs = 0;
+  std::string description;
+  double playedSeconds = 0;
+  std::optional<std::string> data;  // raw bytes; nullopt when never committed
+};
+
+struct SaveWrite {
+  int64_t baseVersion = 0;
+  std::string data;
+  std::optional<std::string> description;
+  std::optional<double> playedSeconds;
+  int64_t nowMs = 0;
+};
+
+struct SaveWriteResult {
+  bool ok = false;
+  int64_t version = 0;  // the new version when ok, else the stored one
+};
+
+struct AchievementRecord {
+  std::string id;
+  double percent = 0;
+  int64_t steps = 0;
+  bool unlocked = false;
+};
+
+struct ScoreRow {
+  int64_t accountId = 0;
+  int64_t rank = 0;
+  int64_t value = 0;
+};
+
+struct ScoreQuery {
+  std::string board;
+  int64_t sinceMs = 0;  // posts before this are outside the span
+  bool playerCentered = false;
+  int rows = 10;
+  int64_t accountId = 0;  // the caller
+};
+
+struct ScorePageRecord {
+  std::vector<ScoreRow> rows;
+  std::optional<ScoreRow> player;
+};
+
+class Storage {
+ public:
+  virtual ~Storage() = default;
+  // True when a trivial query answers.
+  virtual bool ping() = 0;
+  // nullopt when the e-mail (compared lowercased by the caller) is taken.
+  virtual std::optional<int64_t> createAccount(const std::string& name, const std::string& email,
+                                               const std::string& passwordHash) = 0;
+  virtual std::optional<Account> accountByEmail(const std::string& email) = 0;
+  virtual std::optional<Account> accountById(int64_t id) = 0;
+  virtual std::vector<Account> accountsByIds(const std::vector<int64_t>& ids) = 0;
+
+  virtual void createSession(const std::string& tokenHash, int64_t accountId, int64_t expiresMs) = 0;
+  // The account of a live (unrevoked, unexpired at nowMs) session.
+  virtual std::optional<int64_t> sessionAccount(const std::string& tokenHash, int64_t nowMs) = 0;
+  virtual void revokeSession(const std::string& tokenHash) = 0;
+  // Forgets the sessions expired by nowMs, so the table does not grow with every sign-in.
+  virtual void deleteExpiredSessions(int64_t nowMs) = 0;
+
+  virtual SaveRecord readSave(int64_t accountId, const std::string& name) = 0;
+  // Commits when w.baseVersion is the stored version (0 for a game never committed).
+  virtual SaveWriteResult writeSave(int64_t accountId, const std::string& name, const SaveWrite& w) = 0;
+
+  // Progress never goes back; unlocked at 100 percent or `unlockSteps` steps.
+  virtual AchievementRecord reportProgress(int64_t accountId, const std::string& id, double percent) = 0;
+  virtual AchievementRecord incrementAchievement(int64_t accountId, const std::string& id, int64_t steps,
+                                                 int64_t unlockSteps) = 0;
+  virtual std::vector<AchievementRecord> achievements(int64_t accountId) = 0;
+
+  // Keeps the post; returns the account's all-time best on that board.
+  virtual int64_t postScore(int64_t accountId, const std::string& board, int64_t value, int64_t nowMs) = 0;
+  virtual ScorePageRecord scores(const ScoreQuery& q) = 0;
+
+  virtual void incrementEvent(int64_t accountId, const std::string& id, int64_t steps) = 0;
+  virtual int64_t eventCount(int64_t accountId, const std::string& id) = 0;
+};
+
+// SQLite in one file (write-ahead log, full sync so an acknowledged write survives a
+// crash). Throws StorageError when the file cannot be opened or set up.
+std::unique_ptr<Storage> openSqliteStorage(const std::string& path);
+// PostgreSQL through libpq; `conninfo` is a postgresql:// URI or key=value string.
+std::unique_ptr<Storage> openPostgresStorage(const std::string& conninfo, int poolSize = 16);
+// Picks by the form of `db`: postgresql:// or postgres:// → PostgreSQL, else a file.
+std::unique_ptr<Storage> openStorage(const std::string& db);
+
+}  // namespace kv::service

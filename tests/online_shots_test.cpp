@@ -1,0 +1,283 @@
+// Pictures of the online parts of the main menu, drawn by the real renderer offscreen,
+// for a person to look at: the account panel signed out and in, the status line's three
+// states, the leaderboard and a shared picture, in each language. Runs only when
+// KV_ONLINE_SHOTS names a folder to write them to; the rest of the time it is skipped.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "engine/core/paths.h"
+#include "engine/render/renderer.h"
+#include "engine/services/local_game_service.h"
+#include "game/online/social_utils.h"
+#include "tests/shell_support.h"
+#include "tests/support/fake_game_service.h"
+
+namespace kv::testing {
+namespace {
+
+// Like ShellTest::boot, with the renderer drawing offscreen at `w` x `h`.
+class DrawnMenu : public ShellTest {
+ protected:
+  void bootDrawn(int w = 1280, int h = 720, std::string account = "") {
+    world_ = std::make_unique<World>();
+    registry_ = std::make_unique<ComponentRegistry>();
+    registerUiComponents(*registry_);
+    registerAnimComponents(*registry_);
+    registerAudioComponents(*registry_);
+    app::registerAllComponents(*registry_);
+    content_ = std::make_unique<Content>(*world_, *registry_, contentDir());
+    app::attachContent(*world_, *content_);
+    world_->setSceneBuilder([this](World& w, const std::string& name) { return content_->buildScene(w, name); });
+    app::Options opt;
+    opt.screenshot = dir_ + "/unused.png";
+    opt.frames = 1L << 40;  // the pictures are taken here, not by the screenshot mode
+    opt.width = w;
+    opt.height = h;
+    opt.gameServiceAccount = account;
+    bool headless = false;
+    std::string err;
+    ASSERT_TRUE(app::installPlatform(*world_, opt, headless, err)) << err;
+    ASSERT_NE(world_->service<Renderer>(), nullptr) << "no renderer: run with SDL_VIDEODRIVER=offscreen";
+  }
+};
+
+// The menu's share button on the real renderer: the capture of the drawn frame, stamped
+// along its bottom edge, written to the data folder and handed to the opener.
+TEST_F(DrawnMenu, ShareCapturesTheDrawnScreenWithTheLogo) {
+  prefs().setInt("privacy", 1);
+  PlayerData p;
+  ASSERT_TRUE(SaveLoadManager::SavePrefs(p));
+  const char* oldConfig = std::getenv("XDG_CONFIG_HOME");
+  const std::string keptConfig = oldConfig ? oldConfig : "";
+  ::setenv("XDG_CONFIG_HOME", (dir_ + "/no-config").c_str(), 1);
+  const std::string oldData = dataDir();
+  setDataDir(dir_);
+  std::vector<std::string> opened;
+  SocialUtils::setFileOpener([&](const std::string& path) {
+    opened.push_back(path);
+    return true;
+  });
+  bootDrawn(640, 360);
+  ASSERT_TRUE(load("MainMenu"));
+  seconds(1);
+  tap("Canvas/ShareButton");
+  frames(3);
+  SocialUtils::setFileOpener(nullptr);
+  setDataDir(oldData);
+  if (oldConfig) ::setenv("XDG_CONFIG_HOME", keptConfig.c_str(), 1);
+  else ::unsetenv("XDG_CONFIG_HOME");
+
+  ASSERT_EQ(opened, (std::vector<std::string>{dir_ + "/shared img.png"}));
+  Image shot, logo;
+  ASSERT_TRUE(loadImage(opened[0], shot));
+  ASSERT_TRUE(loadImage(contentDir() + "/textures/ui/share_logo.png", logo));
+  EXPECT_EQ(shot.width, 640);
+  EXPECT_EQ(shot.height, 360);
+  // Every opaque logo pixel is in the picture as it is, bottom rows aligned.
+  const int x0 = 640 / 2 - logo.width / 2;
+  int opaque = 0, same = 0;
+  for (int y = 0; y < logo.height; ++y)
+    for (int x = 0; x < logo.width; ++x) {
+      const uint8_t* l = logo.at(x, y);
+      if (l[3] != 255) continue;
+      ++opaque;
+      const uint8_t* b = shot.at(x0 + x, 360 - logo.height + y);
+      same += b[0] == l[0] && b[1] == l[1] && b[2] == l[2] && b[3] == 255;
+    }
+  ASSERT_GT(opaque, 1000);
+  EXPECT_EQ(same, opaque);
+}
+
+class OnlineShots : public DrawnMenu {
+ protected:
+  void shot(const std::string& name) {
+    bool done = false;
+    std::string path = out_ + "/" + name + "_" + lang_ + ".png";
+    world_->service<Renderer>()->requestCapture([&](Image& img) {
+      EXPECT_TRUE(writePng(path, img));
+      done = true;
+    });
+    frames(2);
+    EXPECT_TRUE(done) << path;
+  }
+  void start(const std::string& lang, int sync, bool signedIn, bool signInFails = false) {
+    tearDownWorld();
+    lang_ = lang;
+    prefs().deleteAll();
+    prefs().setInt("privacy", 1);
+    prefs().setInt("sync", sync);
+    prefs().setString("Language", "localizedText_" + lang + ".json");
+    PlayerData p;
+    p.setCoins(1250);
+    ASSERT_TRUE(SaveLoadManager::SavePrefs(p));
+    bootDrawn();
+    fake_ = &FakeGameService::install(*world_);
+    fake_->account = {"u-ana", "Aušra Peralta", "ausra@example.com"};
+    // A round avatar: a warm gradient disc on a clear ground.
+    Image& a = fake_->avatar;
+    a.width = a.height = 96;
+    a.pixels.assign(size_t(96) * 96 * 4, 0);
+    for (int y = 0; y < 96; ++y)
+      for (int x = 0; x < 96; ++x) {
+        uint8_t* px = a.at(x, y);
+        px[0] = uint8_t(255 - y);
+        px[1] = uint8_t(120 + x);
+        px[2] = uint8_t(60 + y);
+        px[3] = 255;
+      }
+    if (signedIn) fake_->signInNow();
+    fake_->signInFails = signInFails;
+    ASSERT_TRUE(load("MainMenu"));
+    seconds(1.5);
+  }
+  void SetUp() override {
+    ShellTest::SetUp();
+    const char* d = std::getenv("KV_ONLINE_SHOTS");
+    if (!d || !*d) GTEST_SKIP() << "set KV_ONLINE_SHOTS to a folder to take the pictures";
+    out_ = d;
+    std::filesystem::create_directories(out_);
+  }
+  std::string out_, lang_;
+  FakeGameService* fake_ = nullptr;
+};
+
+TEST_F(OnlineShots, EveryOnlinePartInEachLanguage) {
+  for (const std::string lang : {"es", "en", "lt"}) {
+    SCOPED_TRACE(lang);
+    // Signed out, opted out: the account panel offers the sign-in.
+    start(lang, 0, false);
+    tap("Canvas/AccountButton");
+    frames(20);
+    shot("account_signed_out");
+    fake_->signInFails = true;
+    tap("Canvas/AccountPanel/Box/LoginPanel/SignIn");
+    frames(20);
+    shot("account_sign_in_failed");
+
+    // Opted in, the service unreachable: red with the countdown.
+    start(lang, 1, false, true);
+    seconds(3.2);
+    shot("status_red");
+
+    // Signed in: the account panel with name and avatar; the status green, then blue.
+    start(lang, 1, true);
+    seconds(0.5);
+    shot("status_green");
+    auto& s = PlayGamesController::Instance(*world_);
+    s.updatePlayerData();
+    bool blue = false;
+    world_->service<Renderer>()->requestCapture([&](Image& img) {
+      blue = s.isProcessing;
+      writePng(out_ + "/status_blue_" + lang + ".png", img);
+    });
+    frames(1);
+    EXPECT_TRUE(blue) << "the picture shows the sync in flight";
+    seconds(0.5);
+    tap("Canvas/AccountButton");
+    frames(20);
+    shot("account_signed_in");
+    key("escape");
+
+    // The leaderboard with the player seventh.
+    auto sc = [](const char* id, int rank, int v) { return GsScore{id, rank, v, std::to_string(v)}; };
+    fake_->profiles = {{"u1", "Rita"}, {"u2", "Jonas"}, {"u3", "Marta"}, {"u-ana", "Aušra Peralta"},
+                       {"u5", "Eglė"}, {"u6", "Paulo"}, {"u9", "Iñaki"}};
+    fake_->topPage = {true, "Best", {sc("u1", 1, 98200), sc("u2", 2, 87410), sc("u3", 3, 80050)}, sc("u-ana", 7, 41200)};
+    fake_->playerPage = {true, "Best",
+                         {sc("u5", 5, 52300), sc("u-gone", 6, 47000), sc("u-ana", 7, 41200), sc("u6", 8, 39990),
+                          sc("u9", 9, 31000)},
+                         sc("u-ana", 7, 41200)};
+    tap("Canvas/RankingButton");
+    frames(20);
+    shot("leaderboard");
+    key("escape");
+    frames(20);
+
+    // Sharing: the capture after the frame, stamped, written where the player finds it.
+    ::setenv("XDG_CONFIG_HOME", (dir_ + "/no-config").c_str(), 1);
+    const std::string oldData = dataDir();
+    setDataDir(dir_);
+    tap("Canvas/ShareButton");
+    frames(3);
+    ASSERT_EQ(SocialUtils::lastSharedPath(), dir_ + "/shared img.png");
+    std::filesystem::copy_file(dir_ + "/shared img.png", out_ + "/share_" + lang + ".png",
+                               std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::remove(dir_ + "/shared img.png");
+    setDataDir(oldData);
+    ::unsetenv("XDG_CONFIG_HOME");
+  }
+}
+
+// The same parts on the local game service the game ships with: its own accounts,
+// avatars and leaderboard in a database in the data folder.
+TEST_F(OnlineShots, WithTheLocalService) {
+  const std::string oldData = dataDir();
+  for (const std::string lang : {"es", "en", "lt"}) {
+    SCOPED_TRACE(lang);
+    lang_ = lang;
+    std::filesystem::remove_all(dir_ + "/svc");
+    std::filesystem::create_directories(dir_ + "/svc");
+    setDataDir(dir_ + "/svc");
+    auto begin = [&](int sync, const char* fault) {
+      tearDownWorld();
+      prefs().deleteAll();
+      prefs().setInt("privacy", 1);
+      prefs().setInt("sync", sync);
+      prefs().setString("Language", "localizedText_" + lang + ".json");
+      prefs().setString("GameServiceFault", fault);
+      if (!files::exists(SaveLoadManager::playerFilePath())) {
+        PlayerData p;
+        p.setCoins(1250);
+        ASSERT_TRUE(SaveLoadManager::SavePrefs(p));
+      }
+      bootDrawn(1280, 720, "Aušra Peralta,ausra@example.com");
+      auto* svc = world_->service<LocalGameService>();
+      ASSERT_NE(svc, nullptr);
+      auto& store = svc->store();
+      if (store.accounts().size() < 2) {
+        int64_t now = 1798000000000;
+        const std::pair<const char*, int> others[] = {{"Rita", 98200}, {"Jonas", 87410}, {"Marta", 80050},
+                                                      {"Eglė", 52300}, {"Paulo", 39990}, {"Iñaki", 31000}};
+        for (auto& [name, score] : others) {
+          auto made = store.createAccount(name, std::string(name) + "@example.org", {});
+          ASSERT_EQ(made.status, GsStatus::Success) << made.error;
+          store.postScore("leaderboard_best_score", made.id, score, now);
+        }
+      }
+      ASSERT_TRUE(load("MainMenu"));
+      seconds(1.5);
+    };
+    // Opted out: the account panel offers the sign-in.
+    begin(0, "");
+    tap("Canvas/AccountButton");
+    frames(20);
+    shot("local_account_signed_out");
+
+    // The service refusing the sign-in: red with the countdown.
+    begin(1, "auth");
+    seconds(3.2);
+    shot("local_status_red");
+
+    // Signed in by the scripted account: green, the panel with the service's avatar.
+    begin(1, "");
+    seconds(0.5);
+    shot("local_status_green");
+    tap("Canvas/AccountButton");
+    frames(20);
+    shot("local_account_signed_in");
+    key("escape");
+    frames(10);
+    // A score of the player between the others, then the leaderboard.
+    PlayGamesController::Instance(*world_).addScoreToLeaderBoard("leaderboard_best_score", 45000);
+    seconds(0.5);
+    tap("Canvas/RankingButton");
+    seconds(0.5);
+    shot("local_leaderboard");
+  }
+  setDataDir(oldData);
+}
+
+}  // namespace
+}  // namespace kv::testing

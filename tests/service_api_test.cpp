@@ -1,0 +1,298 @@
+// The service's HTTP rules through a real socket: who may do what (401, 403), limits
+// (400, 413, 429), the saved-game conflict rule and leaderboards of several players.
+#include <gtest/gtest.h>
+
+#include "tests/service_support.h"
+
+namespace kv::testing {
+namespace {
+
+using nlohmann::json;
+
+class ServiceApiTest : public ::testing::Test {
+ protected:
+  InProcessService svc;
+  ApiClient ann{svc.port()}, bob{svc.port()};
+  std::string annId, bobId;
+  void SetUp() override {
+    annId = ann.signUp("Ann", "ann@example.org");
+    bobId = bob.signUp("Bob", "bob@example.org");
+    ASSERT_FALSE(annId.empty());
+    ASSERT_FALSE(bobId.empty());
+  }
+  static json put(int64_t base, const std::string& bytes) {
+    return {{"baseVersion", base}, {"data", service::base64Encode(bytes)}};
+  }
+};
+
+TEST_F(ServiceApiTest, SignInGivesATokenThatExpiresAndIsRevokedAtSignOut) {
+  EXPECT_EQ(ann.send("GET", "/v1/me").body["name"], "Ann");
+  ApiClient wrong(svc.port());
+  EXPECT_EQ(wrong.send("POST", "/v1/sessions", json{{"email", "ann@example.org"}, {"password", "wrong one"}}).status, 401);
+  EXPECT_EQ(wrong.send("POST", "/v1/sessions", json{{"email", "nobody@example.org"}, {"password", "whatever1"}}).status,
+            401);
+  // E-mails compare without case.
+  EXPECT_EQ(wrong.send("POST", "/v1/sessions", json{{"email", "ANN@Example.org"}, {"password", "correct horse"}}).status,
+            200);
+
+  for (const char* token : {"", "garbage", "0000000000000000000000000000000000000000000000000000000000000000"}) {
+    ApiClient c(svc.port());
+    c.token = token;
+    EXPECT_EQ(c.send("GET", "/v1/me").status, 401) << "token '" << token << "'";
+    EXPECT_EQ(c.send("GET", "/v1/saves/game").status, 401);
+  }
+  svc.now += 31LL * 24 * 3600 * 1000;
+  EXPECT_EQ(ann.send("GET", "/v1/me").status, 401) << "an expired token";
+  svc.now -= 31LL * 24 * 3600 * 1000;
+  EXPECT_EQ(bob.send("DELETE", "/v1/sessions").status, 204);
+  EXPECT_EQ(bob.send("GET", "/v1/me").status, 401) << "a revoked token";
+}
+
+TEST_F(ServiceApiTest, AnAccountReadsAndWritesOnlyItsOwnSaves) {
+  ASSERT_EQ(ann.send("PUT", "/v1/saves/game_save_data", put(0, "ann's profile")).status, 200);
+  // Bob's game of the same name is his own, empty one.
+  auto b = bob.send("GET", "/v1/saves/game_save_data");
+  EXPECT_EQ(b.body["version"], 0);
+  EXPECT_TRUE(b.body["data"].is_null());
+
+  EXPECT_EQ(bob.send("GET", "/v1/users/" + annId + "/saves/game_save_data").status, 403);
+  EXPECT_EQ(bob.send("PUT", "/v1/users/" + annId + "/saves/game_save_data", put(1, "stolen")).status, 403);
+  json foreign = put(1, "stolen");
+  foreign["accountId"] = annId;
+  EXPECT_EQ(bob.send("PUT", "/v1/saves/game_save_data", foreign).status, 403);
+  json ownId = put(0, "bob's");
+  ownId["accountId"] = bobId;
+  EXPECT_EQ(bob.send("PUT", "/v1/saves/game_save_data", ownId).status, 200);
+
+  auto mine = ann.send("GET", "/v1/users/" + annId + "/saves/game_save_data");
+  ASSERT_EQ(mine.status, 200);
+  EXPECT_EQ(*service::base64Decode(mine.body["data"]), "ann's profile");
+}
+
+TEST_F(ServiceApiTest, ACommitOnAnOldVersionIsRefusedAndTheStoredGameKept) {
+  EXPECT_EQ(ann.send("PUT", "/v1/saves/g", put(0, "one")).body["version"], 1);
+  auto stale = ann.send("PUT", "/v1/saves/g", put(0, "stale"));
+  EXPECT_EQ(stale.status, 409);
+  EXPECT_EQ(stale.body["version"], 1);
+  json full = put(1, std::string("\0two\xff", 5));
+  full["description"] = "level 3";
+  full["playedSeconds"] = 61.5;
+  EXPECT_EQ(ann.send("PUT", "/v1/saves/g", full).body["version"], 2);
+  auto got = ann.send("GET", "/v1/saves/g").body;
+  EXPECT_EQ(*service::base64Decode(got["data"]), std::string("\0two\xff", 5));
+  EXPECT_EQ(got["description"], "level 3");
+  EXPECT_EQ(got["playedSeconds"], 61.5);
+  EXPECT_EQ(got["modifiedUnixMs"], svc.now.load());
+}
+
+TEST_F(ServiceApiTest, BadInputIsRefusedWithAClearStatus) {
+  ApiClient anon(svc.port());
+  const std::string longName(65, 'n');
+  const std::string longMail = std::string(250, 'm') + "@x.org";
+  struct Case {
+    std::string what, method, path, body;
+    int status;
+    bool signedIn = true;
+  } cases[] = {
+      {"not JSON", "PUT", "/v1/saves/g", "{oops", 400},
+      {"a JSON list", "PUT", "/v1/saves/g", "[1]", 400},
+      {"data not base64", "PUT", "/v1/saves/g", R"({"baseVersion":0,"data":"%%%"})", 400},
+      {"negative base", "PUT", "/v1/saves/g", R"({"baseVersion":-1,"data":""})", 400},
+      {"played time not finite", "PUT", "/v1/saves/g", R"({"baseVersion":0,"data":"","playedSeconds":-1})", 400},
+      {"a bad save name", "GET", "/v1/saves/a%20b", "", 400},
+      {"deep nesting", "POST", "/v1/events/e", std::string(5000, '[') + std::string(5000, ']'), 400},
+      {"zero steps", "POST", "/v1/events/e", R"({"steps":0})", 400},
+      {"percent over 100", "POST", "/v1/achievements/a/progress", R"({"percent":101})", 400},
+      {"negative score", "POST", "/v1/leaderboards/b/scores", R"({"score":-1})", 400},
+      {"score past the maximum", "POST", "/v1/leaderboards/b/scores", R"({"score":1000000001})", 400},
+      {"fractional score", "POST", "/v1/leaderboards/b/scores", R"({"score":1.5})", 400},
+      {"rows out of range", "GET", "/v1/leaderboards/b/scores?rows=0", "", 400},
+      {"unknown span", "GET", "/v1/leaderboards/b/scores?span=yearly", "", 400},
+      {"name too long", "POST", "/v1/accounts",
+       json{{"name", longName}, {"email", "n@x.org"}, {"password", "long enough"}}.dump(), 400, false},
+      {"e-mail too long", "POST", "/v1/accounts",
+       json{{"name", "N"}, {"email", longMail}, {"password", "long enough"}}.dump(), 400, false},
+      {"name not UTF-8", "POST", "/v1/accounts",
+       "{\"name\":\"\xc3\x28\",\"email\":\"u@x.org\",\"password\":\"long enough\"}", 400, false},
+      {"e-mail without @", "POST", "/v1/accounts", R"({"name":"N","email":"nobody","password":"long enough"})", 400,
+       false},
+      {"short password", "POST", "/v1/accounts", R"({"name":"N","email":"s@x.org","password":"short"})", 400, false},
+      {"e-mail taken", "POST", "/v1/accounts", R"({"name":"N","email":"ANN@example.org","password":"long enough"})",
+       409, false},
+  };
+  for (auto& c : cases) {
+    auto& client = c.signedIn ? ann : anon;
+    EXPECT_EQ(client.send(c.method, c.path, c.body).status, c.status) << c.what;
+  }
+  EXPECT_EQ(ann.send("GET", "/v1/saves/g").body["version"], 0) << "no refused write was stored";
+}
+
+TEST_F(ServiceApiTest, OversizedBodiesAndSavesAre413) {
+  std::string huge = R"({"baseVersion":0,"data":")" + std::string(2u << 20, 'A') + "\"}";
+  EXPECT_EQ(ann.send("PUT", "/v1/saves/g", huge).status, 413);
+  EXPECT_EQ(ann.send("PUT", "/v1/saves/g", put(0, std::string((512u << 10) + 1, 'x'))).status, 413);
+  EXPECT_EQ(ann.send("PUT", "/v1/saves/g", put(0, std::string(512u << 10, 'x'))).status, 200);
+}
+
+TEST_F(ServiceApiTest, TheLeaderboardShowsEveryPlayerAndLimitsPostsPerAccount) {
+  ASSERT_EQ(ann.send("POST", "/v1/leaderboards/best/scores", json{{"score", 300}}).status, 200);
+  ASSERT_EQ(bob.send("POST", "/v1/leaderboards/best/scores", json{{"score", 500}}).status, 200);
+  auto page = ann.send("GET", "/v1/leaderboards/best/scores?start=top&rows=10&collection=public&span=all").body;
+  ASSERT_TRUE(page["valid"]);
+  ASSERT_EQ(page["scores"].size(), 2u);
+  EXPECT_EQ(page["scores"][0]["userId"], bobId);
+  EXPECT_EQ(page["scores"][1]["userId"], annId);
+  EXPECT_EQ(page["playerScore"]["rank"], 2);
+  EXPECT_EQ(page["scores"][0]["formatted"], "500");
+
+  auto users = ann.send("POST", "/v1/users/lookup", json{{"ids", {bobId, "424242", "x'--"}}}).body;
+  ASSERT_EQ(users.size(), 1u);
+  EXPECT_EQ(users[0]["name"], "Bob");
+
+  // Daily: a week-old post drops out.
+  svc.now += 2LL * 24 * 3600 * 1000;
+  ASSERT_EQ(ann.send("POST", "/v1/leaderboards/best/scores", json{{"score", 10}}).status, 200);
+  auto daily = ann.send("GET", "/v1/leaderboards/best/scores?span=daily").body;
+  ASSERT_EQ(daily["scores"].size(), 1u);
+  EXPECT_EQ(daily["scores"][0]["value"], 10);
+
+  int accepted = 0, limited = 0;
+  for (int i = 0; i < 40; ++i) {
+    int s = bob.send("POST", "/v1/leaderboards/best/scores", json{{"score", i}}).status;
+    accepted += s == 200;
+    limited += s == 429;
+  }
+  EXPECT_EQ(accepted, 30) << "30 a minute (the earlier post is two days old)";
+  EXPECT_EQ(limited, 10);
+  EXPECT_EQ(ann.send("POST", "/v1/leaderboards/best/scores", json{{"score", 1}}).status, 200) << "per account";
+  svc.now += 61000;
+  EXPECT_EQ(bob.send("POST", "/v1/leaderboards/best/scores", json{{"score", 1}}).status, 200) << "a minute later";
+}
+
+TEST_F(ServiceApiTest, AchievementsEventsAndTheAvatar) {
+  EXPECT_EQ(ann.send("POST", "/v1/achievements/a1/progress", json{{"percent", 100}}).body["unlocked"], true);
+  EXPECT_EQ(ann.send("POST", "/v1/achievements/a2/increment", json{{"steps", 4}}).body["steps"], 4);
+  auto list = ann.send("GET", "/v1/achievements").body;
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_TRUE(bob.send("GET", "/v1/achievements").body.empty());
+  EXPECT_EQ(ann.send("POST", "/v1/events/event_level_up", json{{"steps", 2}}).status, 204);
+  EXPECT_EQ(svc.storage().eventCount(std::stoll(annId), "event_level_up"), 2);
+
+  auto avatar = ann.send("GET", "/v1/me/avatar");
+  ASSERT_EQ(avatar.status, 200);
+  EXPECT_EQ(avatar.raw.substr(1, 3), "PNG");
+  EXPECT_NE(avatar.raw, bob.send("GET", "/v1/me/avatar").raw);
+}
+
+TEST_F(ServiceApiTest, TheLogHasOneLinePerRequestAndNoSecrets) {
+  ann.send("GET", "/v1/saves/game");
+  ann.send("PUT", "/v1/users/" + bobId + "/saves/game", put(0, "x"));
+  // A request's line is written just after its answer goes out.
+  const std::string last = R"("route":"/v1/users/{id}/saves/{name}","status":403)";
+  for (int i = 0; i < 200 && svc.logText().find(last) == std::string::npos; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::string log = svc.logText();
+  EXPECT_EQ(log.find(ann.token), std::string::npos) << "a token in the log";
+  EXPECT_EQ(log.find("correct horse"), std::string::npos) << "a password in the log";
+  EXPECT_EQ(log.find("ann@example.org"), std::string::npos) << "an e-mail in the log";
+  EXPECT_NE(log.find(R"("route":"/v1/saves/{name}","status":200)"), std::string::npos) << log;
+  EXPECT_NE(log.find(R"("route":"/v1/users/{id}/saves/{name}","status":403)"), std::string::npos) << log;
+  EXPECT_NE(log.find("\"account\":" + annId), std::string::npos);
+  for (size_t at = 0, next; (next = log.find('\n', at)) != std::string::npos; at = next + 1)
+    EXPECT_FALSE(json::parse(log.substr(at, next - at), nullptr, false).is_discarded()) << log.substr(at, next - at);
+}
+
+// A storage that stops answering, as a database behind a broken link does.
+class FailingStorage final : public service::Storage {
+ public:
+  explicit FailingStorage(std::unique_ptr<service::Storage> inner) : inner_(std::move(inner)) {}
+  std::atomic<bool> down{false};
+  template <class F>
+  auto guard(F f) {
+    if (down) throw service::StorageError("connection lost");
+    return f();
+  }
+  bool ping() override { return !down && inner_->ping(); }
+  std::optional<int64_t> createAccount(const std::string& n, const std::string& e, const std::string& h) override {
+    return guard([&] { return inner_->createAccount(n, e, h); });
+  }
+  std::optional<service::Account> accountByEmail(const std::string& e) override {
+    return guard([&] { return inner_->accountByEmail(e); });
+  }
+  std::optional<service::Account> accountById(int64_t id) override { return guard([&] { return inner_->accountById(id); }); }
+  void deleteExpiredSessions(int64_t now) override { guard([&] { inner_->deleteExpiredSessions(now); return 0; }); }
+  std::vector<service::Account> accountsByIds(const std::vector<int64_t>& ids) override {
+    return guard([&] { return inner_->accountsByIds(ids); });
+  }
+  void createSession(const std::string& t, int64_t a, int64_t x) override {
+    guard([&] { inner_->createSession(t, a, x); return 0; });
+  }
+  std::optional<int64_t> sessionAccount(const std::string& t, int64_t now) override {
+    return guard([&] { return inner_->sessionAccount(t, now); });
+  }
+  void revokeSession(const std::string& t) override { guard([&] { inner_->revokeSession(t); return 0; }); }
+  service::SaveRecord readSave(int64_t a, const std::string& n) override { return guard([&] { return inner_->readSave(a, n); }); }
+  service::SaveWriteResult writeSave(int64_t a, const std::string& n, const service::SaveWrite& w) override {
+    return guard([&] { return inner_->writeSave(a, n, w); });
+  }
+  service::AchievementRecord reportProgress(int64_t a, const std::string& id, double p) override {
+    return guard([&] { return inner_->reportProgress(a, id, p); });
+  }
+  service::AchievementRecord incrementAchievement(int64_t a, const std::string& id, int64_t s, int64_t u) override {
+    return guard([&] { return inner_->incrementAchievement(a, id, s, u); });
+  }
+  std::vector<service::AchievementRecord> achievements(int64_t a) override { return guard([&] { return inner_->achievements(a); }); }
+  int64_t postScore(int64_t a, const std::string& b, int64_t v, int64_t now) override {
+    return guard([&] { return inner_->postScore(a, b, v, now); });
+  }
+  service::ScorePageRecord scores(const service::ScoreQuery& q) override { return guard([&] { return inner_->scores(q); }); }
+  void incrementEvent(int64_t a, const std::string& id, int64_t s) override {
+    guard([&] { inner_->incrementEvent(a, id, s); return 0; });
+  }
+  int64_t eventCount(int64_t a, const std::string& id) override { return guard([&] { return inner_->eventCount(a, id); }); }
+
+ private:
+  std::unique_ptr<service::Storage> inner_;
+};
+
+TEST(ServiceApiStorageDown, HealthAndEveryRouteAnswer503AndTheGameSeesAnInternalError) {
+  std::string dir = serviceTempDir("kv-down");
+  auto failing = std::make_unique<FailingStorage>(service::openSqliteStorage(dir + "/s.db"));
+  FailingStorage* storage = failing.get();
+  service::ServerConfig cfg;
+  cfg.passwordCost = service::PasswordCost::Min;
+  cfg.threads = 4;
+  std::string log;
+  std::mutex logMutex;
+  cfg.logLine = [&](const std::string& l) {
+    std::lock_guard lock(logMutex);
+    log += l + "\n";
+  };
+  service::ServiceServer server(std::move(failing), cfg);
+  std::string error;
+  ASSERT_TRUE(server.bind("127.0.0.1", 0, error)) << error;
+  std::thread t([&] { server.run(); });
+  ApiClient c(server.port());
+  ASSERT_FALSE(c.signUp("Ann", "ann@example.org").empty());
+  EXPECT_EQ(c.send("GET", "/health").status, 200);
+  Machine game("http://127.0.0.1:" + std::to_string(server.port()));
+  ASSERT_TRUE(game.signIn("ann@example.org"));
+
+  storage->down = true;
+  EXPECT_EQ(c.send("GET", "/health").status, 503);
+  EXPECT_EQ(c.send("GET", "/v1/saves/g").status, 503);
+  EXPECT_EQ(c.send("POST", "/v1/sessions", nlohmann::json{{"email", "ann@example.org"}, {"password", "correct horse"}}).status,
+            503);
+  EXPECT_EQ(game.open("game_save_data").first, GsStatus::InternalError);
+  EXPECT_TRUE(game.gs->isSignedIn()) << "a storage failure is no reason to sign out";
+  storage->down = false;
+  EXPECT_EQ(c.send("GET", "/v1/saves/g").status, 200) << "answers again once the storage is back";
+  server.stop();
+  t.join();
+  std::lock_guard lock(logMutex);
+  EXPECT_NE(log.find("storage failure: connection lost"), std::string::npos);
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace kv::testing

@@ -1,0 +1,239 @@
+// The storage's rules, run on SQLite and on a real PostgreSQL started for this program.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <thread>
+
+#include "service/storage.h"
+#include "tests/service_support.h"
+
+namespace kv::service {
+namespace {
+
+kv::testing::PostgresServer& postgres(std::string& whyNot) {
+  static kv::testing::PostgresServer server;
+  static std::string failure = server.start();
+  whyNot = failure;
+  return server;
+}
+
+class StorageTest : public ::testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override {
+    if (GetParam() == "sqlite") {
+      dir_ = kv::testing::serviceTempDir("kv-store");
+      store = openSqliteStorage(dir_ + "/s.db");
+      return;
+    }
+    std::string whyNot;
+    auto& pg = postgres(whyNot);
+    if (!whyNot.empty()) GTEST_SKIP() << "PostgreSQL tests skipped: " << whyNot;
+    std::string info = pg.freshDatabase("kv_" + std::to_string(counter_++));
+    ASSERT_FALSE(info.empty()) << "cannot create a database";
+    store = openPostgresStorage(info, 8);
+  }
+  void TearDown() override {
+    store.reset();
+    if (!dir_.empty()) std::filesystem::remove_all(dir_);
+  }
+  int64_t account(const std::string& email) {
+    auto id = store->createAccount("Player " + email, email, "hash");
+    EXPECT_TRUE(id);
+    return id.value_or(0);
+  }
+  std::unique_ptr<Storage> store;
+  std::string dir_;
+  static inline int counter_ = 0;
+};
+
+TEST_P(StorageTest, AccountsAreUniqueByEmailAndKeepHostileTextAsData) {
+  const std::string hostile = "Robert'); DROP TABLE accounts;-- \"x\" ñ";
+  auto a = store->createAccount(hostile, "a@x.org", "h1");
+  ASSERT_TRUE(a);
+  EXPECT_FALSE(store->createAccount("Other", "a@x.org", "h2")) << "a second account for one e-mail";
+  auto b = store->createAccount("B", "b'--@x.org", "h3");
+  ASSERT_TRUE(b);
+  EXPECT_NE(*a, *b);
+  auto found = store->accountByEmail("a@x.org");
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->name, hostile);
+  EXPECT_EQ(found->passwordHash, "h1");
+  EXPECT_EQ(store->accountByEmail("b'--@x.org")->id, *b);
+  EXPECT_FALSE(store->accountByEmail("' OR '1'='1"));
+  auto some = store->accountsByIds({*b, 999999, *a});
+  ASSERT_EQ(some.size(), 2u) << "unknown ids are left out";
+  EXPECT_TRUE(store->ping());
+}
+
+TEST_P(StorageTest, SessionsExpireAndRevoke) {
+  int64_t a = account("a@x.org");
+  store->createSession("tok1", a, 1000);
+  store->createSession("tok2", a, 5000);
+  EXPECT_EQ(store->sessionAccount("tok1", 999), a);
+  EXPECT_FALSE(store->sessionAccount("tok1", 1000)) << "expired at its deadline";
+  EXPECT_FALSE(store->sessionAccount("nope", 0));
+  store->revokeSession("tok2");
+  EXPECT_FALSE(store->sessionAccount("tok2", 0));
+  store->createSession("tok3", a, 9000);
+  store->deleteExpiredSessions(1000);
+  EXPECT_FALSE(store->sessionAccount("tok1", 0)) << "an expired session is gone, not only refused";
+  EXPECT_EQ(store->sessionAccount("tok3", 0), a);
+}
+
+TEST_P(StorageTest, SavesCommitOnlyOnTheStoredVersionAndKeepTheirBytes) {
+  int64_t a = account("a@x.org"), b = account("b@x.org");
+  auto none = store->readSave(a, "game");
+  EXPECT_EQ(none.version, 0);
+  EXPECT_FALSE(none.data) << "reading creates nothing";
+  EXPECT_EQ(store->readSave(a, "game").version, 0);
+
+  std::string bytes("\0\x01\xff\x80zero", 8);
+  auto w1 = store->writeSave(a, "game", {0, bytes, std::nullopt, std::nullopt, 100});
+  ASSERT_TRUE(w1.ok);
+  EXPECT_EQ(w1.version, 1);
+  auto stale = store->writeSave(a, "game", {0, "other", std::nullopt, std::nullopt, 200});
+  EXPECT_FALSE(stale.ok);
+  EXPECT_EQ(stale.version, 1);
+  auto ahead = store->writeSave(a, "game", {7, "other", std::nullopt, std::nullopt, 200});
+  EXPECT_FALSE(ahead.ok);
+  auto w2 = store->writeSave(a, "game", {1, "second", std::string("desc"), 12.5, 300});
+  ASSERT_TRUE(w2.ok);
+  EXPECT_EQ(w2.version, 2);
+  auto w3 = store->writeSave(a, "game", {2, "third", std::nullopt, std::nullopt, 400});
+  ASSERT_TRUE(w3.ok);
+
+  auto got = store->readSave(a, "game");
+  EXPECT_EQ(got.version, 3);
+  EXPECT_EQ(*got.data, "third");
+  EXPECT_EQ(got.description, "desc") << "an unset change keeps the stored description";
+  EXPECT_DOUBLE_EQ(got.playedSeconds, 12.5);
+  EXPECT_EQ(got.modifiedUnixMs, 400);
+  EXPECT_EQ(store->readSave(b, "game").version, 0) << "another account's game of the same name";
+
+  ASSERT_TRUE(store->writeSave(b, "game", {0, bytes, std::nullopt, std::nullopt, 1}).ok);
+  EXPECT_EQ(*store->readSave(b, "game").data, bytes);
+}
+
+TEST_P(StorageTest, ConcurrentCommitsOnOneVersionHaveOneWinner) {
+  int64_t a = account("a@x.org");
+  ASSERT_TRUE(store->writeSave(a, "game", {0, "base", std::nullopt, std::nullopt, 1}).ok);
+  std::atomic<int> wins{0};
+  std::vector<std::thread> writers;
+  for (int i = 0; i < 8; ++i)
+    writers.emplace_back([&, i] {
+      if (store->writeSave(a, "game", {1, "w" + std::to_string(i), std::nullopt, std::nullopt, 2}).ok) ++wins;
+    });
+  for (auto& t : writers) t.join();
+  EXPECT_EQ(wins.load(), 1);
+  EXPECT_EQ(store->readSave(a, "game").version, 2);
+}
+
+TEST_P(StorageTest, AchievementsNeverGoBackAndUnlock) {
+  int64_t a = account("a@x.org");
+  EXPECT_FALSE(store->reportProgress(a, "gems", 40).unlocked);
+  auto back = store->reportProgress(a, "gems", 10);
+  EXPECT_DOUBLE_EQ(back.percent, 40) << "progress never goes back";
+  EXPECT_TRUE(store->reportProgress(a, "gems", 100).unlocked);
+  EXPECT_TRUE(store->reportProgress(a, "gems", 5).unlocked) << "an unlocked achievement stays unlocked";
+
+  EXPECT_FALSE(store->incrementAchievement(a, "steps", 3, 5).unlocked);
+  auto r = store->incrementAchievement(a, "steps", 2, 5);
+  EXPECT_EQ(r.steps, 5);
+  EXPECT_TRUE(r.unlocked);
+  auto all = store->achievements(a);
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_EQ(all[0].id, "gems");
+  EXPECT_TRUE(store->achievements(account("b@x.org")).empty());
+}
+
+TEST_P(StorageTest, LeaderboardsRankEachAccountsBestWithinTheSpan) {
+  std::vector<int64_t> ids;
+  for (int i = 0; i < 6; ++i) ids.push_back(account("p" + std::to_string(i) + "@x.org"));
+  // p0..p5 post 10, 20, ..., 60 at time 1000 + i; p0 also posts an older higher score.
+  for (int i = 0; i < 6; ++i) store->postScore(ids[i], "best", 10 * (i + 1), 1000 + i);
+  EXPECT_EQ(store->postScore(ids[0], "best", 100, 10), 100) << "the best of all time";
+  store->postScore(ids[1], "best", 15, 2000);  // a worse post changes nothing
+  store->postScore(ids[2], "other", 999, 2000);
+
+  ScoreQuery top{"best", 0, false, 3, ids[5]};
+  auto page = store->scores(top);
+  ASSERT_EQ(page.rows.size(), 3u);
+  EXPECT_EQ(page.rows[0].accountId, ids[0]);
+  EXPECT_EQ(page.rows[0].value, 100);
+  EXPECT_EQ(page.rows[1].accountId, ids[5]);
+  EXPECT_EQ(page.rows[2].rank, 3);
+  ASSERT_TRUE(page.player);
+  EXPECT_EQ(page.player->rank, 2);
+
+  // Without the old post p0 is ranked by its recent 10.
+  ScoreQuery recent{"best", 500, false, 10, ids[0]};
+  auto r = store->scores(recent);
+  ASSERT_EQ(r.rows.size(), 6u);
+  EXPECT_EQ(r.rows.back().accountId, ids[0]);
+  EXPECT_EQ(r.player->rank, 6);
+
+  // Centred on the player: p1 is 6th of 6 all time (20), a page of 3 ends at the last rank.
+  ScoreQuery centred{"best", 0, true, 3, ids[1]};
+  auto c = store->scores(centred);
+  ASSERT_EQ(c.rows.size(), 3u);
+  EXPECT_EQ(c.rows.front().rank, 4);
+  EXPECT_EQ(c.rows.back().accountId, ids[1]);
+
+  ScoreQuery nobody{"best", 0, true, 3, account("new@x.org")};
+  auto n = store->scores(nobody);
+  EXPECT_FALSE(n.player);
+  EXPECT_EQ(n.rows.front().rank, 1) << "a player without a score sees the top";
+
+  // Equal values rank by who reached the value first.
+  int64_t late = account("late@x.org");
+  store->postScore(late, "tie", 50, 20);
+  store->postScore(ids[3], "tie", 50, 10);
+  auto t = store->scores({"tie", 0, false, 5, late});
+  EXPECT_EQ(t.rows[0].accountId, ids[3]);
+  EXPECT_EQ(t.player->rank, 2);
+}
+
+TEST_P(StorageTest, EventsAddUp) {
+  int64_t a = account("a@x.org");
+  store->incrementEvent(a, "level_up", 2);
+  store->incrementEvent(a, "level_up", 3);
+  EXPECT_EQ(store->eventCount(a, "level_up"), 5);
+  EXPECT_EQ(store->eventCount(a, "other"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, StorageTest, ::testing::Values("sqlite", "postgres"),
+                         [](const auto& info) { return info.param; });
+
+}  // namespace
+}  // namespace kv::service
+
+namespace kv::service {
+namespace {
+
+// The executable on PostgreSQL, given the connection as a URI on its command line.
+TEST(ServiceOnPostgres, TheServerRunsOnAPostgresqlUri) {
+  std::string whyNot;
+  auto& pg = postgres(whyNot);
+  if (!whyNot.empty()) GTEST_SKIP() << "PostgreSQL tests skipped: " << whyNot;
+  std::string info = pg.freshDatabase("kv_cli");
+  ASSERT_FALSE(info.empty());
+  // "host=DIR port=N user=kv dbname=kv_cli" as a URI with the socket folder as a parameter.
+  auto field = [&](const std::string& key) {
+    auto at = info.find(key + "=");
+    auto end = info.find(' ', at);
+    return info.substr(at + key.size() + 1, end == std::string::npos ? std::string::npos : end - at - key.size() - 1);
+  };
+  std::string uri = "postgresql://kv@/kv_cli?host=" + field("host") + "&port=" + field("port");
+  kv::testing::ServiceProcess p;
+  ASSERT_TRUE(p.start({"--db", uri, "--password-cost", "min"}));
+  kv::testing::ApiClient c(p.port());
+  EXPECT_EQ(c.send("GET", "/health").status, 200);
+  ASSERT_FALSE(c.signUp("Ann", "ann@example.org").empty());
+  EXPECT_EQ(c.send("PUT", "/v1/saves/g", nlohmann::json{{"baseVersion", 0}, {"data", base64Encode("bytes")}}).status,
+            200);
+  EXPECT_EQ(*base64Decode(c.send("GET", "/v1/saves/g").body["data"]), "bytes");
+  EXPECT_EQ(p.stop(SIGTERM), 0);
+}
+
+}  // namespace
+}  // namespace kv::service
