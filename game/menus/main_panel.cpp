@@ -7,7 +7,9 @@
 #include "engine/core/prefs.h"
 #include "engine/core/world.h"
 #include "engine/input/register.h"
+#include "game/menus/borrar_cambia_exp.h"
 #include "game/menus/menu_panel.h"
+#include "game/menus/profile_stats.h"
 #include "game/menus/menu_refreshable.h"
 #include "game/menus/settings_panel.h"
 #include "game/results/week_challenge.h"
@@ -167,6 +169,7 @@ void MainPanel::onStart() {
   if (prefs().getInt("privacy", 0) == 0 && !shown(languagePanel) && !shown(controlTypeFirstTime))
     show(privacyPanel, true);
   show(challengePanel, false);
+  if (BorrarCambiaExp::forcedOn) setDevToolsVisible(world(), true);
 }
 
 void MainPanel::onFrame() {
@@ -273,7 +276,12 @@ void MainPanel::deactivateMainPanel() {
 }
 
 void MainPanel::openShopAction() { logInfo("MainPanel: the shop is not available yet"); }
-void MainPanel::openStatsAction() { logInfo("MainPanel: the statistics panel is not available yet"); }
+void MainPanel::openStatsAction() {
+  if (!stadisticsPanel) return logInfo("MainPanel: the scene has no statistics panel");
+  if (auto* p = stadisticsPanel->getComponent<MenuPanel>()) p->openPanel();
+  else show(stadisticsPanel, true);
+  if (auto* stats = stadisticsPanel->getComponentInChildren<ProfileStats>()) stats->refreshStats();
+}
 void MainPanel::openAboutAction() { logInfo("MainPanel: the about panel is not available yet"); }
 
 void MainPanel::leaveFor(const std::string& scene) {

@@ -1,8 +1,12 @@
 #include "game/menus/register_main_menu.h"
 
 #include "engine/ui/events.h"
+#include "game/menus/borrar_cambia_exp.h"
 #include "game/menus/main_panel.h"
 #include "game/menus/menu_panel.h"
+#include "game/menus/profile_stats.h"
+#include "game/menus/skill_stat.h"
+#include "game/menus/stat.h"
 #include "game/online/ads_panel.h"
 #include "game/results/result_panel.h"
 #include "game/results/reward_controller.h"
@@ -138,6 +142,41 @@ void registerMainMenuComponents(ComponentRegistry& reg) {
       .field("star3", &RewardController::star3);
   registerMethod<RewardController>("claimReward", &RewardController::claimReward);
   registerMethod<RewardController>("refreshData", &RewardController::refreshData);
+  reg.add<ProfileStats>()
+      .field("marbles", &ProfileStats::marbles)
+      .field("marbleImg", &ProfileStats::marbleImg)
+      .field("marblePlaceholder", &ProfileStats::marblePlaceholder)
+      .field("playerName", &ProfileStats::playerName)
+      .field("playerLevel", &ProfileStats::playerLevel)
+      .field("playerExp", &ProfileStats::playerExp)
+      .field("expBar", &ProfileStats::expBar);
+  registerMethod<ProfileStats>("refreshStats", &ProfileStats::refreshStats);
+  reg.add<Stat>().field("key", &Stat::key).field("value", &Stat::value);
+  reg.addStruct<SkillEntry>("SkillEntry")
+      .field("price", &SkillEntry::price)
+      .field("description", &SkillEntry::description)
+      .field("value", &SkillEntry::value)
+      .field("minLevel", &SkillEntry::minLevel)
+      .field("limitLevel", &SkillEntry::limitLevel)
+      .field("picture", &SkillEntry::picture);
+  reg.add<SkillStat>()
+      .field("id", &SkillStat::id)
+      .field("icon", &SkillStat::icon)
+      .field("description", &SkillStat::description)
+      .field("progressBar", &SkillStat::progressBar)
+      .field("progressDetail", &SkillStat::progressDetail)
+      .field("shopElementsContent", &SkillStat::shopElementsContent)
+      .field("entry", &SkillStat::entry);
+  reg.add<BorrarCambiaExp>()
+      .field("expText", &BorrarCambiaExp::expText)
+      .field("lifesText", &BorrarCambiaExp::lifesText)
+      .field("coinsText", &BorrarCambiaExp::coinsText);
+  registerMethod<BorrarCambiaExp>("sumarExperiencia", &BorrarCambiaExp::sumarExperiencia);
+  registerMethod<BorrarCambiaExp>("restarExperiencia", &BorrarCambiaExp::restarExperiencia);
+  registerMethod<BorrarCambiaExp>("sumarLifes", &BorrarCambiaExp::sumarLifes);
+  registerMethod<BorrarCambiaExp>("restarLifes", &BorrarCambiaExp::restarLifes);
+  registerMethod<BorrarCambiaExp>("sumarCoins", &BorrarCambiaExp::sumarCoins);
+  registerMethod<BorrarCambiaExp>("restarCoins", &BorrarCambiaExp::restarCoins);
 }
 
 }  // namespace kv

@@ -1,0 +1,49 @@
+#include "game/menus/skill_stat.h"
+
+#include "engine/core/log.h"
+#include "game/profile/save_load_manager.h"
+
+namespace kv {
+
+float SkillStat::fillOf(int level, int limit) {
+  return limit != 0 ? static_cast<float>(level) / static_cast<float>(limit) : 0.f;
+}
+
+std::string SkillStat::detailOf(int level, int limit) { return std::to_string(level) + " / " + std::to_string(limit); }
+
+void SkillStat::onCreate() {
+  // 1.
+  std::optional<SkillEntry> shop;
+  if (findShopEntry && shopElementsContent) shop = findShopEntry(*shopElementsContent, id);
+  fromShop = shop.has_value();
+  skillElement = shop ? *shop : entry;
+
+  // 2. Only the shop's figures make a new skill record (see the header).
+  playerData = SaveLoadManager::LoadPrefs();
+  if (playerData && fromShop && !playerData->getSkill(id)) {
+    playerData->skills.emplace_back(id, skillElement.price, skillElement.description, skillElement.value);
+    if (auto r = SaveLoadManager::SavePrefs(*playerData); !r) logWarn("SkillStat: profile not saved: " + r.error);
+    logWarn("SkillStat: the profile had no skill " + std::to_string(id) + "; it starts at level 0");
+  }
+
+  // 3.
+  if (playerData && playerData->getLevel() < skillElement.minLevel) {
+    gameObject().setActive(false);
+    return;
+  }
+  // 4.
+  if (icon && !skillElement.picture.empty()) icon->sprite = skillElement.picture;
+  // 5.
+  refreshData();
+}
+
+void SkillStat::refreshData() {
+  if (auto p = SaveLoadManager::LoadPrefs()) playerData = std::move(p);
+  const int M = skillElement.limitLevel;
+  const Skill* s = playerData ? playerData->getSkill(id) : nullptr;
+  const int L = s ? s->Level() : 0;
+  if (progressBar) progressBar->fillAmount = fillOf(L, M);
+  if (progressDetail) progressDetail->text = detailOf(L, M);
+}
+
+}  // namespace kv

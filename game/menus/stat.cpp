@@ -1,0 +1,21 @@
+#include "game/menus/stat.h"
+
+#include "engine/core/log.h"
+#include "game/profile/save_load_manager.h"
+
+namespace kv {
+
+void Stat::refreshData() {
+  auto p = SaveLoadManager::LoadPrefs();
+  std::string text = "0";
+  if (!p) {
+    logWarn("Stat: no saved profile to show '" + key + "'");
+  } else if (auto it = p->StatItems().find(key); it != p->StatItems().end()) {
+    text = std::to_string(it->second);
+  } else {
+    logWarn("Stat: the profile has no statistic '" + key + "'");
+  }
+  if (value) value->text = text;
+}
+
+}  // namespace kv
