@@ -8,11 +8,13 @@
 #include "engine/ui/font.h"
 #include "engine/ui/register.h"
 #include "engine/ui/ui_system.h"
+#include "game/menus/borrar_cambia_exp.h"
 #include "game/menus/main_panel.h"
 #include "game/menus/profile_stats.h"
 #include "game/menus/skill_stat.h"
 #include "game/profile/experience_manager.h"
 #include "game/results/week_challenge.h"
+#include "game/shell/localized_text.h"
 #include "tests/shell_support.h"
 
 namespace kv::testing {
@@ -269,6 +271,37 @@ TEST_F(StatsPanelTest, KeyboardAndGamepadOpenItAndTheBackKeyClosesIt) {
   tap(kPanel + "/Box/Close");
   EXPECT_FALSE(shown(kPanel));
 }
+
+// Every caption of the panel and of the developer buttons has its text in each language
+// and fits its box without being squeezed to the smallest size.
+class StatsPanelLanguageTest : public StatsPanelTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(StatsPanelLanguageTest, EveryCaptionFits) {
+  BorrarCambiaExp::forcedOn = true;
+  prefs().setString("Language", GetParam());
+  save(profile());
+  enter();
+  open();
+  uiSystem(world())->rebuild(world());
+  int checked = 0;
+  for (const std::string root : {kPanel, std::string("Canvas/DevTools")}) {
+    for (auto* lt : find(root)->getComponentsInChildren<LocalizedText>(false)) {
+      auto* t = lt->getComponent<UiText>();
+      ASSERT_NE(t, nullptr);
+      ++checked;
+      const std::string where = lt->gameObject().transform().path() + " ('" + lt->key + "')";
+      EXPECT_NE(t->text.rfind("<>", 0), 0u) << where << " lacks its key";
+      if (t->bestFit) EXPECT_GT(t->shownFontSize(), t->minSize) << where << " squeezed: " << t->text;
+      if (!t->wrap) EXPECT_LE(t->lineCount(), 1) << where;
+    }
+  }
+  EXPECT_GT(checked, 19 + 8);
+  BorrarCambiaExp::forcedOn = false;
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, StatsPanelLanguageTest,
+                         ::testing::Values("localizedText_es.json", "localizedText_en.json", "localizedText_lt.json"),
+                         [](const ::testing::TestParamInfo<const char*>& i) { return std::string(i.param).substr(14, 2); });
 
 }  // namespace
 }  // namespace kv::testing

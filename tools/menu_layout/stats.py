@@ -28,7 +28,7 @@ def stat_line(key, x, y):
     return node(f"Stat_{key}", [rt(size=(380, 54), pos=(x, y)), {"type": "Stat", "key": key, "value": R("Value")}]
                 + sliced("#232e52", ray=False), [
         node("Label", [rt((0, 0), (1, 1), pivot=(0, 0.5), size=(-120, 0), pos=(18, 0))]
-             + text("", 28, "#b9c6e8", "MiddleLeft", fit=True, key=f"stat_{key}")),
+             + text("", 28, "#b9c6e8", "MiddleLeft", fit=True, key=f"stat_{key}", wrap=False)),
         node("Value", [rt((1, 0.5), pivot=(1, 0.5), size=(100, 54), pos=(-16, 0))]
              + text("0", 32, "#ffffff", "MiddleRight", bold=True, fit=True)),
     ])
@@ -42,7 +42,7 @@ def skill_row(i, sid, glyph, color):
                 + sliced("#232e52", ray=False), [
         node("Icon", [rt((0, 0.5), pivot=(0, 0.5), size=(52, 52), pos=(12, 0))] + icon(glyph, color)),
         node("Name", [rt((0, 1), pivot=(0, 1), size=(300, 36), pos=(76, -4))]
-             + text("", 26, "#ffffff", "MiddleLeft", bold=True, fit=True, key=f"stat_skill_{sid}")),
+             + text("", 26, "#ffffff", "MiddleLeft", bold=True, fit=True, key=f"stat_skill_{sid}", wrap=False)),
         node("Bar", [rt((0, 0), pivot=(0, 0), size=(290, 24), pos=(76, 10))] + sliced("#0b1020", ray=False), [
             node("Fill", [inset_fill()] + bar_fill(color)),
         ]),
@@ -116,11 +116,11 @@ def dev_tools():
     for i, (name, key, down, down_m, up, up_m, step) in enumerate(rows):
         y = 70 - i * 100
         kids += [
-            node(f"{name}Caption", [rt(size=(170, 44), pos=(-40, y + 22))] + text("", 26, "#e6ecff", fit=True, key=key)),
-            node(f"{name}Text", [rt(size=(170, 50), pos=(-40, y - 20))] + text("0", 36, "#ffffff", bold=True, fit=True)),
-            button(down, rt(size=(110, 80), pos=(-190, y)), label=f"-{step}", color="#6a2a3a", size=30,
+            node(f"{name}Caption", [rt(size=(200, 44), pos=(0, y + 22))] + text("", 26, "#e6ecff", fit=True, key=key)),
+            node(f"{name}Text", [rt(size=(200, 50), pos=(0, y - 20))] + text("0", 36, "#ffffff", bold=True, fit=True)),
+            button(down, rt(size=(110, 80), pos=(-175, y)), label=f"-{step}", color="#6a2a3a", size=30,
                    on=[call("/Canvas/DevTools", down_m, "BorrarCambiaExp")]),
-            button(up, rt(size=(110, 80), pos=(110, y)), label=f"+{step}", color="#2a6a3a", size=30,
+            button(up, rt(size=(110, 80), pos=(175, y)), label=f"+{step}", color="#2a6a3a", size=30,
                    on=[call("/Canvas/DevTools", up_m, "BorrarCambiaExp")]),
         ]
     comp = {"type": "BorrarCambiaExp", "expText": R("LevelText"), "lifesText": R("LivesText"),
