@@ -3,6 +3,7 @@
 // game records, a bar per skill and the picture of the ball skin in use; it follows the
 // menu's refresh and closes with the back key.
 #include <algorithm>
+#include <filesystem>
 #include <map>
 
 #include "engine/ui/font.h"
@@ -242,6 +243,24 @@ TEST_F(StatsPanelTest, SpeaksTheChosenLanguage) {
     EXPECT_EQ(textOf(kPanel + "/Box/Stats/Lines/Stat_wonRounds/Label"), c.won);
     EXPECT_EQ(textOf(kPlayer + "/Name"), c.player);
   }
+}
+
+// A save file the game leaves alone this run (here a folder in its place): the panel
+// shows the profile the menu plays with instead of empty labels.
+TEST_F(StatsPanelTest, AnUnreadableSaveShowsTheMenusProfile) {
+  std::filesystem::create_directories(SaveLoadManager::playerFilePath());
+  prefs().setInt("firstTime", 0);
+  enter();
+  ASSERT_FALSE(SaveLoadManager::LoadPrefs());
+  // The first run's panels lie over the menu; the button is pressed the way they leave it.
+  MainPanel::find(world())->openStatsAction();
+  frames(2);
+  ASSERT_TRUE(shown(kPanel));
+  EXPECT_EQ(textOf(kPlayer + "/Level"), "Nivel 1");
+  EXPECT_EQ(textOf(kPlayer + "/Name"), "Jugador");
+  EXPECT_EQ(statValue("wonRounds"), "0");
+  EXPECT_EQ(textOf(skillPath(1) + "/Detail"), "0 / 5");
+  EXPECT_TRUE(std::filesystem::is_directory(SaveLoadManager::playerFilePath())) << "left as it was";
 }
 
 TEST_F(StatsPanelTest, KeyboardAndGamepadOpenItAndTheBackKeyClosesIt) {

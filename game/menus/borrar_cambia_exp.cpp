@@ -3,6 +3,7 @@
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "game/menus/main_panel.h"
+#include "game/menus/stat.h"
 #include "game/profile/save_load_manager.h"
 #include "game/profile/value_ranges.h"
 
@@ -15,7 +16,7 @@ void setText(UiText* t, int v) {
 }  // namespace
 
 void BorrarCambiaExp::refreshData() {
-  if (auto p = SaveLoadManager::LoadPrefs()) playerData = std::move(p);
+  if (auto p = shownProfile(world())) playerData = std::move(p);
   if (!playerData) return;
   setText(expText, playerData->getLevel());
   setText(lifesText, playerData->getLivesNumber());

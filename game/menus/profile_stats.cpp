@@ -41,7 +41,7 @@ void ProfileStats::onStart() {
 
 void ProfileStats::refreshHeader() {
   // 1.
-  if (auto p = SaveLoadManager::LoadPrefs()) playerData = std::move(p);
+  if (auto p = shownProfile(world())) playerData = std::move(p);
   if (!playerData) return;
   // 2. The session writes the account's name into the profile at sign-in.
   if (playerName) {

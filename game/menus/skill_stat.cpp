@@ -1,6 +1,7 @@
 #include "game/menus/skill_stat.h"
 
 #include "engine/core/log.h"
+#include "game/menus/stat.h"
 #include "game/profile/save_load_manager.h"
 
 namespace kv {
@@ -19,7 +20,7 @@ void SkillStat::onCreate() {
   skillElement = shop ? *shop : entry;
 
   // 2. Only the shop's figures make a new skill record (see the header).
-  playerData = SaveLoadManager::LoadPrefs();
+  playerData = shownProfile(world());
   if (playerData && fromShop && !playerData->getSkill(id)) {
     playerData->skills.emplace_back(id, skillElement.price, skillElement.description, skillElement.value);
     if (auto r = SaveLoadManager::SavePrefs(*playerData); !r) logWarn("SkillStat: profile not saved: " + r.error);
@@ -38,7 +39,7 @@ void SkillStat::onCreate() {
 }
 
 void SkillStat::refreshData() {
-  if (auto p = SaveLoadManager::LoadPrefs()) playerData = std::move(p);
+  if (auto p = shownProfile(world())) playerData = std::move(p);
   const int M = skillElement.limitLevel;
   const Skill* s = playerData ? playerData->getSkill(id) : nullptr;
   const int L = s ? s->Level() : 0;

@@ -1,12 +1,19 @@
 #include "game/menus/stat.h"
 
 #include "engine/core/log.h"
+#include "game/menus/main_panel.h"
 #include "game/profile/save_load_manager.h"
 
 namespace kv {
 
+std::optional<PlayerData> shownProfile(World& world) {
+  if (auto p = SaveLoadManager::LoadPrefs()) return p;
+  if (MainPanel* menu = MainPanel::find(world)) return menu->playerData;
+  return std::nullopt;
+}
+
 void Stat::refreshData() {
-  auto p = SaveLoadManager::LoadPrefs();
+  auto p = shownProfile(world());
   std::string text = "0";
   if (!p) {
     logWarn("Stat: no saved profile to show '" + key + "'");
