@@ -18,6 +18,7 @@
 #include "game/profile/save_load_manager.h"
 #include "game/profile/value_ranges.h"
 #include "game/results/reward_controller.h"
+#include "game/shell/about_panel.h"
 #include "game/shell/audio_controller.h"
 #include "game/shell/localization_manager.h"
 #include "game/shell/modal_panel.h"
@@ -282,7 +283,12 @@ void MainPanel::openStatsAction() {
   else show(stadisticsPanel, true);
   if (auto* stats = stadisticsPanel->getComponentInChildren<ProfileStats>()) stats->refreshStats();
 }
-void MainPanel::openAboutAction() { logInfo("MainPanel: the about panel is not available yet"); }
+void MainPanel::openAboutAction() {
+  auto* about = world().findObjectOfType<AboutPanel>(true);
+  auto* panel = about ? about->getComponent<MenuPanel>() : nullptr;
+  if (!panel) return logInfo("MainPanel: the scene has no about panel");
+  panel->openPanel();
+}
 
 void MainPanel::leaveFor(const std::string& scene) {
   leaving_ = true;

@@ -1,6 +1,9 @@
 """The main menu's statistics panel (the Profile button) and the developer buttons,
 for tools/menu_layout/main_menu.py."""
-from main_menu import R, bar_fill, button, call, icon, img, node, rt, sliced, text, veil
+import os
+import re
+
+from main_menu import R, bar_fill, button, call, icon, img, node, panel_box, rt, sliced, text, veil
 
 # Every statistic the game records, in the two columns of the panel.
 STAT_COLUMNS = [
@@ -129,6 +132,32 @@ def dev_tools():
                 + sliced("#ffb22e", ray=False), kids, active=False)
 
 
+def game_version():
+    """The version the build gives the game (the project's version in CMakeLists.txt)."""
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "CMakeLists.txt")
+    with open(path, encoding="utf-8") as f:
+        return re.search(r"project\(kelvora VERSION ([0-9.]+)", f.read()).group(1)
+
+
+def about_panel():
+    box = panel_box(1100, 640, "about_title", [
+        node("Name", [rt(size=(900, 110), pos=(0, 150))] + text("KELVORA", 84, "#ffffff", bold=True,
+                                                               shadowColor=[0.1, 0.6, 1, 0.55], shadowOffset=[3, -3])),
+        node("Text", [rt(size=(960, 120), pos=(0, 40))] + text("", 36, "#e6ecff", fit=True, key="about_text",
+                                                              wrap=True)),
+        node("VersionCaption", [rt(size=(300, 50), pos=(-158, -50))]
+             + text("", 32, "#b9c6e8", "MiddleRight", key="about_version")),
+        node("Version", [rt(size=(200, 50), pos=(108, -50))] + text(game_version(), 32, "#39d0ff", "MiddleLeft",
+                                                                     bold=True)),
+        node("Credits", [rt(size=(960, 60), pos=(0, -115))] + text("", 30, "#b9c6e8", fit=True, key="about_credits")),
+        button("Ok", rt((0.5, 0), pivot=(0.5, 0), size=(360, 100), pos=(0, 36)), "accept", "#ffb22e", "#1a1208",
+               on=[call("/Canvas/AboutPanel", "closePanel", "MenuPanel")], default=True),
+    ])
+    # The developer's pages are deployment addresses; none is set, so no link buttons.
+    return node("AboutPanel", [rt((0, 0), (1, 1), size=(0, 0)), {"type": "AboutPanel"}, {"type": "MenuPanel"}],
+                [veil(), box], active=False)
+
+
 def panels():
-    """The menu's new canvas children: the developer buttons, then the statistics panel."""
-    return [dev_tools(), stats_panel()]
+    """The menu's new canvas children: the developer buttons, the statistics and about panels."""
+    return [dev_tools(), stats_panel(), about_panel()]
