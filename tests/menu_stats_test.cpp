@@ -178,10 +178,10 @@ TEST_F(StatsPanelTest, ThePictureIsTheFirstWhoseNameHoldsTheSelectedSkinsId) {
   save(p);
   enter();
   open();
-  EXPECT_EQ(image(kPlayer + "/Frame/Marble")->sprite, "shop/marble_4");
+  EXPECT_EQ(image(kPlayer + "/Frame/Marble")->sprite, "ui/shop/marble_4");
   // The skins' pictures are drawn separately; a picture that cannot be drawn yet leaves
   // a placeholder ball, not an empty square.
-  bool drawable = uiSystem(world())->sprites().find("shop/marble_4") != nullptr;
+  bool drawable = uiSystem(world())->sprites().find("ui/shop/marble_4") != nullptr;
   EXPECT_EQ(shown(kPlayer + "/Frame/Placeholder"), !drawable);
   EXPECT_EQ(image(kPlayer + "/Frame/Marble")->enabled(), drawable);
 
@@ -204,7 +204,7 @@ TEST_F(StatsPanelTest, ThePictureIsTheFirstWhoseNameHoldsTheSelectedSkinsId) {
   // Without a match the picture stays as it was.
   stats().marbles = {"ball_9"};
   stats().refreshStats();
-  EXPECT_EQ(image(kPlayer + "/Frame/Marble")->sprite, "shop/marble_4");
+  EXPECT_EQ(image(kPlayer + "/Frame/Marble")->sprite, "ui/shop/marble_4");
 }
 
 TEST_F(StatsPanelTest, TheMenusRefreshRedrawsTheOpenPanel) {

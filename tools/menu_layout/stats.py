@@ -21,7 +21,7 @@ SKILLS = [(1, "favorite", "#ff4d6d"), (2, "rocket_launch", "#35d07f"), (3, "bolt
 FALLBACK_LIMIT = 5
 
 # Ball-skin pictures; the panel shows the first whose name contains the selected skin's id.
-MARBLES = [f"shop/marble_{i}" for i in range(1, 7)]
+MARBLES = [f"ui/shop/marble_{i}" for i in range(1, 7)]
 
 PANEL = "/Canvas/StatsPanel"
 MENU_FIELDS = {"stadisticsPanel": PANEL}
