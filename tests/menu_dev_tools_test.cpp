@@ -125,14 +125,20 @@ TEST_F(DevToolsTest, EachButtonChangesTheSavedProfileByItsRule) {
   EXPECT_EQ(textOf("Canvas/LevelBox/Badge/LevelText"), "3");
 }
 
-TEST_F(DevToolsTest, TheKeyboardPressesThem) {
+TEST_F(DevToolsTest, TheKeyboardAndGamepadPressThem) {
   BorrarCambiaExp::forcedOn = true;
-  save(profile(3, 3, 300));
+  save(profile(3, 7, 300));
   enter();
   uiSystem(world())->setFocus(find(kTools + "/btnCoins1")->getComponent<Selectable>());
   key("return");
   EXPECT_EQ(stored().getCoins(), 400);
   EXPECT_EQ(textOf(kTools + "/CoinsText"), "400");
+  uiSystem(world())->setFocus(find(kTools + "/btnLifes1")->getComponent<Selectable>());
+  key("gamepad a");
+  EXPECT_EQ(stored().getLivesNumber(), 8);
+  // Under an open panel they are out of reach like the rest of the menu.
+  tap("Canvas/StatsButton");
+  for (const char* b : kDevToolsButtons) EXPECT_FALSE(reachable(kTools + "/" + b)) << b;
 }
 
 }  // namespace

@@ -271,11 +271,11 @@ TEST_F(StatsPanelTest, KeyboardAndGamepadOpenItAndTheBackKeyClosesIt) {
     auto reach = ui->reachableSelectables();
     return std::find(reach.begin(), reach.end(), find(path)->getComponent<Selectable>()) != reach.end();
   };
-  for (const char* back : {"escape", "gamepad b"}) {
+  for (auto [press, back] : {std::pair{"return", "escape"}, std::pair{"gamepad a", "gamepad b"}}) {
     SCOPED_TRACE(back);
     ASSERT_TRUE(reachable("Canvas/StatsButton"));
     ui->setFocus(find("Canvas/StatsButton")->getComponent<Selectable>());
-    key("return");
+    key(press);
     ASSERT_TRUE(shown(kPanel));
     EXPECT_EQ(textOf(kPlayer + "/Level"), "Nivel 7");
     EXPECT_TRUE(reachable(kPanel + "/Box/Close"));
