@@ -59,10 +59,10 @@ def inset_fill():
 
 
 def stats_panel():
-    w, h = 1800, 980
+    w, h = 1800, 900
     left = node("Player", [rt((0, 1), pivot=(0, 1), size=(380, 820), pos=(40, -130))], [
         node("Name", [rt((0.5, 1), pivot=(0.5, 1), size=(380, 70))]
-             + text("", 46, "#ffffff", bold=True, fit=True)),
+             + text("", 46, "#ffffff", bold=True, fit=True, wrap=False)),
         node("Frame", [rt((0.5, 1), pivot=(0.5, 1), size=(290, 290), pos=(0, -90))] + img("#0b1020", "circle", False), [
             node("Placeholder", [rt(size=(230, 230))] + img("#3a6df0", "circle", False), [
                 node("Shine", [rt(size=(70, 70), pos=(-45, 50))] + img([1, 1, 1, 0.45], "circle", False)),
