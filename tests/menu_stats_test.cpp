@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <regex>
+#include <set>
 
+#include "engine/core/files.h"
 #include "engine/ui/font.h"
 #include "engine/ui/register.h"
 #include "engine/ui/ui_system.h"
@@ -13,6 +16,7 @@
 #include "game/menus/main_panel.h"
 #include "game/menus/profile_stats.h"
 #include "game/menus/skill_stat.h"
+#include "game/menus/stat.h"
 #include "game/profile/experience_manager.h"
 #include "game/results/week_challenge.h"
 #include "game/shell/localized_text.h"
@@ -91,6 +95,27 @@ TEST_F(StatsPanelTest, ProfileButtonShowsLevelExperienceAndEveryRecordedStatisti
     EXPECT_EQ(statValue(k), it == recorded.end() ? "0" : std::to_string(it->second));
   }
   EXPECT_TRUE(logged("tutorial", LogLevel::Warning)) << "the missing counter is logged";
+}
+
+// A counter the game starts writing later gets its line too: every key the game's code
+// hands to the statistics table as a literal is among the panel's lines.
+TEST_F(StatsPanelTest, EveryKeyTheCodeRecordsHasALine) {
+  save(profile());
+  enter();
+  std::set<std::string> lines;
+  for (auto* st : world().findObjectsOfType<Stat>(true)) lines.insert(st->key);
+  const std::regex use(R"re((?:increaseStatItem|decreaseStatItem|loseLive|recordPickup)\(\s*"(\w+)")re");
+  int found = 0;
+  for (auto& e : std::filesystem::recursive_directory_iterator(std::string(KV_SOURCE_DIR) + "/game")) {
+    const std::string name = e.path().filename().string();
+    if (e.path().extension() != ".cpp" || name.find("_test.") != std::string::npos) continue;
+    auto text = files::readFile(e.path().string());
+    ASSERT_TRUE(text);
+    for (std::sregex_iterator it(text->begin(), text->end(), use), end; it != end; ++it, ++found)
+      EXPECT_TRUE(lines.count((*it)[1])) << (*it)[1] << " from " << name << " has no line";
+  }
+  EXPECT_GT(found, 10);
+  for (auto* k : kRecordedKeys) EXPECT_TRUE(lines.count(k)) << k;
 }
 
 TEST_F(StatsPanelTest, TheExperienceTargetIsWrittenAsASinglePrecisionNumber) {
