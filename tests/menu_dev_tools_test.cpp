@@ -111,14 +111,12 @@ TEST_F(DevToolsTest, EachButtonChangesTheSavedProfileByItsRule) {
     save(profile(c.field == Level ? c.before : 3, c.field == Lives ? c.before : 3, c.field == Coins ? c.before : 300));
     tap(kTools + "/" + c.button);
     PlayerData p = stored();
-    int got = c.field == Level ? p.getLevel() : c.field == Lives ? p.getLivesNumber() : p.getCoins();
-    EXPECT_EQ(got, c.after);
     EXPECT_EQ(textOf(kTools + "/" + labels[c.field]), std::to_string(c.after));
     // Only that value changes; the level actions leave the experience alone.
     EXPECT_EQ(p.getExperience(), 500);
-    if (c.field != Level) EXPECT_EQ(p.getLevel(), 3);
-    if (c.field != Lives) EXPECT_EQ(p.getLivesNumber(), 3);
-    if (c.field != Coins) EXPECT_EQ(p.getCoins(), 300);
+    EXPECT_EQ(p.getLevel(), c.field == Level ? c.after : 3);
+    EXPECT_EQ(p.getLivesNumber(), c.field == Lives ? c.after : 3);
+    EXPECT_EQ(p.getCoins(), c.field == Coins ? c.after : 300);
   }
   // The menu's own bar shows the new values at once.
   EXPECT_EQ(textOf("Canvas/CoinsBox/CoinsText"), "1");

@@ -328,15 +328,15 @@ TEST_P(StatsPanelLanguageTest, EveryCaptionFits) {
   open();
   uiSystem(world())->rebuild(world());
   int checked = 0;
-  for (const std::string root : {kPanel, std::string("Canvas/DevTools")}) {
+  for (const std::string& root : {kPanel, std::string("Canvas/DevTools")}) {
     for (auto* lt : find(root)->getComponentsInChildren<LocalizedText>(false)) {
       auto* t = lt->getComponent<UiText>();
       ASSERT_NE(t, nullptr);
       ++checked;
       const std::string where = lt->gameObject().transform().path() + " ('" + lt->key + "')";
       EXPECT_NE(t->text.rfind("<>", 0), 0u) << where << " lacks its key";
-      if (t->bestFit) EXPECT_GT(t->shownFontSize(), t->minSize) << where << " squeezed: " << t->text;
-      if (!t->wrap) EXPECT_LE(t->lineCount(), 1) << where;
+      EXPECT_TRUE(!t->bestFit || t->shownFontSize() > t->minSize) << where << " squeezed: " << t->text;
+      EXPECT_TRUE(t->wrap || t->lineCount() <= 1) << where << " wraps";
     }
   }
   EXPECT_GT(checked, 19 + 8);
