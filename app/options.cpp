@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <functional>
 
+#include "engine/services/local_game_service.h"
+
 namespace kv::app {
 namespace {
 
@@ -131,6 +133,38 @@ const std::vector<OptionDef>& defs() {
            return true;
          }
          e = "--ads must be finished, skipped, failed or unready, got '" + v + "'";
+         return false;
+       }},
+      {"--game-service-fault", "MODE",
+       "make the local game service fail: offline, timeout, internal, auth or slow (default: the "
+       "\"GameServiceFault\" preference, else none)",
+       [](Options& o, const std::string& v, std::string& e) {
+         if (parseGsFault(v)) {
+           o.gameServiceFault = v;
+           return true;
+         }
+         e = "--game-service-fault must be none, offline, timeout, internal, auth or slow, got '" + v + "'";
+         return false;
+       }},
+      {"--game-service-account", "NAME,EMAIL",
+       "sign in to the local game service as this account (made when missing) without the account chooser",
+       [](Options& o, const std::string& v, std::string& e) {
+         std::string name, email, why;
+         if (parseGsAccount(v, name, email, why)) {
+           o.gameServiceAccount = v;
+           return true;
+         }
+         e = "--game-service-account needs NAME,EMAIL: " + why;
+         return false;
+       }},
+      {"--game-service-view", "VIEW",
+       "open a screen of the local game service at start: chooser, achievements or leaderboard:ID",
+       [](Options& o, const std::string& v, std::string& e) {
+         if (!v.empty() && isGsStartView(v)) {
+           o.gameServiceView = v;
+           return true;
+         }
+         e = "--game-service-view must be chooser, achievements or leaderboard:ID, got '" + v + "'";
          return false;
        }},
       {"--fps-cap", "N", "hold at most N frames per second (0: uncapped; default: the display's rate without vsync)",

@@ -29,6 +29,9 @@ struct Options {
   std::optional<float> difficulty;
   std::string logLevel;
   std::string ads;  // "" or "play": adverts play; finished, skipped, failed, unready: scripted
+  std::string gameServiceFault;    // "" : the preference decides
+  std::string gameServiceAccount;  // "NAME,EMAIL" signed in without the chooser
+  std::string gameServiceView;     // a screen of the local service opened at start
 };
 
 // Parses argv[1..]; on failure returns nullopt and sets `error`.

@@ -29,5 +29,25 @@ TEST(Options, RefusesFractionsWithoutDigitsOnBothSides) {
   }
 }
 
+TEST(Options, GameServiceFaultsAccountsAndViews) {
+  std::string err;
+  auto o = parseOptions({"--game-service-fault", "slow", "--game-service-account", "Ana, ana@example.com",
+                         "--game-service-view", "leaderboard:best"},
+                        err);
+  ASSERT_TRUE(o) << err;
+  EXPECT_EQ(o->gameServiceFault, "slow");
+  EXPECT_EQ(o->gameServiceAccount, "Ana, ana@example.com");
+  EXPECT_EQ(o->gameServiceView, "leaderboard:best");
+  const std::pair<const char*, const char*> bad[] = {
+      {"--game-service-fault", "broken"},     {"--game-service-account", "Ana"},
+      {"--game-service-account", "Ana,nope"}, {"--game-service-account", ",a@b.lt"},
+      {"--game-service-view", "shop"},        {"--game-service-view", "leaderboard:"},
+  };
+  for (auto [opt, v] : bad) {
+    EXPECT_FALSE(parseOptions({opt, v}, err)) << opt << " " << v;
+    EXPECT_NE(err.find(opt), std::string::npos) << err;
+  }
+}
+
 }  // namespace
 }  // namespace kv::app

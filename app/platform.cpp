@@ -10,7 +10,11 @@
 #include "engine/render/register.h"
 #include "engine/render/renderer.h"
 #include "engine/render/window.h"
+#include "engine/core/files.h"
+#include "engine/core/paths.h"
+#include "engine/core/prefs.h"
 #include "engine/services/ads_service.h"
+#include "engine/services/local_game_service.h"
 #include "game/shell/links.h"
 
 #include <SDL.h>
@@ -170,6 +174,18 @@ bool installPlatform(World& world, const Options& o, bool& headless, std::string
   AdsConfig ads;
   if (auto mode = parseAdsMode(o.ads)) ads.mode = *mode;
   installAds(world, ads);
+  GameServiceConfig gs;
+  gs.databasePath = files::join(dataDir(), "game_service.db");
+  // The option wins over the preference; an unknown preference value is ignored.
+  const std::string fault = !o.gameServiceFault.empty() ? o.gameServiceFault : prefs().getString("GameServiceFault");
+  if (auto f = parseGsFault(fault)) gs.fault = *f;
+  else logWarn("the GameServiceFault preference '" + fault + "' is not a fault; none is injected");
+  gs.chooser = windowed;  // headless, nobody could answer the account chooser
+  if (std::string name, email, why; !o.gameServiceAccount.empty() && parseGsAccount(o.gameServiceAccount, name, email, why))
+    gs.scriptedAccount = std::make_pair(name, email);
+  gs.showAtStart = o.gameServiceView;
+  if (gs.fault != GsFault::None) logInfo(std::string("game service: injected fault ") + gsFaultName(gs.fault));
+  installGameService(world, gs);
   installAudio(world, windowed);
 
   if (window) {

@@ -193,6 +193,9 @@ void Input::pollSdl(World& world) {
         else sdlHeld_.erase(n);
         break;
       }
+      case SDL_TEXTINPUT:
+        sdlText_ += e.text.text;
+        break;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP: {
         if (e.button.which == SDL_TOUCH_MOUSEID) break;  // real touches come as finger events
@@ -279,9 +282,12 @@ void Input::pollInput(World& world) {
     else ++it;
 
   sdlWheel_ = {0, 0};
+  sdlText_.clear();
   if (windowed_) pollSdl(world);
   wheel_ = sdlWheel_ + scripted_.wheel_;
   scripted_.wheel_ = {0, 0};
+  text_ = sdlText_ + scripted_.text_;
+  scripted_.text_.clear();
   // Scripted ops in order. Once a finger has an unreported end, its later ops wait for the
   // next frame, so every press reports Began and Ended.
   std::vector<ScriptedInput::Op> later;

@@ -55,6 +55,8 @@ class ScriptedInput {
   void setRightStick(Vec2 stick) { rightStick_ = stick; }
   // Mouse wheel notches (y > 0 away from the player), reported by the next poll only.
   void scrollWheel(Vec2 notches) { wheel_ += notches; }
+  // Text typed on the keyboard (UTF-8), reported by the next poll only.
+  void typeText(const std::string& utf8) { text_ += utf8; }
   // Moves the mouse pointer without pressing (a mouse is present from then on).
   void moveMouse(Vec2 position) {
     mouse_ = position;
@@ -79,6 +81,7 @@ class ScriptedInput {
   Vec2 wheel_{0, 0};
   Vec2 mouse_{0, 0};
   bool hasMouse_ = false;
+  std::string text_;
 };
 
 class Input : public System {
@@ -110,6 +113,8 @@ class Input : public System {
   bool getKeyDown(const std::string& name) const;
   bool getKeyUp(const std::string& name) const;
   bool anyKeyDown() const { return !pressed_.empty(); }
+  // Text typed this frame (UTF-8, as the keyboard layout composed it); text fields read it.
+  const std::string& textInput() const { return text_; }
 
   // ---- axes "Horizontal" (a/d, left/right, stick x) and "Vertical" (w/s, up/down,
   // stick y). getAxis moves toward the raw value at 3 units per second (snapping back
@@ -151,6 +156,7 @@ class Input : public System {
   Vec2 sdlStick_{0, 0};
   Vec2 sdlRightStick_{0, 0};
   Vec2 sdlWheel_{0, 0}, wheel_{0, 0};
+  std::string sdlText_, text_;
   Vec3 acceleration_{0, 0, -1};
   std::map<std::string, float> smoothed_;
   std::vector<void*> pads_;

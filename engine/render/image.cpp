@@ -73,6 +73,13 @@ bool writePng(const std::string& path, const Image& img, std::string* error) {
   return r.ok;
 }
 
+std::vector<uint8_t> encodePng(const Image& img) {
+  if (img.empty() || img.pixels.size() < static_cast<size_t>(img.width) * img.height * 4) return {};
+  std::string bytes;
+  if (!stbi_write_png_to_func(appendBytes, &bytes, img.width, img.height, 4, img.pixels.data(), img.width * 4)) return {};
+  return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
 bool loadImage(const std::string& path, Image& out, std::string* error) {
   std::string err;
   auto bytes = files::readFile(path, &err);
@@ -80,9 +87,16 @@ bool loadImage(const std::string& path, Image& out, std::string* error) {
     if (error) *error = err;
     return false;
   }
+  return decodeImage(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size(), out, error);
+}
+
+bool decodeImage(const uint8_t* bytes, size_t size, Image& out, std::string* error) {
+  if (!bytes || size == 0 || size > (64u << 20)) {
+    if (error) *error = "cannot decode image: no bytes or too many";
+    return false;
+  }
   int w = 0, h = 0, n = 0;
-  stbi_uc* data = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes->data()), static_cast<int>(bytes->size()),
-                                        &w, &h, &n, 4);
+  stbi_uc* data = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes), static_cast<int>(size), &w, &h, &n, 4);
   if (!data) {
     if (error) *error = std::string("cannot decode image: ") + stbi_failure_reason();
     return false;

@@ -19,6 +19,10 @@ struct Image {
 bool writePng(const std::string& path, const Image& image, std::string* error = nullptr);
 // Reads a PNG or JPEG into RGBA.
 bool loadImage(const std::string& path, Image& out, std::string* error = nullptr);
+// The same in memory (pictures kept in a database): PNG bytes of an image, empty when it
+// cannot be encoded; and a PNG or JPEG decoded from bytes, false with the reason.
+std::vector<uint8_t> encodePng(const Image& image);
+bool decodeImage(const uint8_t* bytes, size_t size, Image& out, std::string* error = nullptr);
 
 // Built-in textures by name: "white", "checker", "grid", "tiles", "stripes", "noise",
 // "panel", "glow". False for other names.

@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/render/image.h"
@@ -80,6 +81,45 @@ struct GsUserProfile {
   std::string name;
 };
 
+// The signed-in user's progress on one achievement, for the service's own views.
+// totalSteps is 0 for an achievement without steps (unlocked by progress alone).
+struct GsAchievement {
+  std::string id;
+  double percent = 0;
+  int64_t currentSteps = 0;
+  int64_t totalSteps = 0;
+  bool unlocked = false;
+  int64_t unlockedUnixMs = 0;
+};
+
+// Titles the service's views show instead of bare ids; ids left out show as they are.
+struct GsDisplayNames {
+  std::vector<std::pair<std::string, std::string>> leaderboards;  // id, title
+  std::vector<std::pair<std::string, std::string>> achievements;  // id, title
+};
+
+// The words of the service's own views and account chooser (English unless the game
+// gives its language's).
+struct GsViewTexts {
+  std::string achievements = "Achievements";
+  std::string leaderboard = "Leaderboard";
+  std::string close = "Close";
+  std::string unlocked = "Unlocked";
+  std::string locked = "Locked";
+  std::string empty = "Nothing here yet.";
+  std::string loading = "Loading...";
+  std::string failed = "Cannot reach the game service.";
+  std::string you = "You";
+  std::string chooseAccount = "Choose an account";
+  std::string addAccount = "Add account";
+  std::string newAccount = "New account";
+  std::string name = "Name";
+  std::string email = "E-mail";
+  std::string create = "Create";
+  std::string cancel = "Cancel";
+  std::string back = "Back";
+};
+
 class GameService {
  public:
   using SignInCallback = std::function<void(bool ok, std::string failure)>;
@@ -89,6 +129,7 @@ class GameService {
   using DoneCallback = std::function<void(bool ok)>;
   using PageCallback = std::function<void(GsScorePage)>;
   using UsersCallback = std::function<void(std::vector<GsUserProfile>)>;
+  using AchievementsCallback = std::function<void(GsStatus, std::vector<GsAchievement>)>;
 
   virtual ~GameService() = default;
 
@@ -136,6 +177,14 @@ class GameService {
   // The service's own views, drawn over the game until the player closes them.
   virtual void showAchievementsUI() = 0;
   virtual void showLeaderboardUI(const std::string& leaderboardId) = 0;
+
+  // Added for the views (backends that keep no such list or draw no views may leave
+  // them): the signed-in user's achievements, known ids in id order. The default answers
+  // an empty list at once, so a backend that lists achievements overrides it to keep the
+  // later-frame rule.
+  virtual void loadAchievements(AchievementsCallback done) { done(GsStatus::Success, {}); }
+  virtual void setDisplayNames(GsDisplayNames names) { (void)names; }
+  virtual void setViewTexts(GsViewTexts texts) { (void)texts; }
 };
 
 // The world's game service, or nullptr when none is installed (the game then behaves as

@@ -1,0 +1,127 @@
+// The local game service's storage: one SQLite database file in the data folder, in
+// write-ahead-log mode, every change in a transaction, every query a prepared statement
+// with its values bound (texts from outside never become SQL). Synchronous and
+// single-threaded: LocalGameService calls it on the main thread when an answer is due.
+//
+// A file that is not this service's database (damaged, truncated, another program's) is
+// never written over or deleted: it is moved aside as <name>.damaged-N (with its -wal and
+// -shm companions) and a new database is made. When no database can be had at all (a
+// read-only folder), the store stays closed and every call fails.
+//
+// Limits, checked before anything is stored: names 1..64 bytes, e-mail addresses
+// 3..254 bytes, ids and saved-game names 1..128 bytes, descriptions 1000 bytes, saved
+// games 3 MiB; texts must be UTF-8 without control characters.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/services/game_service.h"
+
+struct sqlite3;
+
+namespace kv {
+
+struct GsAccount {
+  int64_t id = 0;
+  std::string name;
+  std::string email;
+  std::vector<uint8_t> avatarPng;
+};
+
+// Whole, well-formed UTF-8 (no overlong forms, surrogates or code points past U+10FFFF).
+bool isValidUtf8(std::string_view s);
+// Empty when the text may be stored as an account's name or e-mail address, else what is
+// wrong with it, for the player.
+std::string checkAccountName(std::string_view name);
+std::string checkAccountEmail(std::string_view email);
+// Leading and trailing spaces removed.
+std::string trimSpaces(std::string_view s);
+
+class GameServiceStore {
+ public:
+  static constexpr size_t kMaxNameBytes = 64;
+  static constexpr size_t kMaxEmailBytes = 254;
+  static constexpr size_t kMaxIdBytes = 128;
+  static constexpr size_t kMaxDescriptionBytes = 1000;
+  static constexpr size_t kMaxSavedGameBytes = 3u << 20;
+  static constexpr size_t kMaxAvatarBytes = 1u << 20;
+  static constexpr int kMaxKeptCopies = 5;
+
+  GameServiceStore();
+  ~GameServiceStore();
+  GameServiceStore(const GameServiceStore&) = delete;
+  GameServiceStore& operator=(const GameServiceStore&) = delete;
+
+  // Opens or creates the database; ":memory:" keeps it in memory. False (and error())
+  // when no database could be had.
+  bool open(const std::string& path);
+  void close();
+  bool isOpen() const { return db_ != nullptr; }
+  const std::string& error() const { return error_; }
+  // Where a damaged file was moved this opening ("" when none was).
+  const std::string& movedAside() const { return movedAside_; }
+  // "ok" for a sound database, else SQLite's findings (or why the check could not run).
+  std::string integrityCheck();
+
+  // ---- accounts
+  std::vector<GsAccount> accounts();  // in creation order
+  std::optional<GsAccount> account(int64_t id);
+  std::optional<int64_t> findAccountByEmail(std::string_view email);
+  struct Created {
+    GsStatus status = GsStatus::InternalError;
+    int64_t id = 0;
+    std::string error;  // for the player when status is BadInput
+  };
+  // The name is trimmed; an e-mail address already used (in any letter case) is refused.
+  Created createAccount(std::string_view name, std::string_view email, const std::vector<uint8_t>& avatarPng);
+  std::optional<int64_t> signedInAccount();
+  bool setSignedInAccount(std::optional<int64_t> id);
+
+  // ---- saved games, by (account, name)
+  GsStatus openSavedGame(int64_t account, std::string_view name, GsSavedGame& out, int64_t nowMs);
+  // Success with nullopt when nothing was ever committed.
+  GsStatus readSavedGame(int64_t account, std::string_view name, std::optional<std::vector<uint8_t>>& out);
+  // Conflict when `game.version` is not the stored version (the stored game is kept).
+  GsStatus commitSavedGame(int64_t account, const GsSavedGame& game, const std::vector<uint8_t>& bytes,
+                           const GsSavedGameChange& change, int64_t nowMs);
+
+  // ---- achievements
+  // Progress only grows; 100 unlocks.
+  GsStatus reportProgress(int64_t account, std::string_view id, double percent, int64_t nowMs);
+  // totalSteps > 0: unlocked when the steps reach it; 0: steps are counted only.
+  GsStatus incrementAchievement(int64_t account, std::string_view id, int64_t steps, int64_t totalSteps, int64_t nowMs);
+  std::vector<GsAchievement> achievements(int64_t account);
+
+  // ---- leaderboards: each account's best per time span (all time, this UTC week
+  // from Monday, this UTC day); ties rank the earlier post first.
+  GsStatus postScore(std::string_view leaderboard, int64_t account, int64_t value, int64_t nowMs);
+  struct Page {
+    GsStatus status = GsStatus::InternalError;
+    std::vector<GsScore> scores;      // value unformatted: the service formats
+    std::optional<GsScore> player;    // `account`'s entry when ranked
+  };
+  Page scores(std::string_view leaderboard, GsLeaderboardStart start, int rows, GsTimeSpan span,
+              std::optional<int64_t> account, int64_t nowMs);
+
+  // ---- events
+  GsStatus incrementEvent(int64_t account, std::string_view id, int64_t steps);
+  int64_t eventCount(int64_t account, std::string_view id);
+
+ private:
+  bool openFile(const std::string& path, std::string& why);
+  bool prepareSchema(std::string& why);
+  bool moveAside(const std::string& path, std::string& why);
+  std::optional<GsScore> rankOf(std::string_view leaderboard, int span, int64_t period, int64_t account);
+  sqlite3* db_ = nullptr;
+  std::string path_;
+  std::string error_;
+  std::string movedAside_;
+};
+
+// "12,345": the score as the local service shows it.
+std::string formatScore(int64_t value);
+
+}  // namespace kv
