@@ -168,8 +168,8 @@ TEST_F(StatsPanelTest, EachSkillRowShowsItsLevelOutOfTheMaximum) {
 // starts a missing skill at level 0 with their figures, on disk.
 TEST_F(StatsPanelTest, TheShopsEntryDecidesTheMaximumTheLockAndANewSkill) {
   SkillStat::findShopEntry = [](GameObject&, int id) -> std::optional<SkillEntry> {
-    if (id == 3) return SkillEntry{150, "speed", 0.5f, 9, 4, ""};  // above level 7
-    if (id == 2) return SkillEntry{100, "jump", 2.f, 1, 4, ""};
+    if (id == 3) return SkillEntry{150, "speed", 0.5f, 9, 4, "", ""};  // above level 7
+    if (id == 2) return SkillEntry{100, "jump", 2.f, 1, 4, "", "trending_up"};
     return std::nullopt;
   };
   save(profile());
@@ -179,6 +179,7 @@ TEST_F(StatsPanelTest, TheShopsEntryDecidesTheMaximumTheLockAndANewSkill) {
 
   EXPECT_FALSE(shown(skillPath(3))) << "a skill for a higher level is not listed";
   EXPECT_EQ(textOf(skillPath(2) + "/Detail"), "0 / 4");
+  EXPECT_EQ(find(skillPath(2) + "/Icon")->getComponent<UiIcon>()->icon, "trending_up") << "the shop's picture";
   PlayerData p = stored();
   ASSERT_EQ(p.skills.size(), 2u) << "a locked skill is started too, as the shop shows it";
   ASSERT_NE(p.getSkill(3), nullptr);

@@ -158,10 +158,12 @@ void registerMainMenuComponents(ComponentRegistry& reg) {
       .field("value", &SkillEntry::value)
       .field("minLevel", &SkillEntry::minLevel)
       .field("limitLevel", &SkillEntry::limitLevel)
-      .field("picture", &SkillEntry::picture);
+      .field("picture", &SkillEntry::picture)
+      .field("glyph", &SkillEntry::glyph);
   reg.add<SkillStat>()
       .field("id", &SkillStat::id)
       .field("icon", &SkillStat::icon)
+      .field("iconGlyph", &SkillStat::iconGlyph)
       .field("description", &SkillStat::description)
       .field("progressBar", &SkillStat::progressBar)
       .field("progressDetail", &SkillStat::progressDetail)

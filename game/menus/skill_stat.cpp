@@ -34,6 +34,7 @@ void SkillStat::onCreate() {
   }
   // 4.
   if (icon && !skillElement.picture.empty()) icon->sprite = skillElement.picture;
+  if (iconGlyph && !skillElement.glyph.empty()) iconGlyph->icon = skillElement.glyph;
   // 5.
   refreshData();
 }

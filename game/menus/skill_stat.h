@@ -11,6 +11,7 @@
 
 #include "engine/core/object.h"
 #include "engine/ui/graphic.h"
+#include "engine/ui/icon.h"
 #include "game/menus/menu_refreshable.h"
 #include "game/profile/player_data.h"
 
@@ -24,6 +25,7 @@ struct SkillEntry {
   int minLevel = 0;
   int limitLevel = 1;
   std::string picture;  // the sprite of the entry's "ElementIMG"; empty keeps the row's icon
+  std::string glyph;    // or the icon-font glyph it shows
 };
 
 class SkillStat final : public Component, public MenuRefreshable {
@@ -31,6 +33,7 @@ class SkillStat final : public Component, public MenuRefreshable {
  public:
   int id = 0;
   UiImage* icon = nullptr;
+  UiIcon* iconGlyph = nullptr;  // the row's glyph, given the entry's when it shows one
   UiText* description = nullptr;
   UiImage* progressBar = nullptr;
   UiText* progressDetail = nullptr;

@@ -39,7 +39,7 @@ def stat_line(key, x, y):
 
 def skill_row(i, sid, glyph, color):
     comp = {"type": "SkillStat", "id": sid, "description": R("Name"), "progressBar": R("Bar/Fill"),
-            "progressDetail": R("Detail"),
+            "progressDetail": R("Detail"), "iconGlyph": R("Icon"),
             "entry": {"minLevel": 0, "limitLevel": FALLBACK_LIMIT}}
     return node(f"Skill{sid}", [rt((0.5, 1), pivot=(0.5, 1), size=(470, 76), pos=(0, -60 - i * 84)), comp]
                 + sliced("#232e52", ray=False), [
