@@ -56,7 +56,14 @@ TEST_F(DevToolsTest, APlayerNeverSeesOrReachesThem) {
     EXPECT_FALSE(reachable(kTools + "/" + b));
     tap(kTools + "/" + b);  // where the button would be
   }
-  for (const char* k : {"tab", "tab", "right", "return"}) input(world()).scripted().tapKey(k), frames(2);
+  // Walking the focus over the whole menu never lands on them.
+  auto* ui = uiSystem(world());
+  for (int i = 0; i < 30; ++i) {
+    key(i % 3 == 2 ? "right" : "tab");
+    Selectable* f = ui->focused();
+    ASSERT_NE(f, nullptr);
+    EXPECT_FALSE(f->transform().isChildOf(find(kTools)->transform())) << f->name();
+  }
   PlayerData p = stored();
   EXPECT_EQ(p.getLevel(), 3);
   EXPECT_EQ(p.getLivesNumber(), 7);
