@@ -74,6 +74,10 @@ TEST_F(StatsPanelTest, ProfileButtonShowsLevelExperienceAndEveryRecordedStatisti
   recorded.erase("tutorial");
   recorded["lostLives"] = -2;  // counters may go below zero
   p.setStatItems(recorded);
+  // A counter another writer stored as a 64-bit number shows as it prints.
+  recorded.erase("I_time");
+  p.StatItems().erase("I_time");
+  p.otherStatItems["I_time"] = StoredValue{nrbf::Prim::Int64, 5000000000ull, ""};
   save(p);
   enter();
   open();
@@ -92,7 +96,10 @@ TEST_F(StatsPanelTest, ProfileButtonShowsLevelExperienceAndEveryRecordedStatisti
     EXPECT_FALSE(label.empty());
     EXPECT_EQ(label.find(k), std::string::npos) << "a readable label, not the key: " << label;
     auto it = recorded.find(k);
-    EXPECT_EQ(statValue(k), it == recorded.end() ? "0" : std::to_string(it->second));
+    const std::string want = std::string(k) == "I_time" ? "5000000000"
+                             : it == recorded.end()     ? "0"
+                                                        : std::to_string(it->second);
+    EXPECT_EQ(statValue(k), want);
   }
   EXPECT_TRUE(logged("tutorial", LogLevel::Warning)) << "the missing counter is logged";
 }

@@ -19,6 +19,8 @@ void Stat::refreshData() {
     logWarn("Stat: no saved profile to show '" + key + "'");
   } else if (auto it = p->StatItems().find(key); it != p->StatItems().end()) {
     text = std::to_string(it->second);
+  } else if (auto other = p->otherStatItems.find(key); other != p->otherStatItems.end()) {
+    text = other->second.textForm();  // stored as another kind by another writer: as it prints
   } else {
     logWarn("Stat: the profile has no statistic '" + key + "'");
   }
