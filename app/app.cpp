@@ -24,6 +24,7 @@
 #include "app/check_content.h"
 #include "app/course_command.h"
 #include "app/platform.h"
+#include "app/previews_command.h"
 #include "app/save_command.h"
 #include "engine/physics/install.h"
 #include "engine/render/renderer.h"
@@ -155,6 +156,9 @@ int run(const Options& opt, const std::string& argv0) {
 int main(const std::vector<std::string>& args, const std::string& argv0) {
   if (!args.empty() && args[0] == "save") {
     return runSaveCommand(std::vector<std::string>(args.begin() + 1, args.end()));
+  }
+  if (!args.empty() && args[0] == "previews") {
+    return runPreviewsCommand(std::vector<std::string>(args.begin() + 1, args.end()), argv0);
   }
   if (!args.empty() && args[0] == "course") {
     return runCourseCommand(std::vector<std::string>(args.begin() + 1, args.end()), argv0);

@@ -274,7 +274,8 @@ std::string helpText() {
   std::string s =
       "Usage: kelvora [options]\n"
       "       kelvora save dump|write|check ...   inspect or write a save file\n"
-      "       kelvora course --level L --experience X --difficulty D [--json]   grow a course and describe it\n\n"
+      "       kelvora course --level L --experience X --difficulty D [--json]   grow a course and describe it\n"
+      "       kelvora previews [--out DIR] [--size N]   draw the shop's skin and effect pictures\n\n"
       "Options:\n";
   for (auto& d : defs()) {
     std::string left = std::string("  ") + d.name + (d.arg ? std::string(" ") + d.arg : "");

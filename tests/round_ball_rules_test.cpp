@@ -551,9 +551,12 @@ TEST_F(RoundBallRules, SelectedSkinPicksTheBallsLookAndMesh) {
   auto* look = b->addComponent<MeshRenderer>();
   look->material.name = "scene";
   ball = b->addComponent<PlayerController>();
-  ball->materials = {Json{{"name", "ball_gold"}, {"color", "#ffd000"}},
-                     Json{{"name", "ball_lava_UV"}, {"color", "#ff4000"}, {"smoothness", 0.2}}};
-  ball->meshes = {Json{{"shape", "sphere"}, {"radius", 0.5}}, Json{{"shape", "box"}, {"size", {1, 1, 1}}}};
+  Material gold, lava;
+  gold.name = "ball_gold";
+  lava.name = "ball_lava_UV";
+  lava.smoothness = 0.2f;
+  ball->materials = {gold, lava};
+  ball->meshes = {std::make_shared<Mesh>(meshes::sphere(0.5f)), std::make_shared<Mesh>(meshes::box(Vec3(1)))};
   world.finishBuilding(*b);
   EXPECT_EQ(look->material.name, "ball_lava_UV");
   EXPECT_FLOAT_EQ(look->material.smoothness, 0.2f);

@@ -44,9 +44,22 @@ bool buildPart(const Json& j, Mesh& out, std::string& err) {
     if (!vec(j, "size", &s.x, 3, err)) return false;
     m = meshes::box(s);
   } else if (shape == "sphere") {
-    float r;
-    if (!num(j, "radius", r, 0.5f, err)) return false;
-    m = meshes::sphere(r);
+    float r, seg, rings;
+    if (!num(j, "radius", r, 0.5f, err) || !num(j, "segments", seg, 24, err) || !num(j, "rings", rings, 16, err))
+      return false;
+    if (seg < 3 || rings < 2 || seg > 256 || rings > 256) {
+      err = "a sphere needs 3 to 256 segments and 2 to 256 rings";
+      return false;
+    }
+    m = meshes::sphere(r, static_cast<int>(seg), static_cast<int>(rings));
+  } else if (shape == "icosphere") {
+    float r, sub;
+    if (!num(j, "radius", r, 0.5f, err) || !num(j, "subdivisions", sub, 1, err)) return false;
+    if (sub < 0 || sub > 4) {
+      err = "an icosphere takes 0 to 4 subdivisions";
+      return false;
+    }
+    m = meshes::icosphere(r, static_cast<int>(sub));
   } else if (shape == "cylinder") {
     float r, h;
     if (!num(j, "radius", r, 0.5f, err) || !num(j, "height", h, 1, err)) return false;
@@ -61,7 +74,7 @@ bool buildPart(const Json& j, Mesh& out, std::string& err) {
     if (!vec(j, "size", &s.x, 3, err) || !num(j, "rise", rise, 1, err)) return false;
     m = meshes::ramp(s, rise);
   } else {
-    err = "unknown shape '" + shape + "' (box, sphere, cylinder, plane, ramp)";
+    err = "unknown shape '" + shape + "' (box, sphere, icosphere, cylinder, plane, ramp)";
     return false;
   }
   Vec3 pos(0), rot(0);
@@ -100,6 +113,9 @@ std::shared_ptr<const Mesh> meshFromSpec(const Json& spec, std::string& error) {
     mesh->name = spec.value("name", "parts");
   } else if (!buildPart(spec, *mesh, error)) {
     return nullptr;
+  } else {
+    // The shape's name, as its builder gives it ("sphere": the renderer draws no face borders).
+    mesh->name = spec.value("shape", "");
   }
   std::lock_guard lock(mu);
   cache[key] = mesh;

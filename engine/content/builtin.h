@@ -1,6 +1,7 @@
 // Engine components that live in engine/core but are built from content here:
 // MeshFilter's "mesh" field takes a shape or a list of shape parts:
-//   {"shape": "box", "size": [x,y,z]}           {"shape": "sphere", "radius": r}
+//   {"shape": "box", "size": [x,y,z]}           {"shape": "sphere", "radius": r, "segments": 24, "rings": 16}
+//   {"shape": "icosphere", "radius": r, "subdivisions": 0..4}
 //   {"shape": "cylinder", "radius": r, "height": h}   {"shape": "plane", "size": [x,z]}
 //   {"shape": "ramp", "size": [x,thickness,z], "rise": r}
 //   {"parts": [{"shape": ..., "position": [..], "rotation": [..], "color": "#rrggbb"}, ...]}

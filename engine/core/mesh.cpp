@@ -1,5 +1,6 @@
 #include "engine/core/mesh.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace kv {
@@ -112,6 +113,53 @@ Mesh sphere(float r, int seg, int rings) {
       uint32_t a = i * (seg + 1) + j, b = a + seg + 1;
       m.indices.insert(m.indices.end(), {a, a + 1, b, a + 1, b + 1, b});
     }
+  return m;
+}
+
+Mesh icosphere(float r, int subdivisions) {
+  const float t = (1.f + std::sqrt(5.f)) / 2.f;
+  std::vector<Vec3> v = {{-1, t, 0}, {1, t, 0}, {-1, -t, 0}, {1, -t, 0}, {0, -1, t}, {0, 1, t},
+                         {0, -1, -t}, {0, 1, -t}, {t, 0, -1}, {t, 0, 1}, {-t, 0, -1}, {-t, 0, 1}};
+  for (auto& p : v) p = glm::normalize(p);
+  std::vector<glm::uvec3> f = {{0, 11, 5}, {0, 5, 1},  {0, 1, 7},   {0, 7, 10}, {0, 10, 11}, {1, 5, 9}, {5, 11, 4},
+                               {11, 10, 2}, {10, 7, 6}, {7, 1, 8},  {3, 9, 4},  {3, 4, 2},   {3, 2, 6}, {3, 6, 8},
+                               {3, 8, 9},  {4, 9, 5},  {2, 4, 11}, {6, 2, 10}, {8, 6, 7},   {9, 8, 1}};
+  for (int s = 0; s < std::clamp(subdivisions, 0, 5); ++s) {
+    std::vector<glm::uvec3> next;
+    next.reserve(f.size() * 4);
+    auto mid = [&v](uint32_t a, uint32_t b) {
+      v.push_back(glm::normalize(v[a] + v[b]));
+      return static_cast<uint32_t>(v.size() - 1);
+    };
+    for (auto& tri : f) {
+      uint32_t ab = mid(tri.x, tri.y), bc = mid(tri.y, tri.z), ca = mid(tri.z, tri.x);
+      next.insert(next.end(), {{tri.x, ab, ca}, {tri.y, bc, ab}, {tri.z, ca, bc}, {ab, bc, ca}});
+    }
+    f = std::move(next);
+  }
+  Mesh m;
+  m.name = "icosphere";
+  const float pi = 3.14159265358979f;
+  for (auto& tri : f) {
+    Vec3 p[3] = {v[tri.x], v[tri.y], v[tri.z]};
+    // Outward faces as on `sphere`: cross(b - a, c - a) points away from the centre.
+    if (glm::dot(glm::cross(p[1] - p[0], p[2] - p[0]), p[0] + p[1] + p[2]) < 0) std::swap(p[1], p[2]);
+    Vec2 uv[3];
+    for (int k = 0; k < 3; ++k)
+      uv[k] = {std::atan2(p[k].z, p[k].x) / (2 * pi) + 0.5f, std::acos(std::clamp(p[k].y, -1.f, 1.f)) / pi};
+    // A face across the longitude seam takes its corners from one side of it.
+    float hi = std::max({uv[0].x, uv[1].x, uv[2].x});
+    for (auto& c : uv)
+      if (hi - c.x > 0.5f) c.x += 1;
+    Vec3 n = glm::normalize(p[0] + p[1] + p[2]);
+    uint32_t base = static_cast<uint32_t>(m.positions.size());
+    for (int k = 0; k < 3; ++k) {
+      m.positions.push_back(p[k] * r);
+      m.normals.push_back(n);
+      m.uvs.push_back(uv[k]);
+    }
+    m.indices.insert(m.indices.end(), {base, base + 1, base + 2});
+  }
   return m;
 }
 

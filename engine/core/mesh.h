@@ -37,6 +37,10 @@ struct Mesh {
 namespace meshes {
 Mesh box(const Vec3& size);
 Mesh sphere(float radius, int segments = 24, int rings = 16);
+// A faceted ball: an icosahedron whose faces are split `subdivisions` times (4 per split)
+// and pushed onto the sphere. Flat normals, so every facet catches the light on its own;
+// UVs are the sphere's longitude and latitude, as on `sphere`.
+Mesh icosphere(float radius, int subdivisions = 1);
 Mesh cylinder(float radius, float height, int segments = 24);
 Mesh plane(const Vec2& size);  // in x-z, facing +y
 // Bottom at y=0, rising by `rise` from -z to +z.

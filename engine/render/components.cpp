@@ -206,4 +206,31 @@ Color ParticleSystem::particleColor(const Particle& p) const {
   return colorOverLife.evaluate(std::clamp(p.age / p.lifetime, 0.f, 1.f), startColor);
 }
 
+// ---- TrailRenderer ----
+
+Color TrailRenderer::colorAt(float t) const {
+  t = std::clamp(t, 0.f, 1.f);
+  const Color &a = startColor, &b = endColor;
+  return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
+}
+
+void TrailRenderer::onEnable() { points_.clear(); }
+
+void TrailRenderer::onFrame() { simulate(world().time().deltaTime); }
+
+void TrailRenderer::simulate(float dt) {
+  if (dt < 0) dt = 0;
+  for (auto& p : points_) p.age += dt;
+  const float life = std::max(time, 1e-3f);
+  size_t dead = 0;
+  while (dead < points_.size() && points_[dead].age >= life) ++dead;
+  points_.erase(points_.begin(), points_.begin() + static_cast<std::ptrdiff_t>(dead));
+  if (!emitting) return;
+  Vec3 here = transform().position();
+  if (points_.empty() || glm::length(here - points_.back().position) >= std::max(minVertexDistance, 1e-4f)) {
+    if (static_cast<int>(points_.size()) >= std::max(maxPoints, 2)) points_.erase(points_.begin());
+    points_.push_back({here, 0});
+  }
+}
+
 }  // namespace kv

@@ -158,6 +158,40 @@ class ParticleSystem final : public Component {
   uint32_t rng_ = 0;
 };
 
+// A ribbon left behind the moving object: points dropped along its path, each living
+// `time` seconds of game time, drawn as a camera-facing strip that narrows and fades from
+// the head to the tail (soft across its width, like particles). Stops growing while not
+// `emitting`; the points already laid fade out as usual.
+class TrailRenderer final : public Component {
+  KV_COMPONENT(TrailRenderer)
+ public:
+  struct Point {
+    Vec3 position;
+    float age;
+  };
+  float time = 0.5f;              // seconds a point lives
+  float minVertexDistance = 0.1f; // metres moved before the next point
+  float startWidth = 0.3f, endWidth = 0;
+  Color startColor{1, 1, 1, 1}, endColor{1, 1, 1, 0};
+  bool emitting = true;
+  bool additive = true;
+  int maxPoints = 64;
+
+  void clear() { points_.clear(); }
+  // Oldest first; the object's current position is the head, drawn after them.
+  const std::vector<Point>& points() const { return points_; }
+  // Width and colour at a life fraction (0 head, 1 tail).
+  float widthAt(float t01) const { return startWidth + (endWidth - startWidth) * t01; }
+  Color colorAt(float t01) const;
+  void simulate(float dt);  // called every frame; public for tests
+
+  void onEnable() override;
+  void onFrame() override;
+
+ private:
+  std::vector<Point> points_;
+};
+
 // The sky a camera on this object shows (or, for cameras without one, the scene's first).
 class Skybox final : public Component {
   KV_COMPONENT(Skybox)

@@ -41,6 +41,15 @@ float valueNoise(float x, float y, int period, uint32_t seed) {
   return a + (b - a) * sy;
 }
 
+// Four octaves of value noise that tile across an S-wide texture, in 0..1.
+float fbm(int x, int y, int S, uint32_t seed) {
+  float n = 0, amp = 0.5f;
+  int period = 4;
+  for (int o = 0; o < 4; ++o, amp *= 0.5f, period *= 2)
+    n += amp * valueNoise(x * period / float(S), y * period / float(S), period, seed + o);
+  return n / 0.9375f;
+}
+
 void fill(Image& img, int w, int h, auto&& fn) {
   img.width = w;
   img.height = h;
@@ -153,6 +162,25 @@ bool proceduralTexture(const std::string& name, Image& out) {
         for (int cy : {16, S - 17})
           if (std::hypot(float(x - cx), float(y - cy)) < 5) rivet = 0.6f;
       r = g = b = (d < 0.03f ? 0.6f : d < 0.05f ? 1.0f : 0.88f) * rivet;
+    });
+  } else if (name == "veins") {
+    // Stone with thin dark veins winding through it.
+    fill(out, S, S, [](int x, int y, float& r, float& g, float& b, float&) {
+      float w = std::abs(std::sin(2 * 3.14159265f * (2.f * x / S + 1.f * y / S) + 7.f * fbm(x, y, S, 21)));
+      float vein = 1 - std::clamp(w / 0.18f, 0.f, 1.f);
+      r = g = b = (0.9f + 0.1f * fbm(x, y, S, 31)) * (1 - 0.7f * vein);
+    });
+  } else if (name == "bands") {
+    // Wavy horizontal bands, as on a gas planet.
+    fill(out, S, S, [](int x, int y, float& r, float& g, float& b, float&) {
+      float t = 0.5f + 0.5f * std::sin(2 * 3.14159265f * 6.f * y / S + 3.f * fbm(x, y, S, 41));
+      r = g = b = 0.35f + 0.65f * t;
+    });
+  } else if (name == "spots") {
+    // Round spots on a plain ground, eight to a side.
+    fill(out, S, S, [](int x, int y, float& r, float& g, float& b, float&) {
+      float d = std::hypot(x % 32 - 15.5f, y % 32 - 15.5f);
+      r = g = b = 1 - 0.75f * (1 - std::clamp(d - 8.f, 0.f, 1.f));
     });
   } else if (name == "glow") {
     fill(out, 64, 64, [](int x, int y, float& r, float& g, float& b, float& a) {

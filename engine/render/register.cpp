@@ -115,6 +115,17 @@ void registerRenderComponents(ComponentRegistry& r) {
       .field("maxParticles", &ParticleSystem::maxParticles)
       .field("randomSeed", &ParticleSystem::randomSeed);
 
+  r.add<TrailRenderer>()
+      .field("time", &TrailRenderer::time)
+      .field("minVertexDistance", &TrailRenderer::minVertexDistance)
+      .field("startWidth", &TrailRenderer::startWidth)
+      .field("endWidth", &TrailRenderer::endWidth)
+      .field("startColor", &TrailRenderer::startColor)
+      .field("endColor", &TrailRenderer::endColor)
+      .field("emitting", &TrailRenderer::emitting)
+      .field("additive", &TrailRenderer::additive)
+      .field("maxPoints", &TrailRenderer::maxPoints);
+
   r.add<Skybox>().field("material", &Skybox::material);
 }
 

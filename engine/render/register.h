@@ -9,6 +9,8 @@
 //           "lifetimeVariation", "startSpeed", "speedVariation", "spread", "startSize", "endSize",
 //           "startColor", "colorOverLife": [colour, ...], "gravity", "drag", "worldSpace",
 //           "additive", "maxParticles", "randomSeed"}
+//   TrailRenderer {"time", "minVertexDistance", "startWidth", "endWidth", "startColor", "endColor",
+//           "emitting", "additive", "maxPoints"}
 //   Skybox {"material": SkyMaterial}
 //   SkyMaterial {"name", "zenith", "horizon", "nadir", "nebulaA", "nebulaB", "nebulaStrength",
 //           "nebulaScale", "starDensity", "starBrightness", "seed", "ambientTop", "ambientBottom",

@@ -148,6 +148,80 @@ struct ParticleRig {
   }
 };
 
+TEST(TrailRenderer, LaysPointsAsItMovesAndLetsThemAgeOut) {
+  World world;
+  auto* o = world.createObject("Trail", nullptr, true);
+  auto* tr = o->addComponent<TrailRenderer>();
+  tr->time = 0.5f;
+  tr->minVertexDistance = 0.25f;
+  tr->maxPoints = 8;
+  world.finishBuilding(*o);
+  tr->simulate(0.02f);
+  ASSERT_EQ(tr->points().size(), 1u);
+  o->transform().setPosition({0.1f, 0, 0});
+  tr->simulate(0.02f);
+  EXPECT_EQ(tr->points().size(), 1u) << "moved less than the vertex distance";
+  for (int i = 1; i <= 20; ++i) {
+    o->transform().setPosition({i * 0.3f, 0, 0});
+    tr->simulate(0.02f);
+  }
+  EXPECT_EQ(tr->points().size(), 8u) << "held to maxPoints, the oldest dropped";
+  EXPECT_NEAR(tr->points().back().position.x, 6.f, 1e-5);
+  tr->emitting = false;
+  o->transform().setPosition({9, 0, 0});
+  tr->simulate(0.3f);
+  EXPECT_EQ(tr->points().size(), 8u) << "not emitting: nothing new, the old ones still fading";
+  EXPECT_NEAR(tr->points().back().position.x, 6.f, 1e-5);
+  tr->simulate(0.3f);
+  EXPECT_TRUE(tr->points().empty());
+  EXPECT_NEAR(tr->widthAt(0.5f), (tr->startWidth + tr->endWidth) / 2, 1e-6);
+  EXPECT_NEAR(tr->colorAt(1).a, tr->endColor.a, 1e-6);
+}
+
+// Faceted balls: every face points outward (the renderer culls the others), every
+// corner lies on the sphere, and each split multiplies the faces by four.
+TEST(Meshes, IcosphereFacesPointOutAndLieOnTheSphere) {
+  for (int sub : {0, 1, 2}) {
+    Mesh m = meshes::icosphere(0.5f, sub);
+    ASSERT_EQ(m.indices.size(), 60u * (1u << (2 * sub))) << sub;
+    for (size_t t = 0; t < m.indices.size(); t += 3) {
+      Vec3 a = m.positions[m.indices[t]], b = m.positions[m.indices[t + 1]], c = m.positions[m.indices[t + 2]];
+      EXPECT_GT(glm::dot(glm::cross(b - a, c - a), a + b + c), 0) << "face " << t / 3;
+      EXPECT_NEAR(glm::length(a), 0.5f, 1e-5);
+      EXPECT_NEAR(glm::dot(m.normals[m.indices[t]], glm::normalize(a + b + c)), 1, 1e-5) << "flat normal";
+    }
+  }
+  // The same convention as the round sphere, so both draw with the same culling.
+  Mesh s = meshes::sphere(0.5f, 8, 6);
+  for (size_t t = 0; t < s.indices.size(); t += 3) {
+    Vec3 a = s.positions[s.indices[t]], b = s.positions[s.indices[t + 1]], c = s.positions[s.indices[t + 2]];
+    Vec3 n = glm::cross(b - a, c - a);
+    if (glm::length(n) > 1e-6f) EXPECT_GT(glm::dot(n, a + b + c), 0);
+  }
+}
+
+TEST(Meshes, BallShapesFromContentSpecs) {
+  struct Case {
+    const char* spec;
+    bool ok;
+    size_t triangles;
+  } cases[] = {
+      {R"({"shape": "icosphere", "radius": 0.5})", true, 80},
+      {R"({"shape": "icosphere", "subdivisions": 0})", true, 20},
+      {R"({"shape": "icosphere", "subdivisions": 9})", false, 0},
+      {R"({"shape": "sphere", "segments": 40, "rings": 24})", true, 40 * 24 * 2},
+      {R"({"shape": "sphere", "segments": 2})", false, 0},
+      {R"({"shape": "sphere", "rings": "many"})", false, 0},
+  };
+  for (auto& c : cases) {
+    std::string err;
+    auto m = meshFromSpec(Json::parse(c.spec), err);
+    EXPECT_EQ(m != nullptr, c.ok) << c.spec << ": " << err;
+    if (m) EXPECT_EQ(m->indices.size() / 3, c.triangles) << c.spec;
+    if (!c.ok) EXPECT_FALSE(err.empty()) << c.spec;
+  }
+}
+
 TEST(ParticleSystem, OneShotBurstEndsStopped) {
   ParticleRig r;
   r.ps->looping = false;
@@ -491,6 +565,33 @@ TEST_F(Gpu, ParticlesAndPointLightsShow) {
   Image fxImg = frame();
   EXPECT_GT(px(fxImg, 80, 60).r, 0.5f);
   EXPECT_GE(renderer->stats().particles, 1);
+}
+
+// A trail seen from the side: a band along the path the object took, fading toward the
+// tail; nothing beyond where it went, and nothing new once it stops emitting.
+TEST_F(Gpu, TrailDrawsABandAlongThePathTaken) {
+  auto* cam = world.createObject("Cam");
+  cam->addComponent<Camera>()->clearFlags = ClearFlags::SolidColor;
+  cam->getComponent<Camera>()->backgroundColor = {0, 0, 0, 1};
+  auto* o = world.createObject("Comet");
+  o->transform().setPosition({-3, 0, 8});
+  auto* tr = o->addComponent<TrailRenderer>();
+  tr->time = 10;
+  tr->startWidth = tr->endWidth = 0.6f;
+  tr->startColor = {1, 0.5f, 0, 1};
+  tr->endColor = {1, 0.5f, 0, 1};
+  world.finishBuilding(*o);
+  for (int i = 0; i <= 30; ++i) {
+    o->transform().setPosition({-3 + i * 0.1f, 0, 8});  // to x = 0, the screen's centre
+    world.frame(1.0 / 60);
+  }
+  Image img = frame();
+  // 160 px across a 60-degree view at 8 m: x = -3 m is about 26 px left of the centre's 80.
+  EXPECT_GT(px(img, 60, 60).r, 0.5f) << "on the path";
+  EXPECT_GT(px(img, 78, 60).r, 0.5f) << "at the head";
+  EXPECT_LT(px(img, 100, 60).r, 0.05f) << "ahead of the object";
+  EXPECT_LT(px(img, 60, 30).r, 0.05f) << "well off the band";
+  EXPECT_GE(renderer->stats().particles, 20);
 }
 
 }  // namespace

@@ -177,6 +177,7 @@ struct Renderer::Impl {
   OverlayFrame overlayFrame;
   std::vector<std::function<void(Image&)>> captures;
   std::vector<float> particleVerts;
+  std::vector<TrailRenderer*> trails;  // this frame's, drawn with the particles
   std::vector<Vec4> lightPos;
   std::vector<Vec3> lightColor4;
   // What every mesh program of the current camera pass shares, set on its first draw.
@@ -516,6 +517,7 @@ struct Renderer::Impl {
       std::vector<MeshRenderer*> renderers = world.findObjectsOfType<MeshRenderer>();
       std::vector<Light*> lights = world.findObjectsOfType<Light>();
       std::vector<ParticleSystem*> systems = world.findObjectsOfType<ParticleSystem>();
+      trails = world.findObjectsOfType<TrailRenderer>();
       Skybox* sceneSky = world.findObjectOfType<Skybox>();
       for (Camera* cam : cams) drawCamera(world, *cam, w, h, renderers, lights, systems, sceneSky);
     }
@@ -842,6 +844,11 @@ struct Renderer::Impl {
       }
       if (b.count) batches.push_back(b);
     }
+    for (TrailRenderer* tr : trails) {
+      Batch b{particleVerts.size() / 36, appendTrail(*tr, camPos), tr->additive,
+              glm::length(tr->transform().position() - camPos)};
+      if (b.count) batches.push_back(b);
+    }
     if (batches.empty()) return;
     size_t quads = particleVerts.size() / 36;
     stats.particles += static_cast<int>(quads);
@@ -875,6 +882,51 @@ struct Renderer::Impl {
     glDisable(GL_BLEND);
     glEnable(GL_CULL_FACE);
   }
+
+  // The trail as quads in the particle stream, one per segment from the tail to the
+  // object's current position; their UVs run across the ribbon only, so the particle
+  // shader's round fall-off makes soft edges along it. Returns the quads added.
+  size_t appendTrail(const TrailRenderer& tr, const Vec3& camPos) {
+    const auto& pts = tr.points();
+    if (pts.empty()) return 0;
+    const float life = std::max(tr.time, 1e-3f);
+    trailPts.clear();
+    for (auto& p : pts) trailPts.push_back({p.position, std::clamp(p.age / life, 0.f, 1.f)});
+    Vec3 head = tr.transform().position();
+    if (glm::length(head - pts.back().position) > 1e-4f) trailPts.push_back({head, 0.f});
+    const size_t n = trailPts.size();
+    if (n < 2) return 0;
+    size_t quads = 0;
+    Vec3 prevSide(0);
+    auto sideAt = [&](size_t i) {
+      Vec3 a = trailPts[i > 0 ? i - 1 : 0].first, b = trailPts[i + 1 < n ? i + 1 : n - 1].first;
+      Vec3 side = glm::cross(b - a, camPos - trailPts[i].first);
+      float len = glm::length(side);
+      if (len < 1e-6f) return prevSide;
+      return prevSide = side / len;
+    };
+    Vec3 s0 = sideAt(0);
+    for (size_t i = 0; i + 1 < n; ++i) {
+      Vec3 s1 = sideAt(i + 1);
+      const auto &a = trailPts[i], &b = trailPts[i + 1];
+      float wa = tr.widthAt(a.second) * 0.5f, wb = tr.widthAt(b.second) * 0.5f;
+      Color ca = tr.colorAt(a.second), cb = tr.colorAt(b.second);
+      if (wa <= 0 && wb <= 0) {
+        s0 = s1;
+        continue;
+      }
+      Vec3 corners[4] = {a.first + s0 * wa, b.first + s1 * wb, b.first - s1 * wb, a.first - s0 * wa};
+      const Color* cols[4] = {&ca, &cb, &cb, &ca};
+      const float v[4] = {1, 1, 0, 0};
+      for (int k = 0; k < 4; ++k)
+        particleVerts.insert(particleVerts.end(), {corners[k].x, corners[k].y, corners[k].z, 0.5f, v[k], cols[k]->r,
+                                                   cols[k]->g, cols[k]->b, cols[k]->a});
+      ++quads;
+      s0 = s1;
+    }
+    return quads;
+  }
+  std::vector<std::pair<Vec3, float>> trailPts;
 
   // False when every triangle of the draw is off the screen or fully transparent (doors
   // slid away, faded panels): nothing of it would change a pixel.

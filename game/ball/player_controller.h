@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "engine/content/registry.h"
+#include "engine/core/mesh.h"
 #include "engine/core/object.h"
 #include "engine/core/routine.h"
+#include "engine/render/material.h"
 #include "game/profile/player_data.h"
 
 namespace kv {
@@ -43,10 +45,10 @@ class PlayerController : public Component {
   bool developerMode = false;
   // Set when the round found no life to stake: it leaves for the menu and never starts.
   bool noLifeToStake = false;
-  // Candidate looks: content material objects ({"name", "color", ...}); the selected ball
-  // skin's id picks one by name. meshes[0] goes with names ending in "_ICO", [1] with "_UV".
-  std::vector<Json> materials;
-  std::vector<Json> meshes;
+  // Candidate looks; the selected ball skin's id picks one by name (see applyLook).
+  // meshes[0] goes with names ending in "_ICO", [1] with "_UV".
+  std::vector<Material> materials;
+  std::vector<std::shared_ptr<const Mesh>> meshes;
   GameObject* theCamera = nullptr;
   float speedForce = 5;
   float jumpForce = 100;

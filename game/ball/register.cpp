@@ -1,7 +1,9 @@
 #include "game/ball/register.h"
 
+#include "engine/content/builtin.h"
 #include "engine/ui/events.h"
 
+#include "game/ball/ball_effects.h"
 #include "game/ball/player_collision_detection.h"
 #include "game/ball/player_controller.h"
 #include "game/course/hazards/add_item.h"
@@ -18,12 +20,21 @@
 namespace kv {
 namespace {
 
-bool jsonList(std::vector<Json>& out, const Json& j, std::string& e) {
+// Mesh specs as a MeshFilter takes them, built once at load.
+bool meshList(std::vector<std::shared_ptr<const Mesh>>& out, const Json& j, std::string& e) {
   if (!j.is_array()) {
     e = "expected a list";
     return false;
   }
-  out.assign(j.begin(), j.end());
+  out.clear();
+  for (size_t i = 0; i < j.size(); ++i) {
+    auto m = meshFromSpec(j[i], e);
+    if (!m) {
+      e = "[" + std::to_string(i) + "]: " + e;
+      return false;
+    }
+    out.push_back(std::move(m));
+  }
   return true;
 }
 
@@ -33,8 +44,8 @@ void registerBallComponents(ComponentRegistry& reg) {
   using P = PlayerController;
   reg.add<P>()
       .field("developerMode", &P::developerMode)
-      .custom("materials", [](P& p, const Json& j, LoadContext&, std::string& e) { return jsonList(p.materials, j, e); })
-      .custom("meshes", [](P& p, const Json& j, LoadContext&, std::string& e) { return jsonList(p.meshes, j, e); })
+      .field("materials", &P::materials)
+      .custom("meshes", [](P& p, const Json& j, LoadContext&, std::string& e) { return meshList(p.meshes, j, e); })
       .field("theCamera", &P::theCamera)
       .field("speedForce", &P::speedForce)
       .field("jumpForce", &P::jumpForce)
@@ -78,6 +89,16 @@ void registerBallComponents(ComponentRegistry& reg) {
       .field("leftPad", &P::leftPad)
       .field("shieldAnim", &P::shieldAnim)
       .field("shieldLabel", &P::shieldLabel);
+  reg.addStruct<BallEffect>("BallEffect")
+      .field("id", &BallEffect::id)
+      .field("trail", &BallEffect::trail)
+      .field("burst", &BallEffect::burst);
+  reg.add<BallEffects>()
+      .field("effects", &BallEffects::effects)
+      .field("fullTrailSpeed", &BallEffects::fullTrailSpeed)
+      .field("minTrailSpeed", &BallEffects::minTrailSpeed)
+      .field("trailOffset", &BallEffects::trailOffset)
+      .field("jumpDistance", &BallEffects::jumpDistance);
   reg.add<PlayerCollisionDetection>().field("activatedAndTouched", &PlayerCollisionDetection::activatedAndTouched);
   reg.add<ShieldController>();
 

@@ -1,11 +1,13 @@
 // Registers the ball's components and the course hazards for content files.
 //   PlayerController: tuning {developerMode, speedForce, jumpForce, speedBoosterForce, speedUpTime,
 //     shieldTime, shieldRecoverTime, lowesPointOffset, checkPointTimeLeft, maxSpeed, xtraTime,
-//     materials: [material object], meshes: [mesh spec]} and object paths {theCamera, timeText, countText, livesText, winText,
+//     materials: [Material], meshes: [mesh spec]} and object paths {theCamera, timeText, countText, livesText, winText,
 //     debugText, speedText, boosterSpeedText, boosterJumpText, boosterShieldText, GemsBar, TimeBar,
 //     resultCanvas, pauseMenu, shieldPanel, shieldHint, shieldBar, shieldTxt, speedPanel, speedHint,
 //     speedBar, speedTxt, boosterJumpButton, boosterSpeedButton, boosterShieldButton, jumpFX, speedFX,
 //     deadElectricFX, deadElectricFX2, leftPad, shieldAnim}
+//   BallEffects {effects: [{id, trail: path, burst: template key}], fullTrailSpeed, minTrailSpeed,
+//     trailOffset, jumpDistance}
 //   PlayerCollisionDetection {activatedAndTouched}, ShieldController {}
 //   Electric {electricity (default: first child), timeOn, timeOff, on}
 //   Dissapear {hideSpeed, offset, startColor, endColor, triangles: [path] (default: children), contador}

@@ -33,43 +33,24 @@ namespace {
 bool endsWith(const std::string& s, const std::string& e) {
   return s.size() >= e.size() && s.compare(s.size() - e.size(), e.size(), e) == 0;
 }
-void readColorField(const Json& j, const char* key, Color& out) {
-  auto it = j.find(key);
-  if (it == j.end()) return;
-  std::string err;
-  Color c;
-  if (detail::readColor(*it, c, err)) out = c;
-}
 }  // namespace
-bool applyLook(GameObject& ball, const std::vector<Json>& materials, const std::vector<Json>& meshes,
-               const std::string& itemId) {
-  for (const Json& m : materials) {
-    std::string name = m.is_object() ? m.value("name", std::string()) : std::string();
-    if (name.find(itemId) == std::string::npos) continue;
-    if (auto* r = ball.getComponent<MeshRenderer>()) {
-      Material mat;
-      mat.name = name;
-      readColorField(m, "color", mat.color);
-      readColorField(m, "emissive", mat.emissive);
-      mat.emissiveIntensity = m.value("emissiveIntensity", mat.emissiveIntensity);
-      mat.metallic = m.value("metallic", mat.metallic);
-      mat.smoothness = m.value("smoothness", mat.smoothness);
-      mat.texture = m.value("texture", mat.texture);
-      mat.edges = m.value("edges", mat.edges);
-      r->material = mat;
-    }
-    int meshIndex = endsWith(name, "_ICO") ? 0 : endsWith(name, "_UV") ? 1 : -1;
-    if (meshIndex >= 0 && meshIndex < static_cast<int>(meshes.size()))
-      if (auto* f = ball.getComponent<MeshFilter>()) {
-        std::string err;
-        if (auto mesh = meshFromSpec(meshes[meshIndex], err))
-          f->mesh = mesh;
-        else
-          logWarn("Ball look '" + name + "': " + err);
+
+const Material* applyLook(GameObject& ball, const std::vector<Material>& materials,
+                          const std::vector<std::shared_ptr<const Mesh>>& meshes, const std::string& itemId) {
+  for (const Material& m : materials) {
+    if (m.name.find(itemId) == std::string::npos) continue;
+    if (auto* r = ball.getComponent<MeshRenderer>()) r->material = m;
+    int meshIndex = endsWith(m.name, "_ICO") ? 0 : endsWith(m.name, "_UV") ? 1 : -1;
+    if (meshIndex >= 0) {
+      if (meshIndex < static_cast<int>(meshes.size()) && meshes[meshIndex]) {
+        if (auto* f = ball.getComponent<MeshFilter>()) f->mesh = meshes[meshIndex];
+      } else {
+        logWarn("Ball look '" + m.name + "': no mesh " + std::to_string(meshIndex) + " in the ball's list");
       }
-    return true;
+    }
+    return &m;
   }
-  return false;
+  return nullptr;
 }
 
 }  // namespace kv::round::render
