@@ -15,6 +15,8 @@
 #include "game/course/modular_world_generator.h"
 #include "game/shell/localization_manager.h"
 #include "game/shell/windows_loading.h"
+#include "game/tutorial/tutorial_content_check.h"
+#include "game/tutorial/tutorial_controller.h"
 
 namespace kv::app {
 namespace {
@@ -143,11 +145,27 @@ std::vector<std::string> courseContent(World& world, Content& content) {
   return problems;
 }
 
+// The tutorial's contract, for every scene that holds its step machine.
+std::vector<std::string> tutorialContent(World& world, Content& content) {
+  std::vector<std::string> problems;
+  for (auto& s : scenesIn(content)) {
+    auto file = files::readFile(files::join(content.dir(), "scenes/" + s + ".json"));
+    if (!file || file->find("TutorialController") == std::string::npos) continue;
+    if (!world.loadSceneNow(s)) continue;
+    for (auto* t : world.findObjectsOfType<TutorialController>(true))
+      for (auto& p : checkTutorialContent(world, content, *t)) problems.push_back(s + ": " + p);
+  }
+  world.clearScene();
+  return problems;
+}
+
 }  // namespace
 
 std::vector<ContentCheck>& contentChecks() {
-  static std::vector<ContentCheck> checks{
-      {"content loads", contentLoads}, {"language", languageFiles}, {"course", courseContent}};
+  static std::vector<ContentCheck> checks{{"content loads", contentLoads},
+                                          {"language", languageFiles},
+                                          {"course", courseContent},
+                                          {"tutorial", tutorialContent}};
   return checks;
 }
 

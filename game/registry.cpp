@@ -7,6 +7,7 @@
 #include "game/menus/register_main_menu.h"
 #include "game/results/register.h"
 #include "game/shell/register.h"
+#include "game/tutorial/register.h"
 
 namespace kv {
 void registerGameComponents(ComponentRegistry& registry) {
@@ -17,5 +18,6 @@ void registerGameComponents(ComponentRegistry& registry) {
   registerResultsComponents(registry);
   registerMenusComponents(registry);
   registerMainMenuComponents(registry);
+  registerTutorialComponents(registry);
 }
 }  // namespace kv

@@ -69,6 +69,14 @@ TEST(ContentCheck, EveryProblemOfABrokenCopyIsListedAndCounted) {
          append(c / "ui/round_pause.json", "\"target\": \"/PauseMenu\"", "\"target\": \"/NoSuchRoot/Menu\"");
        },
        {"no object at path '/NoSuchRoot"}},
+      {"a tutorial picture is missing and the last exercise lost a gem",
+       [&](const fs::path& c) {
+         fs::remove(c / "textures/ui/tutorial3.png");
+         append(c / "tutorial/PickUpGroupStep7.json", "\"round/Item_Gem\",\n   \"name\": \"Gem5\"",
+                "\"round/Coin\",\n   \"name\": \"Gem5\"");
+       },
+       {"tutorial: Tutorial: picture 3 ('tutorial3') has no sprite or file",
+        "tutorial: Tutorial: pickUpGroupStep7 holds 4 gems, not 5"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

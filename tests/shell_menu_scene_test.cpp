@@ -181,37 +181,6 @@ TEST_F(MenuScene, ComingBackToTheMenuKeepsOneLongLivedObjectOfEachKind) {
   EXPECT_EQ(textOf("Canvas/PlayButton"), "Jugar");  // the kept table still answers
 }
 
-TEST_F(MenuScene, TutorialAsksOnTheBackKeyAndReturnsToTheMenuThroughTheDoors) {
-  ASSERT_TRUE(load("Tutorial"));
-  ASSERT_TRUE(content_->errors().empty()) << content_->errors().front();
-  seconds(1.5);
-  EXPECT_EQ(doorsState(), "Open");
-  EXPECT_EQ(textOf("Canvas/Panel/Box/Title"), "Tutorial");
-  key("escape");
-  ASSERT_TRUE(shown("Canvas/QuitPanel"));
-  EXPECT_EQ(textOf("Canvas/QuitPanel/Box/Question"), "¿Salir del tutorial y volver al menú principal?");
-  EXPECT_FALSE(find("Canvas/Panel/Box/Back")->getComponent<Button>()->interactable);
-  tap("Canvas/QuitPanel/Box/No");
-  EXPECT_FALSE(shown("Canvas/QuitPanel"));
-  EXPECT_TRUE(find("Canvas/Panel/Box/Back")->getComponent<Button>()->interactable);
-  EXPECT_TRUE(WindowsLoading::levelToLoad.empty());
-
-  key("escape");
-  tap("Canvas/QuitPanel/Box/Yes");
-  EXPECT_EQ(WindowsLoading::levelToLoad, "MainMenu");
-  seconds(1.0);
-  EXPECT_EQ(world().sceneName(), "MainMenu");
-}
-
-TEST_F(MenuScene, TutorialsBackButtonLeavesWithoutAsking) {
-  ASSERT_TRUE(load("Tutorial"));
-  seconds(1.5);
-  tap("Canvas/Panel/Box/Back");
-  EXPECT_FALSE(shown("Canvas/QuitPanel"));
-  seconds(1.0);
-  EXPECT_EQ(world().sceneName(), "MainMenu");
-}
-
 class FirstStart : public ShellTest {};
 
 TEST_F(FirstStart, LanguageThenControlsThenPrivacyThenTheTutorialQuestion) {

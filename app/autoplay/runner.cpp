@@ -8,6 +8,7 @@
 #include "app/autoplay.h"
 #include "app/autoplay/driver.h"
 #include "app/autoplay/screen_navigator.h"
+#include "app/autoplay/tutorial_player.h"
 #include "app/frame_stats.h"
 #include "engine/anim/animator.h"
 #include "engine/content/content.h"
@@ -38,12 +39,18 @@ class Runner {
       return 2;
     }
     prepareProfile();
-    // Every round starts from the main menu, through its buttons, as a player's does.
-    if (!w_.loadSceneNow("MainMenu")) {
-      std::fprintf(stderr, "kelvora: the main menu could not be loaded\n");
+    // Every round starts from the main menu, through its buttons, as a player's does;
+    // asked to start in the tutorial, the first round is the one the tutorial leads into.
+    const bool tutorial = opt_.scene == "Tutorial";
+    if (!w_.loadSceneNow(tutorial ? "Tutorial" : "MainMenu")) {
+      std::fprintf(stderr, "kelvora: the %s could not be loaded\n", tutorial ? "tutorial" : "main menu");
       return 1;
     }
     int failures = 0;
+    if (tutorial && !playTutorial()) {
+      releaseAll();
+      return 1;
+    }
     for (long k = 1; k <= rounds && !w_.quitRequested(); ++k) {
       if (!playRound(int(k), k == rounds)) {
         ++failures;
@@ -118,8 +125,34 @@ class Runner {
 
   bool fail(int k, const std::string& why) {
     releaseAll();
-    std::fprintf(stderr, "kelvora: autopilot round %d: %s\n", k, why.c_str());
+    if (k == 0)
+      std::fprintf(stderr, "kelvora: autopilot: %s\n", why.c_str());
+    else
+      std::fprintf(stderr, "kelvora: autopilot round %d: %s\n", k, why.c_str());
     return false;
+  }
+
+  // The tutorial from its first dialog to the round it hands over to; one line of what
+  // was read and played.
+  bool playTutorial() {
+    TutorialPlayer player(w_, nav_, driver_);
+    long start = frames_, cap = frames_ + 60L * 600;
+    while (true) {
+      if (frames_ > cap) return fail(0, "the tutorial did not end within its frame cap");
+      nav_.endTap();
+      auto state = player.step(frames_);
+      if (state == TutorialPlayer::State::Failed) return fail(0, "tutorial: " + player.error());
+      if (state == TutorialPlayer::State::Done) break;
+      frame();
+      if (w_.quitRequested()) return true;
+    }
+    releaseAll();
+    std::string texts;
+    for (int t : player.texts) texts += (texts.empty() ? "" : ",") + std::to_string(t);
+    std::printf("tutorial texts=%s exercises=%d repeats=%d frames=%ld\n", texts.c_str(), player.exercises,
+                player.repeats, frames_ - start);
+    std::fflush(stdout);
+    return true;
   }
 
   bool playRound(int k, bool last) {

@@ -83,9 +83,13 @@ bool readBindings(std::vector<EventBinding>& out, const Json& j, LoadContext& ct
       else e.hasArg = false;
     }
     std::string path = b.value("target", std::string("."));
-    GameObject** slot = &e.target;
-    ctx.deferRef(path, [slot](GameObject* g, std::string& er) {
-      *slot = g;
+    // By list and index, not by address: an override read later (a template copy's
+    // "overrides") refills the list before these references resolve, and a slot's
+    // address would then point into freed memory. The later read's own reference for the
+    // same index resolves after this one and wins.
+    std::vector<EventBinding>* list = &out;
+    ctx.deferRef(path, [list, i](GameObject* g, std::string& er) {
+      if (i < list->size()) (*list)[i].target = g;
       if (!g) er = "binding target not found";
       return g != nullptr;
     });

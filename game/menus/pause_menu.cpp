@@ -115,8 +115,14 @@ void PauseMenu::activateGameControls() {
 void PauseMenu::openQuitPanelAction() {
   if (resultPanel && resultPanel->activeSelf()) return;
   if (shown(quitPanel)) return;  // asked already: a second press changes nothing
-  const bool fromPause = shown(pausePanel) || shown(settingsPanel) || (started_ && !ended_ && ballPaused(world()));
-  quitReturn_ = !started_ ? ReturnTo::Go : fromPause ? ReturnTo::Pause : ReturnTo::Round;
+  const bool dialogs = shown(pausePanel) || shown(settingsPanel);
+  const bool fromPause = dialogs || (started_ && !ended_ && ballPaused(world()));
+  // In the tutorial the ball also waits while a step's dialog shows; "no" goes back to it.
+  const bool fromTutorialDialog = !dialogs && world().sceneName() == WindowsLoading::TUTORIAL && ballPaused(world());
+  quitReturn_ = !started_            ? ReturnTo::Go
+                : fromTutorialDialog ? ReturnTo::Dialog
+                : fromPause          ? ReturnTo::Pause
+                                     : ReturnTo::Round;
   // One dialog at a time: the question replaces the pause dialog until it is answered.
   show(pausePanel, false);
   show(settingsPanel, false);
@@ -188,6 +194,8 @@ void PauseMenu::closeQuitPanelAction() {
     case ReturnTo::Round:
       activateGameControls();
       setPaused(false);
+      break;
+    case ReturnTo::Dialog:
       break;
   }
 }

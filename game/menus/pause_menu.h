@@ -57,7 +57,8 @@ class PauseMenu : public Component, public RoundEndAction {
   void onDisable() override;
 
  private:
-  enum class ReturnTo { Go, Round, Pause };
+  // Dialog: the tutorial's own dialog is still open under the question (only it hides).
+  enum class ReturnTo { Go, Round, Pause, Dialog };
   void setPaused(bool paused);
   void setSteeringOnly(bool on);
   bool started_ = false;

@@ -1,0 +1,141 @@
+#include "game/tutorial/tutorial_controller.h"
+
+#include "engine/content/content.h"
+#include "engine/core/log.h"
+#include "engine/core/prefs.h"
+#include "engine/core/world.h"
+#include "game/ball/player_controller.h"
+#include "game/ball/round_platform.h"
+#include "game/camera_controls/camera_controller.h"
+#include "game/menus/pause_menu.h"
+#include "game/profile/analytics.h"
+#include "game/shell/windows_loading.h"
+#include "game/tutorial/tutorial_panel.h"
+
+namespace kv {
+namespace {
+
+void show(GameObject* o, bool on) {
+  if (o) o->setActive(on);
+}
+
+void replaceAll(std::string& s, const std::string& what, const std::string& with) {
+  for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + with.size()))
+    s.replace(at, what.size(), with);
+}
+
+}  // namespace
+
+void TutorialController::onCreate() {
+  lastStepRepeated = false;
+  currentStep = -1;
+  if (player) player->setTutorialMode(true);
+}
+
+void TutorialController::onStart() {
+  Analytics::triggerEvent("Tutorial_started");
+  setDoorsBool(world(), "idle", false);
+  WindowsLoading::levelToLoad = WindowsLoading::MAIN;
+  nextStep();
+}
+
+void TutorialController::activateGameControls(bool value) {
+  for (GameObject* o : {btnPause, btnMap, ControlBoosters, panelGems, panelLives, panelTime}) show(o, value);
+}
+
+int TutorialController::textIndex() const { return currentStep == 7 && lastStepRepeated ? 9 : currentStep; }
+
+void TutorialController::nextStep() {
+  activateGameControls(false);
+  // The round's controls go with them (the stick too), and the keys move the dialog's
+  // focus again instead of steering: Enter answers it.
+  if (pauseMenu) pauseMenu->deactivateGameControls();
+  ++currentStep;
+  const int k = textIndex();
+  const std::string key = "tutorial" + std::to_string(k);  // tutorial0 to tutorial9
+  std::string text = round::localized(world(), key);
+  logInfo("CURRENT STEP: " + std::to_string(currentStep) + (lastStepRepeated ? "True" : "False"));
+  if (currentStep == 0) {
+    const bool pad = prefs().getInt("ControlType", 1) != 0;
+    replaceAll(text, "-CONTROL-", round::localized(world(), pad ? "tutorial02" : "tutorial01"));
+  }
+  show(btnTiltSettings, currentStep == 0 && prefs().getInt("ControlType", 1) == 0);
+  if (!tutorialPanel) return;
+  tutorialPanel->fillData(text, k >= 0 && k < int(images.size()) ? images[size_t(k)] : std::string());
+  tutorialPanel->gameObject().setActive(true);
+}
+
+void TutorialController::closeTutorialPanel() {
+  World& w = world();
+  if (tutorialPanel) tutorialPanel->gameObject().setActive(false);
+  if (pauseMenu) pauseMenu->activateGameControls();
+  GameObject* rig = w.findWithTag("MainCamera");
+  auto* cam = rig ? rig->getComponent<CameraController>() : nullptr;
+  auto exercise = [&](int items) {
+    if (!player) return;
+    player->setTimeLeft(kExerciseTime);
+    player->setItemsToTake(items);
+    round::setFill(player->GemsBar, 0);  // the last exercise left it full
+  };
+  switch (currentStep) {
+    case 0:
+    case 1:
+      for (GameObject* o : {btnPause, btnMap, ControlBoosters}) show(o, false);
+      show(panelGems, true);
+      exercise(2);
+      show(pickUpGroupStep1, currentStep == 0);
+      if (currentStep == 1) show(pickUpGroupStep2, true);
+      if (cam) cam->setCamRotAct(currentStep == 1);
+      if (player) player->setPaused(false);
+      break;
+    case 2:
+    case 3:
+    case 5:
+    case 6:
+      nextStep();
+      break;
+    case 4:
+      show(btnPause, false);
+      show(btnMap, false);
+      show(panelGems, true);
+      exercise(3);
+      show(pickUpGroupStep2, false);
+      show(pickUpGroupStep5, true);
+      if (player) player->setPaused(false);
+      break;
+    case 7: {
+      activateGameControls(true);
+      exercise(5);
+      show(pickUpGroupStep5, false);
+      if (auxPickUpGroupStep7) w.destroy(auxPickUpGroupStep7);
+      auxPickUpGroupStep7 = pickUpGroupStep7 ? instantiate(w, pickUpGroupStep7) : nullptr;
+      show(auxPickUpGroupStep7, true);
+      if (player) {
+        Vec3 spot = player->getCheckpoint();
+        round::teleport(player->gameObject(), spot);
+        round::setVelocity(player->gameObject(), Vec3(0));
+        round::setAngularVelocity(player->gameObject(), Vec3(0));
+        if (rig) rig->transform().setPosition(spot + Vec3(0, 3, 0));
+        player->setPaused(false);
+      }
+      break;
+    }
+    case 8:
+      Analytics::triggerEvent("Tutorial_completed");
+      w.time().timeScale = 1;
+      WindowsLoading::levelToLoad = WindowsLoading::GAME;
+      round::transitionTo(w.findWithTag("Audio"), "TotalPaused");
+      setDoorsBool(w, "closingDoor", true);
+      break;
+    default:
+      break;
+  }
+}
+
+void TutorialController::repeatLastStep() {
+  --currentStep;
+  lastStepRepeated = true;
+  nextStep();
+}
+
+}  // namespace kv

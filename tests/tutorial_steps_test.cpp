@@ -1,0 +1,289 @@
+// The tutorial on its real scene, headless: the ten texts and pictures step by step, the
+// exercises opened and closed by the ball's pickups, the control hint of the first text,
+// the tilt settings of the first step, the timed last exercise failed and repeated, the
+// hand-over to a round and the way out to the main menu.
+#include <algorithm>
+
+#include "game/camera_controls/camera_controller.h"
+#include "game/profile/profile_test_support.h"
+#include "game/tutorial/tutorial_controller.h"
+#include "tests/round_ui_support.h"
+
+namespace kv::testing {
+namespace {
+
+std::string at(const std::string& p) { return "RoundCanvas/" + p; }
+const std::string kPanel = at("TutorialPanel");
+
+class TutorialSceneTest : public RoundSceneTest {
+ protected:
+  void enterTutorial(int controlType = 1) {
+    prefs().setString("Language", "en");
+    prefs().setInt("ControlType", controlType);
+    boot();
+    analytics_ = std::make_shared<RecordingAnalytics>();
+    setAnalyticsService(analytics_);
+    ASSERT_TRUE(world_->loadSceneNow("Tutorial"));
+    ASSERT_TRUE(content_->errors().empty()) << content_->errors().front();
+    for (int i = 0; i < 240 && doorsState() != "Open"; ++i) frames(1);
+    ASSERT_EQ(doorsState(), "Open");
+  }
+  void TearDown() override {
+    RoundSceneTest::TearDown();
+    setAnalyticsService(nullptr);
+  }
+
+  TutorialController* tutorial() const { return world_->findObjectOfType<TutorialController>(true); }
+  int step() const { return TutorialController::currentStep; }
+  std::string localized(const std::string& key) { return round::localized(*world_, key); }
+  std::string picture() const {
+    GameObject* o = find(kPanel + "/Box/PictureFrame/Picture");
+    auto* img = o ? o->getComponent<UiImage>() : nullptr;
+    return img && img->enabled() ? img->sprite : "<none>";
+  }
+  bool sent(const std::string& event) const {
+    return std::any_of(analytics_->events.begin(), analytics_->events.end(),
+                       [&](const AnalyticsEvent& e) { return e.name == event; });
+  }
+  std::vector<GameObject*> livePickups() const {
+    std::vector<GameObject*> out;
+    for (GameObject* g : world_->findAllWithTag("PickUp"))
+      if (g->activeInHierarchy() && !g->destroyed()) out.push_back(g);
+    return out;
+  }
+  // The ball rolls into each pickup on show: the real trigger counts it.
+  void collectAll(size_t most = 100) {
+    std::vector<GameObject*> all = livePickups();
+    if (all.size() > most) all.resize(most);
+    for (GameObject* g : all) {
+      round::teleport(ball()->gameObject(), g->transform().position());
+      frames(3);
+    }
+    frames(2);
+  }
+  void next() { tap(kPanel + "/Box/Next"); }
+  // Shows the dialog of step k expecting text index `text` and its picture.
+  void expectDialog(int k, int text) {
+    SCOPED_TRACE("step " + std::to_string(k));
+    EXPECT_EQ(step(), k);
+    ASSERT_TRUE(shown(kPanel));
+    std::string want = localized("tutorial" + std::to_string(text));
+    if (k == 0) want.replace(want.find("-CONTROL-"), 9, localized("tutorial02"));
+    EXPECT_EQ(textOf(kPanel + "/Box/Text"), want);
+    EXPECT_FALSE(want.empty());
+    EXPECT_EQ(picture(), "tutorial" + std::to_string(text));
+    EXPECT_TRUE(ball()->isPaused()) << "the ball waits while a dialog shows";
+  }
+  // From the first dialog through to the dialog of step 7 (collecting every exercise).
+  void playTo7() {
+    for (int k = 0; k < 7; ++k) {
+      next();
+      if (k == 0 || k == 1 || k == 4) collectAll();
+    }
+    ASSERT_EQ(step(), 7);
+  }
+  CameraController* cam() const { return world_->findWithTag("MainCamera")->getComponent<CameraController>(); }
+
+  std::shared_ptr<RecordingAnalytics> analytics_;
+};
+
+TEST_F(TutorialSceneTest, StepsZeroToEightShowTheirTextsPicturesAndExercisesThenARoundFollows) {
+  enterTutorial();
+  EXPECT_TRUE(sent("Tutorial_started"));
+  EXPECT_TRUE(ball()->getTutorialMode());
+  expectDialog(0, 0);
+  EXPECT_FALSE(shown(kPanel + "/Box/Calibrate")) << "the tilt settings are for tilt control only";
+
+  // Step 0: two gems ahead, the camera fixed; the clock held at 30 s.
+  next();
+  EXPECT_FALSE(shown(kPanel));
+  EXPECT_TRUE(shown("PickUps/PickUpGroupStep1"));
+  EXPECT_FALSE(shown(at("PauseButton")));
+  EXPECT_FALSE(shown(at("ControlBoosters")));
+  EXPECT_TRUE(shown(at("GemsPanel")));
+  EXPECT_TRUE(shown(at("ControlPad"))) << "the stick is the player's control";
+  EXPECT_FALSE(cam()->getCamRotAct());
+  EXPECT_FALSE(ball()->isPaused());
+  EXPECT_EQ(ball()->getItemsToTake(), 2);
+  EXPECT_EQ(livePickups().size(), 2u);
+  seconds(3);
+  EXPECT_FLOAT_EQ(ball()->getTimeLeft(), 30) << "the clock only runs in the last exercise";
+  collectAll();
+  expectDialog(1, 1);
+  EXPECT_FALSE(shown(at("ControlPad"))) << "no stick over a dialog";
+
+  // Step 1: two gems aside, the camera free.
+  next();
+  EXPECT_FALSE(shown("PickUps/PickUpGroupStep1"));
+  EXPECT_TRUE(shown("PickUps/PickUpGroupStep2"));
+  EXPECT_TRUE(cam()->getCamRotAct());
+  EXPECT_EQ(ball()->getItemsToTake(), 2);
+  EXPECT_EQ(find(at("GemsPanel/GemsBarBack/GemsBar"))->getComponent<UiImage>()->fillAmount, 0)
+      << "a new exercise's bar starts empty";
+  collectAll();
+  expectDialog(2, 2);
+  key("return");  // a keyboard player answers with Enter
+  frames(1);
+  expectDialog(3, 3);
+  next();
+  expectDialog(4, 4);
+
+  // Step 4: three gems past the checkpoint.
+  next();
+  EXPECT_FALSE(shown("PickUps/PickUpGroupStep2"));
+  EXPECT_TRUE(shown("PickUps/PickUpGroupStep5"));
+  EXPECT_EQ(ball()->getItemsToTake(), 3);
+  EXPECT_EQ(livePickups().size(), 3u);
+  collectAll();
+  expectDialog(5, 5);
+  next();
+  expectDialog(6, 6);
+  next();
+  expectDialog(7, 7);
+
+  // Step 7: five gems against the clock, with every control.
+  next();
+  EXPECT_FALSE(shown("PickUps/PickUpGroupStep5"));
+  EXPECT_TRUE(shown(at("PauseButton")));
+  EXPECT_TRUE(shown(at("ControlBoosters")));
+  EXPECT_TRUE(shown(at("ClockPanel")));
+  EXPECT_EQ(ball()->getItemsToTake(), 5);
+  EXPECT_EQ(livePickups().size(), 5u);
+  seconds(2);
+  EXPECT_LT(ball()->getTimeLeft(), 29);
+  collectAll();
+  expectDialog(8, 8);
+  EXPECT_FALSE(sent("Tutorial_completed"));
+
+  // Closing the last text leads into a round through the doors.
+  next();
+  EXPECT_TRUE(sent("Tutorial_completed"));
+  EXPECT_EQ(WindowsLoading::levelToLoad, WindowsLoading::GAME);
+  for (int i = 0; i < 240 && world_->sceneName() != "MiniGame"; ++i) frames(1);
+  EXPECT_EQ(world_->sceneName(), "MiniGame");
+}
+
+struct HintCase {
+  int controlType;
+  const char* hintKey;
+  bool tiltSettings;
+};
+
+TEST_F(TutorialSceneTest, TheFirstTextNamesThePlayersControl) {
+  for (HintCase c : {HintCase{0, "tutorial01", true}, HintCase{1, "tutorial02", false}}) {
+    SCOPED_TRACE("ControlType " + std::to_string(c.controlType));
+    enterTutorial(c.controlType);
+    std::string text = textOf(kPanel + "/Box/Text");
+    EXPECT_EQ(text.find("-CONTROL-"), std::string::npos) << text;
+    EXPECT_NE(text.find(localized(c.hintKey)), std::string::npos) << text;
+    EXPECT_EQ(shown(kPanel + "/Box/Calibrate"), c.tiltSettings);
+    tearDownWorld();
+    setAnalyticsService(nullptr);
+  }
+}
+
+TEST_F(TutorialSceneTest, OnTiltTheFirstStepIsPassedByCalibrating) {
+  enterTutorial(0);
+  tap(kPanel + "/Box/Calibrate");
+  const std::string settings = at("TutorialSettings");
+  ASSERT_TRUE(shown(settings));
+  ASSERT_TRUE(shown(at("CalibrationPanel")));
+  EXPECT_FALSE(find(settings + "/Box/Invert")->getComponent<Button>()->interactable);
+  EXPECT_FALSE(find(settings + "/Box/Music/Track")->getComponent<Slider>()->interactable);
+  EXPECT_FALSE(find(settings + "/Box/Sfx/Track")->getComponent<Slider>()->interactable);
+
+  // Leaving without calibrating stays at the first step.
+  tap(at("CalibrationPanel/Box/Close"));
+  tap(settings + "/Box/Back");
+  EXPECT_FALSE(shown(settings));
+  EXPECT_EQ(step(), 0);
+  ASSERT_TRUE(shown(kPanel));
+
+  tap(kPanel + "/Box/Calibrate");
+  input(*world_).scripted().setAcceleration({0.2f, -0.3f, -1});
+  frames(2);
+  tap(at("CalibrationPanel/Box/Calibrate"));
+  EXPECT_NEAR(prefs().getFloat("CalX", 0), 0.2f, 0.01f);
+  tap(at("CalibrationPanel/Box/Close"));
+  tap(settings + "/Box/Back");
+  EXPECT_FALSE(shown(settings));
+  EXPECT_EQ(step(), 1);
+  EXPECT_EQ(textOf(kPanel + "/Box/Text"), localized("tutorial1"));
+  EXPECT_TRUE(find(settings + "/Box/Invert")->getComponent<Button>()->interactable);
+}
+
+TEST_F(TutorialSceneTest, TheLastExerciseFailedRepeatsWithTextNineAndOneFreshLayout) {
+  enterTutorial();
+  playTo7();
+  for (int attempt = 1; attempt <= 2; ++attempt) {
+    SCOPED_TRACE("attempt " + std::to_string(attempt));
+    next();
+    ASSERT_EQ(livePickups().size(), 5u);
+    collectAll(4);  // the fifth is left: the clock runs out
+    seconds(31);
+    ASSERT_TRUE(shown(kPanel)) << "the clock ran out";
+    EXPECT_EQ(step(), 7);
+    EXPECT_TRUE(tutorial()->lastStepRepeated);
+    EXPECT_EQ(textOf(kPanel + "/Box/Text"), localized("tutorial9"));
+    EXPECT_EQ(picture(), "tutorial9");
+    EXPECT_EQ(ball()->getGottenItems(), 0);
+  }
+  next();
+  frames(2);
+  int copies = 0;
+  for (GameObject* o : world_->roots())
+    if (o->name.rfind("PickUpGroupStep7", 0) == 0 && !o->destroyed()) ++copies;
+  EXPECT_EQ(copies, 1);
+  EXPECT_EQ(livePickups().size(), 5u);
+  EXPECT_GT(ball()->getTimeLeft(), 28) << "a fresh attempt has the full clock";
+  collectAll();
+  EXPECT_EQ(step(), 8);
+  EXPECT_EQ(textOf(kPanel + "/Box/Text"), localized("tutorial8"));
+}
+
+TEST_F(TutorialSceneTest, TheBackKeyOverADialogAsksAndNoReturnsToThatDialog) {
+  enterTutorial();
+  next();
+  collectAll();
+  expectDialog(1, 1);
+  for (const char* answer : {"button", "back key"}) {
+    SCOPED_TRACE(answer);
+    key("escape");
+    frames(1);  // the key comes up before it goes down again
+    ASSERT_TRUE(shown(at("QuitPanel")));
+    if (std::string(answer) == "button")
+      tap(at("QuitPanel/BtnNo"));
+    else
+      key("escape");
+    EXPECT_FALSE(shown(at("QuitPanel")));
+    EXPECT_FALSE(shown(at("PausePanel"))) << "no pause dialog over the tutorial's";
+    expectDialog(1, 1);
+  }
+  next();
+  EXPECT_FALSE(ball()->isPaused());
+}
+
+TEST_F(TutorialSceneTest, TheBackKeyAndYesLeaveForTheMainMenuWithoutTouchingTheLives) {
+  PlayerData p;
+  p.setLivesNumber(3);
+  saveProfile(p);
+  enterTutorial();
+  next();
+  key("escape");
+  ASSERT_TRUE(shown(at("QuitPanel")));
+  EXPECT_EQ(textOf(at("QuitPanel/Question")), localized("quit_tutorial_question"));
+  EXPECT_TRUE(ball()->isPaused());
+  tap(at("QuitPanel/BtnNo"));
+  EXPECT_FALSE(shown(at("QuitPanel")));
+  EXPECT_FALSE(ball()->isPaused()) << "no: back to the exercise";
+  EXPECT_EQ(step(), 0);
+
+  key("escape");
+  tap(at("QuitPanel/BtnYes"));
+  for (int i = 0; i < 240 && world_->sceneName() != "MainMenu"; ++i) frames(1);
+  EXPECT_EQ(world_->sceneName(), "MainMenu");
+  EXPECT_EQ(stored().getLivesNumber(), 3);
+}
+
+}  // namespace
+}  // namespace kv::testing
