@@ -13,6 +13,7 @@
 #include "engine/core/world.h"
 #include "game/course/course_content_check.h"
 #include "game/course/modular_world_generator.h"
+#include "game/shop/shop_content_check.h"
 #include "game/shell/localization_manager.h"
 #include "game/shell/windows_loading.h"
 #include "game/tutorial/tutorial_content_check.h"
@@ -130,6 +131,19 @@ std::vector<std::string> languageFiles(World&, Content& content) {
   return problems;
 }
 
+// The shop's contract, for every scene that holds a shop.
+std::vector<std::string> shopContent(World& world, Content& content) {
+  std::vector<std::string> problems;
+  for (auto& s : scenesIn(content)) {
+    auto file = files::readFile(files::join(content.dir(), "scenes/" + s + ".json"));
+    if (!file || file->find("ShopElement") == std::string::npos) continue;
+    if (!world.loadSceneNow(s)) continue;
+    for (auto& p : checkShopContent(world)) problems.push_back(s + ": " + p);
+  }
+  world.clearScene();
+  return problems;
+}
+
 // The generator's contract, for every scene that holds a generator.
 std::vector<std::string> courseContent(World& world, Content& content) {
   std::vector<std::string> problems;
@@ -165,7 +179,8 @@ std::vector<ContentCheck>& contentChecks() {
   static std::vector<ContentCheck> checks{{"content loads", contentLoads},
                                           {"language", languageFiles},
                                           {"course", courseContent},
-                                          {"tutorial", tutorialContent}};
+                                          {"tutorial", tutorialContent},
+                                          {"shop", shopContent}};
   return checks;
 }
 

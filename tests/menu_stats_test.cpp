@@ -19,6 +19,7 @@
 #include "game/menus/stat.h"
 #include "game/profile/experience_manager.h"
 #include "game/results/week_challenge.h"
+#include "game/shop/shop_element.h"
 #include "game/shell/localized_text.h"
 #include "tests/shell_support.h"
 
@@ -65,6 +66,12 @@ class StatsPanelTest : public ShellTest {
   std::string statValue(const std::string& key) { return textOf(kPanel + "/Box/Stats/Lines/Stat_" + key + "/Value"); }
   UiImage* image(const std::string& path) { return find(path)->getComponent<UiImage>(); }
   std::string skillPath(int id) { return kPanel + "/Box/Skills/Skill" + std::to_string(id); }
+  // The shop's entry of a skill, which the row reads.
+  ShopElement* shopEntry(int id) {
+    for (auto* e : find("Canvas/ShopPanel/Box/Skills")->getComponentsInChildren<ShopElement>(true))
+      if (e->groupId == "skill" && e->id == std::to_string(id)) return e;
+    return nullptr;
+  }
 };
 
 TEST_F(StatsPanelTest, ProfileButtonShowsLevelExperienceAndEveryRecordedStatistic) {
@@ -145,8 +152,42 @@ TEST_F(StatsPanelTest, TheNameComesFromTheProfileWithAPlaceholderUntilSignIn) {
   EXPECT_EQ(textOf(kPlayer + "/Name"), "Aurelija Ž.");
 }
 
+// Each row reads the shop's entry of its skill: the maximum, the level it is listed from,
+// and the figures of a skill the profile has not started, which it starts on disk.
+TEST_F(StatsPanelTest, EachSkillRowShowsItsLevelOutOfTheShopsMaximum) {
+  PlayerData p = profile();
+  Skill lives(1, 100, "lives", 1.f), coins(7, 300, "coins", 1.f);
+  lives.setLevel(2);
+  coins.setLevel(2);
+  p.skills = {lives, coins};
+  save(p);
+  enter();
+  open();
+  PlayerData after = stored();
+  for (int id = 1; id <= 8; ++id) {
+    SCOPED_TRACE(id);
+    ShopElement* e = shopEntry(id);
+    ASSERT_NE(e, nullptr) << "the shop sells every skill the game reads";
+    ASSERT_GT(e->limitLevel, 0);
+    EXPECT_EQ(shown(skillPath(id)), 7 >= e->minLevel);
+    const Skill* s = after.getSkill(id);
+    ASSERT_NE(s, nullptr) << "a skill the shop shows is started";
+    const int L = id == 1 || id == 7 ? 2 : 0;
+    EXPECT_EQ(s->Level(), L);
+    if (L == 0) {
+      EXPECT_EQ(s->Price(), e->price);
+      EXPECT_FLOAT_EQ(s->value, e->value);
+    }
+    if (!shown(skillPath(id))) continue;
+    EXPECT_EQ(textOf(skillPath(id) + "/Detail"), std::to_string(L) + " / " + std::to_string(e->limitLevel));
+    EXPECT_FLOAT_EQ(image(skillPath(id) + "/Bar/Fill")->fillAmount, float(L) / float(e->limitLevel));
+    EXPECT_FALSE(textOf(skillPath(id) + "/Name").empty());
+  }
+}
+
 // Without a shop entry a row shows the level against its own limit and creates nothing.
-TEST_F(StatsPanelTest, EachSkillRowShowsItsLevelOutOfTheMaximum) {
+TEST_F(StatsPanelTest, WithoutAShopEntryARowKeepsItsOwnLimitAndStartsNoSkill) {
+  SkillStat::findShopEntry = [](GameObject&, int) -> std::optional<SkillEntry> { return std::nullopt; };
   PlayerData p = profile();
   Skill lives(1, 100, "lives", 1.f), coins(7, 300, "coins", 1.f);
   lives.setLevel(3);
@@ -165,9 +206,7 @@ TEST_F(StatsPanelTest, EachSkillRowShowsItsLevelOutOfTheMaximum) {
     ASSERT_TRUE(shown(skillPath(c.id)));
     EXPECT_FLOAT_EQ(image(skillPath(c.id) + "/Bar/Fill")->fillAmount, c.fill);
     EXPECT_EQ(textOf(skillPath(c.id) + "/Detail"), c.detail);
-    EXPECT_FALSE(textOf(skillPath(c.id) + "/Name").empty());
   }
-  for (int id = 1; id <= 8; ++id) EXPECT_TRUE(shown(skillPath(id))) << "every skill the game reads: " << id;
   EXPECT_EQ(stored().skills.size(), 2u) << "no skill record without the shop's figures";
 }
 
@@ -292,7 +331,7 @@ TEST_F(StatsPanelTest, AnUnreadableSaveShowsTheMenusProfile) {
   EXPECT_EQ(textOf(kPlayer + "/Level"), "Nivel 1");
   EXPECT_EQ(textOf(kPlayer + "/Name"), "Jugador");
   EXPECT_EQ(statValue("wonRounds"), "0");
-  EXPECT_EQ(textOf(skillPath(1) + "/Detail"), "0 / 5");
+  EXPECT_EQ(textOf(skillPath(1) + "/Detail"), "0 / " + std::to_string(shopEntry(1)->limitLevel));
   EXPECT_TRUE(std::filesystem::is_directory(SaveLoadManager::playerFilePath())) << "left as it was";
 }
 

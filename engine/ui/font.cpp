@@ -296,8 +296,12 @@ const Sprite* SpriteBank::find(const std::string& name) {
   }
   if (auto shape = makeShapeTexture(name)) return add(name, std::move(shape), {0, 0, 0, 0});
   if (!dir_.empty()) {
-    std::string path = files::join(dir_, "textures/ui/" + name + ".png");
-    if (auto bytes = files::readFile(path)) {
+    // A name with folders ("ui/shop/marble_2") is a picture at that place in the content
+    // folder; one that climbs out of it is not looked up.
+    bool folders = name.find('/') != std::string::npos;
+    bool outside = name.front() == '/' || ("/" + name + "/").find("/../") != std::string::npos;
+    std::string path = files::join(dir_, (folders ? name : "textures/ui/" + name) + ".png");
+    if (auto bytes = outside ? std::nullopt : files::readFile(path)) {
       int w, h, c;
       unsigned char* px = stbi_load_from_memory(reinterpret_cast<const unsigned char*>(bytes->data()),
                                                 int(bytes->size()), &w, &h, &c, 4);

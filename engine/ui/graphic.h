@@ -32,7 +32,8 @@ enum class FillMethod { Horizontal = 0, Vertical = 1, Radial360 = 4 };
 // A coloured rectangle or a sprite. Sprite names: "" (plain colour), the built-ins
 // "circle", "rounded" (a rounded rectangle for 9-slicing, border 24 px), "ring",
 // "gradient" (vertical, white to transparent), "shadow" (soft rounded shadow),
-// or a file content/textures/ui/<name>.png.
+// or a file content/textures/ui/<name>.png; a name with folders is a file at that path in
+// the content folder ("ui/shop/marble_2": content/ui/shop/marble_2.png).
 // Filled images show `fillAmount` (0..1) of themselves: Horizontal from the left
 // (fillOrigin 0) or right (1); Vertical from the bottom (0) or top (1); Radial360 from the
 // top (fillOrigin 2; 0 bottom, 1 right, 3 left) clockwise or not.

@@ -23,6 +23,7 @@
 #include "game/shell/localization_manager.h"
 #include "game/shell/modal_panel.h"
 #include "game/shell/windows_loading.h"
+#include "game/shop/shop_panel_controller.h"
 
 namespace kv {
 
@@ -187,7 +188,7 @@ void MainPanel::onFrame() {
     if (ModalPanel* m = ModalPanel::instance; m && !m->destroyed() && m->gameObject().activeInHierarchy()) {
       if (m->noButton && m->noButton->gameObject().activeInHierarchy()) m->noButton->onClick.invoke();
       else m->ClosePanel();
-    } else if (MenuPanel* top = MenuPanel::top(world())) top->closePanel();
+    } else if (MenuPanel* top = MenuPanel::top(world())) top->back();
     else if (shown(calibrationPanel)) closeCalibrationPanel();
     else if (shown(quitPanel)) closeQuitPanelAction();
     else if (shown(adsPanel)) closeAdsPanelAction();
@@ -220,6 +221,9 @@ void MainPanel::onFrame() {
 void MainPanel::refreshDataPanels() {
   if (auto p = SaveLoadManager::LoadPrefs()) playerData = std::move(p);
   if (!playerData) return;
+  // A skill bought in the shop moves the maximum at once.
+  if (playerData->getSkill(1))
+    startLivesAux = startLives + static_cast<int>(std::trunc(stored::skill(1, playerData->getSkillValue(1))));
   maxLevelScore = ExperienceManager::getCurrentMaxExp();
   if (expBar) expBar->fillAmount = maxLevelScore > 0 ? float(playerData->getExperience()) / float(maxLevelScore) : 0.f;
   setText(LevelTextUI, std::to_string(playerData->getLevel()));
@@ -276,7 +280,10 @@ void MainPanel::deactivateMainPanel() {
     if (b) b->interactable = false;
 }
 
-void MainPanel::openShopAction() { logInfo("MainPanel: the shop is not available yet"); }
+void MainPanel::openShopAction() {
+  if (auto* shop = ShopPanelController::find(world())) shop->openShopPanel();
+  else logWarn("MainPanel: the scene has no shop");
+}
 void MainPanel::openStatsAction() {
   if (!stadisticsPanel) return logInfo("MainPanel: the scene has no statistics panel");
   if (auto* p = stadisticsPanel->getComponent<MenuPanel>()) p->openPanel();

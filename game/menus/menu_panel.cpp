@@ -30,6 +30,11 @@ void MenuPanel::closePanel() {
     if (auto* menu = MainPanel::find(world())) menu->activateMainPanel();
 }
 
+void MenuPanel::back() {
+  if (onBack.bindings().empty() && onBack.listenerCount() == 0) closePanel();
+  else onBack.invoke();
+}
+
 MenuPanel* MenuPanel::top(World& world) {
   for (auto it = stack_.rbegin(); it != stack_.rend(); ++it)
     if (!(*it)->destroyed() && &(*it)->world() == &world && (*it)->isOpen()) return *it;

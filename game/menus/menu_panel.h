@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/core/object.h"
+#include "engine/ui/events.h"
 
 namespace kv {
 
@@ -12,9 +13,13 @@ class MenuPanel final : public Component {
   KV_COMPONENT(MenuPanel)
  public:
   GameObject* panel = nullptr;  // the object shown; this object when unset
+  // What the back key does to this panel when it is on top (a panel with pages goes one
+  // page back); closing it when nothing is bound.
+  UiEvent<> onBack;
 
   void openPanel();
   void closePanel();
+  void back();
   bool isOpen() const;
   // The last opened panel still open in this world; null when none.
   static MenuPanel* top(World& world);

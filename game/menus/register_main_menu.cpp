@@ -12,10 +12,12 @@
 #include "game/results/reward_controller.h"
 #include "game/results/week_challenge.h"
 #include "game/shell/modal_panel.h"
+#include "game/shop/register.h"
 
 namespace kv {
 
 void registerMainMenuComponents(ComponentRegistry& reg) {
+  registerShopComponents(reg);
   reg.add<MainPanel>()
       .field("startLives", &MainPanel::startLives)
       .field("startLevel", &MainPanel::startLevel)
@@ -80,9 +82,14 @@ void registerMainMenuComponents(ComponentRegistry& reg) {
   registerMethod<MainPanel>("firstRunControlDone", &MainPanel::firstRunControlDone);
   registerMethod<MainPanel>("openCalibrationPanel", &MainPanel::openCalibrationPanel);
   registerMethod<MainPanel>("closeCalibrationPanel", &MainPanel::closeCalibrationPanel);
-  reg.add<MenuPanel>().field("panel", &MenuPanel::panel);
+  {
+    auto menuPanel = reg.add<MenuPanel>();
+    menuPanel.field("panel", &MenuPanel::panel);
+    eventField(menuPanel, "onBack", &MenuPanel::onBack);
+  }
   registerMethod<MenuPanel>("openPanel", &MenuPanel::openPanel);
   registerMethod<MenuPanel>("closePanel", &MenuPanel::closePanel);
+  registerMethod<MenuPanel>("back", &MenuPanel::back);
   registerMethod<MainPanel>("refreshDataPanels", &MainPanel::refreshDataPanels);
   registerMethod<MainPanel>("activateMainPanel", &MainPanel::activateMainPanel);
   registerMethod<MainPanel>("deactivateMainPanel", &MainPanel::deactivateMainPanel);

@@ -3,8 +3,29 @@
 #include "engine/core/log.h"
 #include "game/menus/stat.h"
 #include "game/profile/save_load_manager.h"
+#include "game/shop/shop_element.h"
 
 namespace kv {
+
+namespace {
+
+// The first entry of group "skill…" and this id under the shop's skills page. The page is
+// hidden until the shop opens it, so an entry counts as active when it is itself.
+std::optional<SkillEntry> shopEntryOf(GameObject& content, int id) {
+  for (ShopElement* e : content.getComponentsInChildren<ShopElement>(true)) {
+    if (!e->gameObject().activeSelf() || !e->enabled()) continue;
+    if (e->groupId.rfind("skill", 0) != 0 || e->id != std::to_string(id)) continue;
+    SkillEntry out{e->price, e->shownDescription(), e->value, e->minLevel, e->limitLevel, "", ""};
+    if (Transform* pic = e->transform().find("ElementIMG")) {
+      if (auto* img = pic->gameObject().getComponent<UiImage>()) out.picture = img->sprite;
+      if (auto* glyph = pic->gameObject().getComponent<UiIcon>()) out.glyph = glyph->icon;
+    }
+    return out;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
 
 float SkillStat::fillOf(int level, int limit) {
   return limit != 0 ? static_cast<float>(level) / static_cast<float>(limit) : 0.f;
@@ -15,7 +36,7 @@ std::string SkillStat::detailOf(int level, int limit) { return std::to_string(le
 void SkillStat::onCreate() {
   // 1.
   std::optional<SkillEntry> shop;
-  if (findShopEntry && shopElementsContent) shop = findShopEntry(*shopElementsContent, id);
+  if (shopElementsContent) shop = (findShopEntry ? findShopEntry : shopEntryOf)(*shopElementsContent, id);
   fromShop = shop.has_value();
   skillElement = shop ? *shop : entry;
 

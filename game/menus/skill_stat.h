@@ -1,7 +1,7 @@
 // One skill row of the statistics panel: the skill's icon and name, a bar filled to its
 // level out of the shop's maximum, and "level / maximum". The row takes the maximum, the
 // minimum player level and the figures of a new skill from the shop's entry of the same
-// skill; while the shop offers no such entry it falls back to its own `entry` settings
+// skill; where the shop offers no such entry it falls back to its own `entry` settings
 // and creates no skill (a skill record made from figures the shop does not use would
 // keep them for good).
 #pragma once
@@ -45,8 +45,9 @@ class SkillStat final : public Component, public MenuRefreshable {
   bool fromShop = false;
   std::optional<PlayerData> playerData;
 
-  // The shop installs how its skill entries are read: the first active entry under
-  // `content` whose group starts with "skill" and whose id is `id` in decimal.
+  // How the shop's entry is found: by default the first active ShopElement under
+  // `content` whose group starts with "skill" and whose id is `id` in decimal; tests may
+  // stand in for the shop.
   using ShopEntryFinder = std::function<std::optional<SkillEntry>(GameObject& content, int id)>;
   static inline ShopEntryFinder findShopEntry;
 

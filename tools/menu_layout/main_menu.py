@@ -6,6 +6,8 @@ import json
 import os
 import sys
 
+import shop
+
 # ---- building blocks --------------------------------------------------------------
 
 def R(path):
@@ -490,6 +492,7 @@ def scene():
         week_panel(),
         rewards_panel(),
         settings_panel(),
+        shop.shop_panel(sys.modules[__name__]),
         ads_panel(),
         challenge_reward_panel(),
         node("VeilPanelAux", [fill()] + img([0, 0, 0, 0.5]), active=False),

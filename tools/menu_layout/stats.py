@@ -13,8 +13,8 @@ STAT_COLUMNS = [
      "speedUsed", "shieldUsed"],
 ]
 
-# The skills the game reads (id, glyph, colour). Their maximum levels come from the shop's
-# entries; the limit here is shown only while the shop has no entry for the skill.
+# The skills the game reads (id, glyph, colour). Their maximum levels and glyphs come from
+# the shop's entries; the limit here is shown only where the shop has no entry for the skill.
 SKILLS = [(1, "favorite", "#ff4d6d"), (2, "rocket_launch", "#35d07f"), (3, "bolt", "#ffb22e"),
           (4, "timer", "#ffb22e"), (5, "shield", "#5aa8ff"), (6, "refresh", "#5aa8ff"),
           (7, "monetization_on", "#ffc83a"), (8, "hourglass_empty", "#39d0ff")]
@@ -24,6 +24,7 @@ FALLBACK_LIMIT = 5
 MARBLES = [f"ui/shop/marble_{i}" for i in range(1, 7)]
 
 PANEL = "/Canvas/StatsPanel"
+SHOP_SKILLS = "/Canvas/ShopPanel/Box/Skills"  # the shop's skills page
 MENU_FIELDS = {"stadisticsPanel": PANEL}
 
 
@@ -39,7 +40,7 @@ def stat_line(key, x, y):
 
 def skill_row(i, sid, glyph, color):
     comp = {"type": "SkillStat", "id": sid, "description": R("Name"), "progressBar": R("Bar/Fill"),
-            "progressDetail": R("Detail"), "iconGlyph": R("Icon"),
+            "progressDetail": R("Detail"), "iconGlyph": R("Icon"), "shopElementsContent": SHOP_SKILLS,
             "entry": {"minLevel": 0, "limitLevel": FALLBACK_LIMIT}}
     return node(f"Skill{sid}", [rt((0.5, 1), pivot=(0.5, 1), size=(470, 76), pos=(0, -60 - i * 84)), comp]
                 + sliced("#232e52", ray=False), [
