@@ -25,6 +25,7 @@
 #include "engine/content/registry.h"
 #include "engine/core/log.h"
 #include "engine/core/paths.h"
+#include "engine/core/random.h"
 #include "engine/core/world.h"
 #include "engine/physics/install.h"
 #include "engine/render/renderer.h"
@@ -53,6 +54,8 @@ void RenderRound(benchmark::State& state) {
   profile.setLevel(3);
   kv::SaveLoadManager::SavePrefs(profile);
 
+  // The same course, sky and planets in every variant, so they compare.
+  kv::random().seed(7);
   kv::World world;
   kv::ComponentRegistry registry;
   kv::app::registerAllComponents(registry);
@@ -71,6 +74,9 @@ void RenderRound(benchmark::State& state) {
     if (auto* o = world.find(name))
       if (auto* b = o->getComponent<kv::Button>()) b->press();
   };
+  // /x/0 takes the scenery away (planets, moons, breathing lights) to show what it costs.
+  if (state.range(1) == 0)
+    if (auto* scenery = world.find("Scenery")) world.destroy(scenery);
   for (int i = 0; i < 120; ++i) world.frame(1.0 / 60);  // doors open, the course grows
   press("GoButton");
   for (int i = 0; i < 60; ++i) world.frame(1.0 / 60);
@@ -102,4 +108,4 @@ void RenderRound(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(RenderRound)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5);
+BENCHMARK(RenderRound)->ArgsProduct({{0, 1}, {1, 0}})->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5);

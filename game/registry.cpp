@@ -6,6 +6,7 @@
 #include "game/menus/register.h"
 #include "game/menus/register_main_menu.h"
 #include "game/results/register.h"
+#include "game/scenery/register.h"
 #include "game/shell/register.h"
 #include "game/tutorial/register.h"
 
@@ -13,6 +14,7 @@ namespace kv {
 void registerGameComponents(ComponentRegistry& registry) {
   registerShellComponents(registry);
   registerCourseComponents(registry);
+  registerSceneryComponents(registry);
   registerBallComponents(registry);
   registerCameraComponents(registry);
   registerResultsComponents(registry);

@@ -64,6 +64,15 @@ bool buildPart(const Json& j, Mesh& out, std::string& err) {
     float r, h;
     if (!num(j, "radius", r, 0.5f, err) || !num(j, "height", h, 1, err)) return false;
     m = meshes::cylinder(r, h);
+  } else if (shape == "ring") {
+    float inner, outer, seg;
+    if (!num(j, "inner", inner, 1, err) || !num(j, "outer", outer, 2, err) || !num(j, "segments", seg, 64, err))
+      return false;
+    if (!(inner >= 0 && outer > inner) || seg < 3 || seg > 512) {
+      err = "a ring needs 0 <= inner < outer and 3 to 512 segments";
+      return false;
+    }
+    m = meshes::ring(inner, outer, static_cast<int>(seg));
   } else if (shape == "plane") {
     Vec2 s(1);
     if (!vec(j, "size", &s.x, 2, err)) return false;
@@ -74,7 +83,7 @@ bool buildPart(const Json& j, Mesh& out, std::string& err) {
     if (!vec(j, "size", &s.x, 3, err) || !num(j, "rise", rise, 1, err)) return false;
     m = meshes::ramp(s, rise);
   } else {
-    err = "unknown shape '" + shape + "' (box, sphere, icosphere, cylinder, plane, ramp)";
+    err = "unknown shape '" + shape + "' (box, sphere, icosphere, cylinder, ring, plane, ramp)";
     return false;
   }
   Vec3 pos(0), rot(0);

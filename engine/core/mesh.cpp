@@ -205,6 +205,34 @@ Mesh cylinder(float r, float height, int seg) {
   }
   return m;
 }
+Mesh ring(float inner, float outer, int seg) {
+  Mesh m;
+  m.name = "ring";
+  const float pi = 3.14159265358979f;
+  // Seen from both sides: the top and the bottom face each have their own vertices.
+  for (int side = 0; side < 2; ++side) {
+    Vec3 n(0, side ? -1.f : 1.f, 0);
+    uint32_t base = static_cast<uint32_t>(m.positions.size());
+    for (int j = 0; j <= seg; ++j) {
+      float th = 2 * pi * j / seg;
+      Vec3 d(std::cos(th), 0, std::sin(th));
+      m.positions.push_back(d * inner);
+      m.positions.push_back(d * outer);
+      m.normals.push_back(n);
+      m.normals.push_back(n);
+      m.uvs.push_back({0, static_cast<float>(j) / seg});
+      m.uvs.push_back({1, static_cast<float>(j) / seg});
+    }
+    for (int j = 0; j < seg; ++j) {
+      uint32_t a = base + 2 * j;
+      if (side)
+        m.indices.insert(m.indices.end(), {a, a + 1, a + 2, a + 1, a + 3, a + 2});
+      else
+        m.indices.insert(m.indices.end(), {a, a + 2, a + 1, a + 1, a + 2, a + 3});
+    }
+  }
+  return m;
+}
 }  // namespace meshes
 
 }  // namespace kv

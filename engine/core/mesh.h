@@ -43,6 +43,8 @@ Mesh sphere(float radius, int segments = 24, int rings = 16);
 Mesh icosphere(float radius, int subdivisions = 1);
 Mesh cylinder(float radius, float height, int segments = 24);
 Mesh plane(const Vec2& size);  // in x-z, facing +y
+// A flat annulus in x-z seen from both sides; u runs from the inner to the outer edge.
+Mesh ring(float inner, float outer, int segments = 64);
 // Bottom at y=0, rising by `rise` from -z to +z.
 Mesh ramp(const Vec3& size, float rise);
 }  // namespace meshes

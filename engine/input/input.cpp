@@ -54,6 +54,11 @@ std::string sdlKeyName(SDL_Keycode k) {
     case SDLK_PAGEDOWN: return "page down";
     case SDLK_HOME: return "home";
     case SDLK_END: return "end";
+    case SDLK_EQUALS: return "=";
+    case SDLK_PLUS: return "=";
+    case SDLK_MINUS: return "-";
+    case SDLK_KP_PLUS: return "keypad +";
+    case SDLK_KP_MINUS: return "keypad -";
     default: break;
   }
   if (k >= SDLK_a && k <= SDLK_z) return std::string(1, static_cast<char>('a' + (k - SDLK_a)));
@@ -120,6 +125,7 @@ bool Input::getKeyDown(const std::string& n) const { return pressed_.count(n) !=
 bool Input::getKeyUp(const std::string& n) const { return released_.count(n) != 0; }
 
 float Input::getAxisRaw(const std::string& name) const {
+  if (axesHeld_) return 0;
   Vec2 stick = scripted_.stick_ + sdlStick_;
   float keys = 0, pad = 0;
   if (name == "Horizontal") {
@@ -135,6 +141,7 @@ float Input::getAxisRaw(const std::string& name) const {
 }
 
 float Input::getAxis(const std::string& name) const {
+  if (axesHeld_) return 0;
   auto it = smoothed_.find(name);
   return it == smoothed_.end() ? 0.f : it->second;
 }
@@ -189,8 +196,14 @@ void Input::pollSdl(World& world) {
       case SDL_KEYUP: {
         std::string n = sdlKeyName(e.key.keysym.sym);
         if (n.empty()) break;
-        if (e.type == SDL_KEYDOWN) sdlHeld_.insert(n);
-        else sdlHeld_.erase(n);
+        if (e.type == SDL_KEYDOWN) {
+          sdlHeld_.insert(n);
+          sdlDownThisPoll_.insert(n);
+        } else {
+          sdlHeld_.erase(n);
+          // Down and up in the same poll: keep it as a tap, or the press never shows.
+          if (sdlDownThisPoll_.count(n)) sdlQuickTaps_.insert(n);
+        }
         break;
       }
       case SDL_TEXTINPUT:
@@ -207,9 +220,11 @@ void Input::pollSdl(World& world) {
         std::string n = "mouse " + std::to_string(b);
         if (e.type == SDL_MOUSEBUTTONDOWN) {
           sdlHeld_.insert(n);
+          sdlDownThisPoll_.insert(n);
           if (b == 0) applyTouchOp(0, ScriptedInput::Op::Down, p);
         } else {
           sdlHeld_.erase(n);
+          if (sdlDownThisPoll_.count(n)) sdlQuickTaps_.insert(n);
           if (b == 0) {
             applyTouchOp(0, ScriptedInput::Op::Move, p);
             applyTouchOp(0, ScriptedInput::Op::Up, p);
@@ -335,6 +350,9 @@ void Input::pollInput(World& world) {
   // A tap is down for one frame and released at the next poll. A key that was down last
   // frame is released first and tapped a frame later, so every tap reports its key-down.
   std::set<std::string> laterTaps;
+  for (auto& k : sdlQuickTaps_) scripted_.taps_.insert(k);
+  sdlQuickTaps_.clear();
+  sdlDownThisPoll_.clear();
   for (auto& k : scripted_.taps_) {
     if (heldBefore_.count(k)) {
       laterTaps.insert(k);

@@ -9,7 +9,7 @@
 //
 // Key names: "a".."z", "0".."9", "left", "right", "up", "down", "space", "return",
 // "enter" (keypad), "escape", "tab", "backspace", "left shift", "right shift",
-// "left ctrl", "page up", "page down", "home", "end", "f1".."f12"; gamepad: "gamepad a", "gamepad b", "gamepad x", "gamepad y",
+// "left ctrl", "page up", "page down", "home", "end", "=" (also "+"), "-", "keypad +", "keypad -", "f1".."f12"; gamepad: "gamepad a", "gamepad b", "gamepad x", "gamepad y",
 // "gamepad start", "gamepad back", "gamepad lb", "gamepad rb", "gamepad dpad up",
 // "gamepad dpad down", "gamepad dpad left", "gamepad dpad right"; mouse buttons:
 // "mouse 0" (left), "mouse 1" (right), "mouse 2" (middle).
@@ -122,6 +122,12 @@ class Input : public System {
   // Unknown names give 0.
   float getAxis(const std::string& name) const;
   float getAxisRaw(const std::string& name) const;
+  // A view that takes the keys and stick for itself (an overview map) holds the axes:
+  // both read 0 for everyone until released; keys and the stick stay readable by name.
+  void holdAxes(bool held) { axesHeld_ = held; }
+  bool axesHeld() const { return axesHeld_; }
+  // Gamepad left stick (x right, y up), -1..1, whatever holds the axes.
+  Vec2 leftStick() const { return scripted_.stick_ + sdlStick_; }
 
   // The device back key: Escape or gamepad B went down this frame.
   bool backPressed() const { return getKeyDown("escape") || getKeyDown("gamepad b"); }
@@ -151,9 +157,12 @@ class Input : public System {
   std::map<int, Finger> fingers_;
   std::set<std::string> held_, heldBefore_, pressed_, released_, sdlHeld_;
   std::set<std::string> pendingTapRelease_;
+  // Keys that went down during this poll, and those of them already up again.
+  std::set<std::string> sdlDownThisPoll_, sdlQuickTaps_;
   Vec2 mousePosition_{0, 0};
   bool mousePresent_ = false;
   Vec2 sdlStick_{0, 0};
+  bool axesHeld_ = false;
   Vec2 sdlRightStick_{0, 0};
   Vec2 sdlWheel_{0, 0}, wheel_{0, 0};
   std::string sdlText_, text_;

@@ -1,3 +1,4 @@
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include "engine/input/register.h"
@@ -55,6 +56,35 @@ TEST(Input, TouchPhasesDeltasAxesBackKeyAndTilt) {
   s.setAcceleration({0.1f, -0.2f, -0.97f});
   frame();
   EXPECT_EQ(in.acceleration(), Vec3(0.1f, -0.2f, -0.97f));
+}
+
+// A key pressed and released between two frames (a quick tap on a loaded machine, or a
+// script's key press) still reports its key-down once, then its release.
+TEST(Input, KeyDownAndUpInOnePollIsStillATap) {
+  ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0) << SDL_GetError();
+  {
+    World world;
+    installInput(world, true);
+    Input& in = input(world);
+    world.frame(0.016);
+    for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+      SDL_Event e{};
+      e.type = type;
+      e.key.keysym.sym = SDLK_RETURN;
+      e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+      ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+    }
+    world.frame(0.016);
+    EXPECT_TRUE(in.getKeyDown("return"));
+    EXPECT_TRUE(in.getKey("return"));
+    world.frame(0.016);
+    EXPECT_FALSE(in.getKey("return"));
+    EXPECT_TRUE(in.getKeyUp("return"));
+    world.frame(0.016);
+    EXPECT_FALSE(in.getKeyDown("return"));
+    EXPECT_FALSE(in.getKeyUp("return"));
+  }
+  SDL_Quit();
 }
 
 }  // namespace

@@ -85,6 +85,11 @@ class Light final : public Component {
   float range = 10;
   float pulseAmount = 0;
   float pulseSpeed = 1;
+  // A point light can show itself as a soft additive glow of `halo` world units across,
+  // in its current colour, at full strength from `haloIntensity` up (dimmer below).
+  // Cheap next to lighting: far scenery lights can glow without shading the pieces.
+  float halo = 0;
+  float haloIntensity = 1;
   // The intensity the renderer uses at game time `t`.
   float effectiveIntensity(double t) const;
 };

@@ -14,6 +14,7 @@
 #include <stb/stb_image.h>
 
 #include "engine/core/files.h"
+#include "engine/render/surface_texture.h"
 
 namespace kv {
 
@@ -119,6 +120,7 @@ bool decodeImage(const uint8_t* bytes, size_t size, Image& out, std::string* err
 
 bool proceduralTexture(const std::string& name, Image& out) {
   const int S = 256;
+  if (name.rfind("surface/", 0) == 0) return surfaceTexture(name, out);
   if (name == "white") {
     fill(out, 4, 4, [](int, int, float& r, float& g, float& b, float&) { r = g = b = 1; });
   } else if (name == "checker") {

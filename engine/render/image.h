@@ -25,7 +25,8 @@ std::vector<uint8_t> encodePng(const Image& image);
 bool decodeImage(const uint8_t* bytes, size_t size, Image& out, std::string* error = nullptr);
 
 // Built-in textures by name: "white", "checker", "grid", "tiles", "stripes", "noise",
-// "panel", "glow", "veins", "bands", "spots". False for other names.
+// "panel", "glow", "veins", "bands", "spots", and the "surface/..." recipes of
+// surface_texture.h. False for other names.
 bool proceduralTexture(const std::string& name, Image& out);
 
 }  // namespace kv

@@ -20,6 +20,7 @@ struct Material {
   bool transparent = false;         // alpha-blended, drawn after opaque, back to front
   bool unlit = false;               // colour x texture + emissive, no lighting or fog
   float edges = 0.35f;              // darkening along face borders (per-face UVs); 0 for round meshes
+  float fog = 1;                    // share of the sky's fog it takes: 0 for far scenery that must stay clear
 };
 
 // A procedural space sky: a vertical gradient, two nebula tints mixed by noise, stars.

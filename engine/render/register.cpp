@@ -40,7 +40,8 @@ void registerRenderComponents(ComponentRegistry& r) {
       .field("textureScale", &Material::textureScale)
       .field("transparent", &Material::transparent)
       .field("unlit", &Material::unlit)
-      .field("edges", &Material::edges);
+      .field("edges", &Material::edges)
+      .field("fog", &Material::fog);
   r.addStruct<SkyMaterial>("SkyMaterial")
       .field("name", &SkyMaterial::name)
       .field("zenith", &SkyMaterial::zenith)
@@ -88,7 +89,9 @@ void registerRenderComponents(ComponentRegistry& r) {
       .field("intensity", &Light::intensity)
       .field("range", &Light::range)
       .field("pulseAmount", &Light::pulseAmount)
-      .field("pulseSpeed", &Light::pulseSpeed);
+      .field("pulseSpeed", &Light::pulseSpeed)
+      .field("halo", &Light::halo)
+      .field("haloIntensity", &Light::haloIntensity);
 
   r.add<ParticleSystem>()
       .field("playOnAwake", &ParticleSystem::playOnAwake)

@@ -567,6 +567,41 @@ TEST_F(Gpu, ParticlesAndPointLightsShow) {
   EXPECT_GE(renderer->stats().particles, 1);
 }
 
+TEST_F(Gpu, AHaloGlowsInItsLightsColourDimmedBelowItsIntensityAndAFullScreenCameraHidesTheOnesBefore) {
+  auto* cam = world.createObject("Cam");
+  cam->addComponent<Camera>()->clearFlags = ClearFlags::SolidColor;
+  cam->getComponent<Camera>()->backgroundColor = {0, 0, 0, 1};
+  auto* lamp = world.createObject("Lamp");
+  lamp->transform().setPosition({0, 0, 6});
+  auto* l = lamp->addComponent<Light>();
+  l->type = LightType::Point;
+  l->color = {0, 1, 0, 1};
+  l->intensity = 2;
+  l->range = 0.1f;  // lights nothing: only the halo shows
+  l->halo = 3;
+  l->haloIntensity = 2;
+  Image full = frame();
+  EXPECT_GT(px(full, 80, 60).g, 0.8f);
+  EXPECT_LT(px(full, 80, 60).r, 0.1f);
+  l->intensity = 0.5f;
+  Image dim = frame();
+  EXPECT_LT(px(dim, 80, 60).g, px(full, 80, 60).g - 0.3f);
+  EXPECT_GT(px(dim, 80, 60).g, 0.05f);
+
+  // A second camera over the whole screen, drawn later, hides the first.
+  auto* over = world.createObject("Over");
+  auto* c2 = over->addComponent<Camera>();
+  c2->clearFlags = ClearFlags::SolidColor;
+  c2->backgroundColor = {0, 0, 1, 1};
+  c2->depth = 1;
+  Image covered = frame();
+  EXPECT_EQ(renderer->stats().cameras, 1);
+  EXPECT_GT(px(covered, 80, 60).b, 0.9f);
+  c2->rect = {0.5f, 0, 0.5f, 1};  // half the screen: both draw
+  frame();
+  EXPECT_EQ(renderer->stats().cameras, 2);
+}
+
 // A trail seen from the side: a band along the path the object took, fading toward the
 // tail; nothing beyond where it went, and nothing new once it stops emitting.
 TEST_F(Gpu, TrailDrawsABandAlongThePathTaken) {

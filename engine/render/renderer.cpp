@@ -507,6 +507,17 @@ struct Renderer::Impl {
 
     std::vector<Camera*> cams = world.findObjectsOfType<Camera>();
     std::stable_sort(cams.begin(), cams.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
+    // A camera that fills the screen and paints every pixel (sky or colour) hides all that
+    // drew before it: an overview camera over the follow camera costs one view, not two.
+    for (size_t i = cams.size(); i-- > 1;) {
+      const Camera& c = *cams[i];
+      bool covers = (c.clearFlags == ClearFlags::Sky || c.clearFlags == ClearFlags::SolidColor) && c.rect.x <= 0 &&
+                    c.rect.y <= 0 && c.rect.x + c.rect.z >= 1 && c.rect.y + c.rect.w >= 1;
+      if (covers) {
+        cams.erase(cams.begin(), cams.begin() + static_cast<long>(i));
+        break;
+      }
+    }
     glViewport(0, 0, w, h);
     glDisable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
@@ -696,7 +707,7 @@ struct Renderer::Impl {
       glDisable(GL_BLEND);
     }
 
-    drawParticles(cam, vp, systems);
+    drawParticles(cam, vp, systems, lights, t);
     glBindVertexArray(0);
   }
 
@@ -808,6 +819,7 @@ struct Renderer::Impl {
       glUniform1f(p->loc("uSpecNorm"), (shin + 8.f) / 25.f);
     }
     glUniform1f(p->loc("uEdges"), edges);
+    glUniform1f(p->loc("uFogScale"), std::clamp(m.fog, 0.f, 1.f));
     if (bits & kMeshTex) {
       glUniform2f(p->loc("uTexScale"), m.textureScale.x, m.textureScale.y);
       glBindTexture(GL_TEXTURE_2D, texture(m.texture));
@@ -818,7 +830,8 @@ struct Renderer::Impl {
     stats.triangles += it.mesh->count / 3;
   }
 
-  void drawParticles(Camera& cam, const Mat4& vp, const std::vector<ParticleSystem*>& systems) {
+  void drawParticles(Camera& cam, const Mat4& vp, const std::vector<ParticleSystem*>& systems,
+                     const std::vector<Light*>& lights, double t) {
     Vec3 right = cam.transform().right(), up = cam.transform().up(), camPos = cam.transform().position();
     struct Batch {
       size_t first, count;
@@ -849,6 +862,24 @@ struct Renderer::Impl {
               glm::length(tr->transform().position() - camPos)};
       if (b.count) batches.push_back(b);
     }
+    // Light halos: one additive batch of camera-facing discs.
+    Batch halos{particleVerts.size() / 36, 0, true, 0};
+    for (Light* l : lights) {
+      if (l->type != LightType::Point || l->halo <= 0) continue;
+      float I = l->effectiveIntensity(t);
+      float a = std::clamp(l->haloIntensity > 0 ? I / l->haloIntensity : 1.f, 0.f, 1.f);
+      if (a <= 0) continue;
+      Vec3 c = l->transform().position();
+      float s = l->halo * 0.5f;
+      Vec3 corners[4] = {c - right * s + up * s, c + right * s + up * s, c + right * s - up * s, c - right * s - up * s};
+      const float uv[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+      for (int k = 0; k < 4; ++k)
+        particleVerts.insert(particleVerts.end(), {corners[k].x, corners[k].y, corners[k].z, uv[k][0], uv[k][1],
+                                                   l->color.r, l->color.g, l->color.b, a});
+      ++halos.count;
+      halos.distance = std::max(halos.distance, glm::length(c - camPos));
+    }
+    if (halos.count) batches.push_back(halos);
     if (batches.empty()) return;
     size_t quads = particleVerts.size() / 36;
     stats.particles += static_cast<int>(quads);

@@ -47,6 +47,7 @@ uniform vec3 uLightColor;
 uniform vec3 uAmbTop;
 uniform vec3 uAmbBottom;
 uniform float uFogDensity;
+uniform float uFogScale;
 uniform float uMetallic;
 uniform float uSmooth;
 uniform vec3 uSkyZenith;
@@ -72,7 +73,7 @@ inline constexpr const char* kMeshVertexMain = R"(void main() {
   vec4 base = uColor * aColor;
   vBase = vec4(base.rgb * base.rgb, base.a);
   vUv = aUv;
-  vFog = 1.0 - exp(-uFogDensity * length(uCamPos - wp.xyz));
+  vFog = (1.0 - exp(-uFogDensity * length(uCamPos - wp.xyz))) * uFogScale;
 #ifndef UNLIT
   vec3 n = normalize(uNormalMat * aNormal);
   vLight = (mix(uAmbBottom, uAmbTop, n.y * 0.5 + 0.5) + max(dot(n, -uLightDir), 0.0) * uLightColor) * (1.0 - uMetallic);

@@ -2,6 +2,7 @@
 
 #include "engine/ui/events.h"
 #include "game/camera_controls/camera_controller.h"
+#include "game/camera_controls/map_camera.h"
 
 namespace kv {
 
@@ -16,6 +17,26 @@ void registerCameraComponents(ComponentRegistry& reg) {
       .field("camRotGuide", &C::camRotGuide);
   // The round screen shows the turning guide when play starts.
   registerMethod<C>("setCamGuide", &C::setCamGuide);
+
+  using M = MapCamera;
+  reg.add<M>()
+      .field("veil", &M::veil)
+      .field("player", &M::player)
+      .field("timeToLerp", &M::timeToLerp)
+      .field("timeOfInertia", &M::timeOfInertia)
+      .field("timeForDoubleTap", &M::timeForDoubleTap)
+      .field("smothness", &M::smothness)
+      .field("maxCamHeight", &M::maxCamHeight)
+      .field("minCamHeight", &M::minCamHeight)
+      .field("mapButton", &M::mapButton)
+      .field("ballMarker", &M::ballMarker)
+      .field("hideWhileOpen", &M::hideWhileOpen)
+      .field("keyPanSpeed", &M::keyPanSpeed)
+      .field("keyZoomSpeed", &M::keyZoomSpeed)
+      .field("wheelStep", &M::wheelStep);
+  // The round screen's map button opens it, the map's own close button shuts it.
+  registerMethod<M>("enableMapCam", &M::enableMapCam);
+  registerMethod<M>("disableMapCam", &M::disableMapCam);
 }
 
 }  // namespace kv

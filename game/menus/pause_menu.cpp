@@ -65,11 +65,19 @@ void PauseMenu::onStart() {
 }
 
 void PauseMenu::onFrame() {
-  if (input(world()).backPressed()) {
+  // An open map closes on the back key itself (after every component's frame).
+  const bool mapOpen = mapView && mapView->activeInHierarchy();
+  if (!mapOpen && input(world()).backPressed()) {
     backAction();
     return;
   }
   if (input(world()).getKeyDown("p") || input(world()).getKeyDown("gamepad start")) pauseAction();
+  else if (!mapOpen && (input(world()).getKeyDown("m") || input(world()).getKeyDown("gamepad y"))) mapAction();
+}
+
+void PauseMenu::mapAction() {
+  if (!playing() || !shown(mapButton)) return;
+  if (auto* b = mapButton->getComponent<Button>()) b->press();
 }
 
 void PauseMenu::onDisable() { setSteeringOnly(false); }

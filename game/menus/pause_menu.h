@@ -31,6 +31,7 @@ class PauseMenu : public Component, public RoundEndAction {
   GameObject* resultPanel = nullptr;
   GameObject* pausePanel = nullptr;     // optional: the pause dialog (PausePanel)
   GameObject* settingsPanel = nullptr;  // optional: the settings opened from it
+  GameObject* mapView = nullptr;        // optional: the overview map, which takes the back key while open
 
   void activateGameControls();
   void deactivateGameControls();
@@ -46,6 +47,8 @@ class PauseMenu : public Component, public RoundEndAction {
   void backAction();
   // The pause key (P, gamepad start) while the round runs: as the pause button.
   void pauseAction();
+  // M or gamepad Y: the map button, while the round is being played.
+  void mapAction();
   // The pause dialog's resume: back to the running round.
   void resumeAction();
   bool roundStarted() const { return started_; }

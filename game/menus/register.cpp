@@ -25,7 +25,8 @@ void registerMenusComponents(ComponentRegistry& reg) {
       .field("doorsAnimation", &PauseMenu::doorsAnimation)
       .field("resultPanel", &PauseMenu::resultPanel)
       .field("pausePanel", &PauseMenu::pausePanel)
-      .field("settingsPanel", &PauseMenu::settingsPanel);
+      .field("settingsPanel", &PauseMenu::settingsPanel)
+      .field("mapView", &PauseMenu::mapView);
   registerMethod<PauseMenu>("activateGameControls", &PauseMenu::activateGameControls);
   registerMethod<PauseMenu>("deactivateGameControls", &PauseMenu::deactivateGameControls);
   registerMethod<PauseMenu>("openQuitPanelAction", &PauseMenu::openQuitPanelAction);
