@@ -16,6 +16,7 @@
 #include "engine/core/prefs.h"
 #include "engine/core/random.h"
 #include "engine/core/world.h"
+#include "game/menus/borrar_cambia_exp.h"
 #include "game/profile/save_load_manager.h"
 #include "game/registry.h"
 
@@ -78,6 +79,7 @@ int run(const Options& opt, const std::string& argv0) {
   prefs().open(files::join(dataDir(), "prefs.json"));
   if (!opt.lang.empty()) prefs().setString("Language", opt.lang);
   if (opt.seed) random().seed(*opt.seed);
+  BorrarCambiaExp::forcedOn = opt.devTools;
 
   std::string contentDir = findContentDir(opt.contentDir, argv0);
   if (!files::exists(files::join(contentDir, "scenes"))) {

@@ -191,6 +191,8 @@ const std::vector<OptionDef>& defs() {
        }},
       {"--stats", nullptr, "print frame statistics when the program ends",
        [](Options& o, const std::string&, std::string&) { return o.stats = true; }},
+      {"--dev-tools", nullptr, "show the main menu's developer buttons (level, lives and coins up and down)",
+       [](Options& o, const std::string&, std::string&) { return o.devTools = true; }},
       {"--check-content", nullptr, "check every scene and template against what the game expects, then exit",
        [](Options& o, const std::string&, std::string&) { return o.checkContent = true; }},
       {"--autoplay", "N", "let the autopilot play N rounds",

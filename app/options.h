@@ -22,6 +22,7 @@ struct Options {
   std::optional<int> fpsCap;  // --fps-cap; else the "FpsCap" preference, else automatic
   bool stats = false;
   bool checkContent = false;
+  bool devTools = false;  // show the main menu's developer buttons
   long autoplay = -1;
   bool human = false;  // autopilot: keyboard directions and a reaction delay, as a person plays
   std::optional<int> level;

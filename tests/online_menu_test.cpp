@@ -524,10 +524,10 @@ TEST_F(OnlineMenu, RatingOpensTheStorePageAndCountsEachPress) {
   EXPECT_EQ(lastOpenedLink(), social->storeUrl + social->packageId);
   EXPECT_EQ(rewardScore(100), 2);
   social->SocialFB();
-  EXPECT_EQ(lastOpenedLink(), social->facebookUrl);
+  EXPECT_EQ(lastOpenedLink(), social->socialFbUrl);
   prefs().setString("socialTwUrl", "javascript:alert(1)");
   social->SocialTW();
-  EXPECT_EQ(lastOpenedLink(), social->facebookUrl) << "only http and https addresses open";
+  EXPECT_EQ(lastOpenedLink(), social->socialFbUrl) << "only http and https addresses open";
 }
 
 }  // namespace

@@ -131,6 +131,12 @@ class Input : public System {
 
   // The device back key: Escape or gamepad B went down this frame.
   bool backPressed() const { return getKeyDown("escape") || getKeyDown("gamepad b"); }
+  // An overlay that used the back key takes it: nobody reads it as down for the rest of
+  // this frame (the game's own back handling never sees it). Call in the input phase.
+  void consumeBack() {
+    pressed_.erase("escape");
+    pressed_.erase("gamepad b");
+  }
 
   ScriptedInput& scripted() { return scripted_; }
 

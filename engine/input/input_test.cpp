@@ -58,6 +58,46 @@ TEST(Input, TouchPhasesDeltasAxesBackKeyAndTilt) {
   EXPECT_EQ(in.acceleration(), Vec3(0.1f, -0.2f, -0.97f));
 }
 
+// Events from the system: typed text arrives for one frame, with a quick key tap in the
+// same poll, and a held key is down once.
+TEST(Input, TypedTextAndHeldKeysFromTheSystem) {
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
+  World world;
+  installInput(world, true);
+  Input& in = input(world);
+  auto push = [](Uint32 type, SDL_Keycode k) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.keysym.sym = k;
+    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    SDL_PushEvent(&e);
+  };
+  push(SDL_KEYDOWN, SDLK_BACKSPACE);
+  push(SDL_KEYUP, SDLK_BACKSPACE);
+  SDL_Event t{};
+  t.type = SDL_TEXTINPUT;
+  std::snprintf(t.text.text, sizeof t.text.text, "%s", "\xc5\xbe");  // ž
+  SDL_PushEvent(&t);
+  world.frame(1.0 / 60);
+  EXPECT_TRUE(in.getKeyDown("backspace"));
+  EXPECT_EQ(in.textInput(), "\xc5\xbe");
+  world.frame(1.0 / 60);
+  EXPECT_FALSE(in.getKeyDown("backspace"));
+  EXPECT_FALSE(in.getKey("backspace"));
+  EXPECT_EQ(in.textInput(), "");
+  // A held key is down once, however long it is held.
+  push(SDL_KEYDOWN, SDLK_RETURN);
+  world.frame(1.0 / 60);
+  EXPECT_TRUE(in.getKeyDown("return"));
+  world.frame(1.0 / 60);
+  EXPECT_FALSE(in.getKeyDown("return"));
+  EXPECT_TRUE(in.getKey("return"));
+  push(SDL_KEYUP, SDLK_RETURN);
+  world.frame(1.0 / 60);
+  EXPECT_FALSE(in.getKey("return"));
+  SDL_QuitSubSystem(SDL_INIT_EVENTS);
+}
+
 // A key pressed and released between two frames (a quick tap on a loaded machine, or a
 // script's key press) still reports its key-down once, then its release.
 TEST(Input, KeyDownAndUpInOnePollIsStillATap) {

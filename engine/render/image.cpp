@@ -100,12 +100,20 @@ bool loadImage(const std::string& path, Image& out, std::string* error) {
   return decodeImage(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size(), out, error);
 }
 
-bool decodeImage(const uint8_t* bytes, size_t size, Image& out, std::string* error) {
+bool decodeImage(const uint8_t* bytes, size_t size, Image& out, std::string* error, size_t maxPixels) {
   if (!bytes || size == 0 || size > (64u << 20)) {
     if (error) *error = "cannot decode image: no bytes or too many";
     return false;
   }
   int w = 0, h = 0, n = 0;
+  if (!stbi_info_from_memory(reinterpret_cast<const stbi_uc*>(bytes), static_cast<int>(size), &w, &h, &n)) {
+    if (error) *error = std::string("cannot decode image: ") + stbi_failure_reason();
+    return false;
+  }
+  if (w <= 0 || h <= 0 || static_cast<size_t>(w) * static_cast<size_t>(h) > maxPixels) {
+    if (error) *error = "cannot decode image: " + std::to_string(w) + "x" + std::to_string(h) + " is too large";
+    return false;
+  }
   stbi_uc* data = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes), static_cast<int>(size), &w, &h, &n, 4);
   if (!data) {
     if (error) *error = std::string("cannot decode image: ") + stbi_failure_reason();

@@ -20,9 +20,11 @@ bool writePng(const std::string& path, const Image& image, std::string* error = 
 // Reads a PNG or JPEG into RGBA.
 bool loadImage(const std::string& path, Image& out, std::string* error = nullptr);
 // The same in memory (pictures kept in a database): PNG bytes of an image, empty when it
-// cannot be encoded; and a PNG or JPEG decoded from bytes, false with the reason.
+// cannot be encoded; and a PNG or JPEG decoded from bytes, false with the reason. A
+// picture declaring more than maxPixels is refused before anything is allocated.
 std::vector<uint8_t> encodePng(const Image& image);
-bool decodeImage(const uint8_t* bytes, size_t size, Image& out, std::string* error = nullptr);
+bool decodeImage(const uint8_t* bytes, size_t size, Image& out, std::string* error = nullptr,
+                 size_t maxPixels = size_t(4096) * 4096);
 
 // Built-in textures by name: "white", "checker", "grid", "tiles", "stripes", "noise",
 // "panel", "glow", "veins", "bands", "spots", and the "surface/..." recipes of

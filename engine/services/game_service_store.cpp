@@ -465,12 +465,18 @@ GsStatus GameServiceStore::readSavedGame(int64_t account, std::string_view name,
   out.reset();
   if (!db_) return GsStatus::InternalError;
   if (!validKey(name)) return GsStatus::BadInput;
-  Stmt q(db_, "SELECT data, version FROM saved_games WHERE account_id = ? AND name = ?");
+  Stmt q(db_, "SELECT version, length(data) FROM saved_games WHERE account_id = ? AND name = ?");
   q.bind(1, account).bind(2, name);
   int rc = q.step();
   if (rc == SQLITE_DONE) return GsStatus::BadInput;  // never opened
   if (rc != SQLITE_ROW) return GsStatus::InternalError;
-  if (q.i64(1) > 0 && !q.isNull(0)) out = q.blob(0);
+  if (q.i64(0) == 0 || q.isNull(1)) return GsStatus::Success;
+  // Never more than a commit may store, whatever the file was made to hold.
+  if (q.i64(1) > static_cast<int64_t>(kMaxSavedGameBytes)) return GsStatus::InternalError;
+  Stmt d(db_, "SELECT data FROM saved_games WHERE account_id = ? AND name = ?");
+  d.bind(1, account).bind(2, name);
+  if (d.step() != SQLITE_ROW) return GsStatus::InternalError;
+  out = d.blob(0);
   return GsStatus::Success;
 }
 
@@ -608,10 +614,13 @@ std::optional<GsScore> GameServiceStore::rankOf(std::string_view leaderboard, in
   me.bind(1, leaderboard).bind(2, int64_t(span)).bind(3, period).bind(4, account);
   if (me.step() != SQLITE_ROW) return std::nullopt;
   const int64_t value = me.i64(0), post = me.i64(1);
+  // Two index ranges (better scores, then equal ones posted earlier): an OR would scan
+  // the whole board.
   Stmt above(db_,
-             "SELECT count(*) FROM scores WHERE leaderboard = ? AND span = ? AND period = ?"
-             " AND (value > ? OR (value = ? AND post < ?))");
-  above.bind(1, leaderboard).bind(2, int64_t(span)).bind(3, period).bind(4, value).bind(5, value).bind(6, post);
+             "SELECT (SELECT count(*) FROM scores WHERE leaderboard = ?1 AND span = ?2 AND period = ?3 AND value > ?4)"
+             " + (SELECT count(*) FROM scores WHERE leaderboard = ?1 AND span = ?2 AND period = ?3 AND value = ?4"
+             " AND post < ?5)");
+  above.bind(1, leaderboard).bind(2, int64_t(span)).bind(3, period).bind(4, value).bind(5, post);
   if (above.step() != SQLITE_ROW) return std::nullopt;
   GsScore s;
   s.userId = std::to_string(account);

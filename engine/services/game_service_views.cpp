@@ -381,10 +381,13 @@ void GameServiceViews::close() {
   rows_.clear();
 }
 
-void GameServiceViews::update(World& world) {
+void GameServiceViews::pollInput(World& world) {
   world_ = &world;
   if (!overlay_) return;
-  if (Input* in = world.service<Input>(); in && in->backPressed()) close();
+  if (Input* in = world.service<Input>(); in && in->backPressed()) {
+    in->consumeBack();
+    close();
+  }
 }
 
 void GameServiceViews::objectDestroyed(GameObject& o) {
@@ -588,11 +591,12 @@ void AccountChooser::close() {
   errorLabel_ = nullptr;
 }
 
-void AccountChooser::update(World& world) {
+void AccountChooser::pollInput(World& world) {
   world_ = &world;
   if (!overlay_) return;
   Input* in = world.service<Input>();
   if (!in || !in->backPressed()) return;
+  in->consumeBack();
   if (creating_ && !accounts_.empty()) showList();
   else cancel();
 }

@@ -5,8 +5,9 @@
 //   close button, Escape / the back key, or gamepad B.
 // - AccountChooser: the local service's account list (pick one), the creator (a name and
 //   an e-mail address typed in) and cancel.
-// The owner calls update() every frame (it reads the back key) and forwards
-// objectDestroyed() and sceneLoaded().
+// The owner calls pollInput() in the frame's input phase (a System's pollInput, after the
+// Input system): an open screen takes the back key there, before the game's components
+// could read it. It also forwards objectDestroyed() and sceneLoaded().
 #pragma once
 #include <functional>
 #include <map>
@@ -49,7 +50,7 @@ class GameServiceViews {
   std::string statusText() const;
   void close();
 
-  void update(World& world);
+  void pollInput(World& world);
   void objectDestroyed(GameObject& o);
   void sceneLoaded();
 
@@ -112,7 +113,7 @@ class AccountChooser {
   // Rebuilds the open chooser in a new scene.
   void reopen(World& world);
 
-  void update(World& world);
+  void pollInput(World& world);
   void objectDestroyed(GameObject& o);
 
  private:

@@ -197,6 +197,20 @@ TEST_F(Views, AnAccountCanBeMadeWithTheKeyboardAlone) {
   EXPECT_EQ(gs->chooser().nameField()->text(), "Ona");
 }
 
+TEST_F(Views, AGamepadPicksAnAccount) {
+  gs->store().createAccount("Ana", "ana@e.com", {});
+  gs->store().createAccount("Bo", "bo@e.com", {});
+  signIn();
+  ASSERT_NE(chooser(), nullptr);
+  key("gamepad dpad down");  // shows where the focus starts: the first account
+  key("gamepad dpad down");
+  key("gamepad a");
+  frames(2);
+  ASSERT_TRUE(signedIn);
+  EXPECT_TRUE(*signedIn);
+  EXPECT_EQ(gs->localUser()->name, "Bo");
+}
+
 TEST_F(Views, TheChooserComesBackAfterASceneChange) {
   signIn();
   ASSERT_NE(chooser(), nullptr);
@@ -329,6 +343,36 @@ TEST_F(Views, AFailingServiceShowsItsNoticeAndLateAnswersAreDropped) {
   world.loadScene("MiniGame");
   frames(3);
   EXPECT_FALSE(gs->views().isOpen());
+}
+
+// A game component that reads the back key, as the menus do.
+struct BackReader : Component {
+  KV_COMPONENT(BackReader)
+ public:
+  int backs = 0;
+  void onFrame() override {
+    if (input(world()).backPressed()) ++backs;
+  }
+};
+
+TEST_F(Views, TheBackKeyThatClosesAScreenNeverReachesTheGame) {
+  gs->store().setSignedInAccount(gs->store().createAccount("Ana", "ana@e.com", {}).id);
+  signIn();
+  auto* reader = world.createObject("Menu")->addComponent<BackReader>();
+  frames(2);
+  gs->showAchievementsUI();
+  frames(3);
+  key("escape");
+  EXPECT_FALSE(gs->views().isOpen());
+  EXPECT_EQ(reader->backs, 0);
+  gs->signOut();
+  signIn();
+  ASSERT_NE(chooser(), nullptr);
+  key("gamepad b");
+  EXPECT_EQ(chooser(), nullptr);
+  EXPECT_EQ(reader->backs, 0);
+  key("escape");  // nothing open: the game has it
+  EXPECT_EQ(reader->backs, 1);
 }
 
 TEST_F(Views, ViewsCatchThePointerMeantForTheGame) {

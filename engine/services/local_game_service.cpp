@@ -154,7 +154,7 @@ void LocalGameService::loadSignedIn() {
   }
   std::string err;
   if (user_->avatarPng.empty() ||
-      !decodeImage(user_->avatarPng.data(), user_->avatarPng.size(), avatar_, &err)) {
+      !decodeImage(user_->avatarPng.data(), user_->avatarPng.size(), avatar_, &err, 512 * 512)) {
     // A missing or unreadable picture is made again from the account.
     avatar_ = makeAvatar(user_->name, user_->email);
   }
@@ -205,8 +205,6 @@ void LocalGameService::animate(World& world, float) {
       logError("game service: an answer's handler failed");
     }
   }
-  views_.update(world);
-  chooser_.update(world);
   if (!shownAtStart_ && !config_.showAtStart.empty() && !world.sceneName().empty() && frame >= 3) {
     shownAtStart_ = true;
     const std::string& v = config_.showAtStart;
@@ -214,6 +212,12 @@ void LocalGameService::animate(World& world, float) {
     else if (v == "achievements") showAchievementsUI();
     else if (v.rfind("leaderboard:", 0) == 0) showLeaderboardUI(v.substr(12));
   }
+}
+
+void LocalGameService::pollInput(World& world) {
+  // The chooser lies over a view when both are open, so it takes the back key first.
+  chooser_.pollInput(world);
+  views_.pollInput(world);
 }
 
 void LocalGameService::attach(World& world) {

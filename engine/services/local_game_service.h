@@ -97,6 +97,7 @@ class LocalGameService final : public System, public GameService {
   void setClockForTesting(std::function<int64_t()> nowMs) { nowMs_ = std::move(nowMs); }
 
   void attach(World& world);
+  void pollInput(World& world) override;
   void animate(World& world, float dt) override;
   void objectDestroyed(GameObject& o) override;
   void sceneLoaded(World& world, const std::string& name) override;

@@ -171,6 +171,20 @@ TEST_F(Service, SavedGamesThroughTheInterface) {
   EXPECT_EQ(opened.description, "Level 4");
   EXPECT_DOUBLE_EQ(opened.playedSeconds, 90);
   EXPECT_EQ(opened.modifiedUnixMs, 1'766'000'000'000);
+  // Hostile names are refused (malformed, too long) or kept as data (quotes).
+  const std::pair<std::string, GsStatus> names[] = {
+      {"x\xff\xfe", GsStatus::BadInput},
+      {std::string(129, 'n'), GsStatus::BadInput},
+      {"", GsStatus::BadInput},
+      {"'; DROP TABLE saved_games; --", GsStatus::Success},
+  };
+  for (const auto& [name, want] : names) {
+    GsStatus got = GsStatus::InternalError;
+    gs->openSavedGame(name, [&](GsStatus st, GsSavedGame) { got = st; });
+    settle();
+    EXPECT_EQ(got, want) << name;
+  }
+  EXPECT_EQ(gs->store().integrityCheck(), "ok");
   // A game that was never opened.
   GsStatus s = GsStatus::Success;
   gs->readSavedGame(GsSavedGame{}, [&](GsStatus st, std::optional<std::vector<uint8_t>>) { s = st; });
@@ -491,6 +505,17 @@ TEST(Avatar, AnInitialOnAColouredDisc) {
   Image back;
   ASSERT_TRUE(decodeImage(png.data(), png.size(), back));
   EXPECT_EQ(back.pixels, a.pixels);
+  // A picture declaring a huge size (a bomb in a tampered database) is refused unread.
+  auto bomb = encodePng(makeAvatar("x", "x@e.com", 8));
+  for (int i : {16, 20}) {  // the header's width and height, big-endian: 4096 each
+    bomb[i] = 0;
+    bomb[i + 1] = 0;
+    bomb[i + 2] = 0x10;
+    bomb[i + 3] = 0;
+  }
+  std::string err;
+  EXPECT_FALSE(decodeImage(bomb.data(), bomb.size(), back, &err, 512 * 512));
+  EXPECT_NE(err.find("too large"), std::string::npos) << err;
   EXPECT_EQ(avatarInitial("žemyna"), "Ž");
   EXPECT_EQ(avatarInitial("  ąžuolas"), "Ą");
   EXPECT_EQ(avatarInitial("émile"), "É");

@@ -276,7 +276,7 @@ void NetworkGameService::pollInput(World& world) {
   }
   if (panelWanted_) openPanel(&world);
   views_.setWorld(&world);
-  views_.update(world);
+  views_.pollInput(world);  // an open view takes the back key before the game reads it
 }
 
 NetworkGameService::Reply NetworkGameService::call(const std::string& method, const std::string& path,

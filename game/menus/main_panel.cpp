@@ -7,7 +7,9 @@
 #include "engine/core/prefs.h"
 #include "engine/core/world.h"
 #include "engine/input/register.h"
+#include "game/menus/borrar_cambia_exp.h"
 #include "game/menus/menu_panel.h"
+#include "game/menus/profile_stats.h"
 #include "game/menus/menu_refreshable.h"
 #include "game/menus/settings_panel.h"
 #include "game/results/week_challenge.h"
@@ -16,6 +18,7 @@
 #include "game/profile/save_load_manager.h"
 #include "game/profile/value_ranges.h"
 #include "game/results/reward_controller.h"
+#include "game/shell/about_panel.h"
 #include "game/shell/audio_controller.h"
 #include "game/shell/localization_manager.h"
 #include "game/shell/modal_panel.h"
@@ -168,6 +171,7 @@ void MainPanel::onStart() {
   if (prefs().getInt("privacy", 0) == 0 && !shown(languagePanel) && !shown(controlTypeFirstTime))
     show(privacyPanel, true);
   show(challengePanel, false);
+  if (BorrarCambiaExp::forcedOn) setDevToolsVisible(world(), true);
 }
 
 void MainPanel::onFrame() {
@@ -280,8 +284,18 @@ void MainPanel::openShopAction() {
   if (auto* shop = ShopPanelController::find(world())) shop->openShopPanel();
   else logWarn("MainPanel: the scene has no shop");
 }
-void MainPanel::openStatsAction() { logInfo("MainPanel: the statistics panel is not available yet"); }
-void MainPanel::openAboutAction() { logInfo("MainPanel: the about panel is not available yet"); }
+void MainPanel::openStatsAction() {
+  if (!stadisticsPanel) return logInfo("MainPanel: the scene has no statistics panel");
+  if (auto* p = stadisticsPanel->getComponent<MenuPanel>()) p->openPanel();
+  else show(stadisticsPanel, true);
+  if (auto* stats = stadisticsPanel->getComponentInChildren<ProfileStats>()) stats->refreshStats();
+}
+void MainPanel::openAboutAction() {
+  auto* about = world().findObjectOfType<AboutPanel>(true);
+  auto* panel = about ? about->getComponent<MenuPanel>() : nullptr;
+  if (!panel) return logInfo("MainPanel: the scene has no about panel");
+  panel->openPanel();
+}
 
 void MainPanel::leaveFor(const std::string& scene) {
   leaving_ = true;

@@ -1,8 +1,12 @@
 #include "game/menus/register_main_menu.h"
 
 #include "engine/ui/events.h"
+#include "game/menus/borrar_cambia_exp.h"
 #include "game/menus/main_panel.h"
 #include "game/menus/menu_panel.h"
+#include "game/menus/profile_stats.h"
+#include "game/menus/skill_stat.h"
+#include "game/menus/stat.h"
 #include "game/online/ads_panel.h"
 #include "game/online/connection_status.h"
 #include "game/online/leader_board_controller.h"
@@ -192,12 +196,49 @@ void registerMainMenuComponents(ComponentRegistry& reg) {
       .field("logo", &SocialUtils::logo)
       .field("storeUrl", &SocialUtils::storeUrl)
       .field("packageId", &SocialUtils::packageId)
-      .field("facebookUrl", &SocialUtils::facebookUrl)
-      .field("twitterUrl", &SocialUtils::twitterUrl);
+      .field("socialFbUrl", &SocialUtils::socialFbUrl)
+      .field("socialTwUrl", &SocialUtils::socialTwUrl);
   registerMethod<SocialUtils>("sharingNative", &SocialUtils::sharingNative);
   registerMethod<SocialUtils>("rateApp", &SocialUtils::rateApp);
   registerMethod<SocialUtils>("SocialFB", &SocialUtils::SocialFB);
   registerMethod<SocialUtils>("SocialTW", &SocialUtils::SocialTW);
+  reg.add<ProfileStats>()
+      .field("marbles", &ProfileStats::marbles)
+      .field("marbleImg", &ProfileStats::marbleImg)
+      .field("marblePlaceholder", &ProfileStats::marblePlaceholder)
+      .field("playerName", &ProfileStats::playerName)
+      .field("playerLevel", &ProfileStats::playerLevel)
+      .field("playerExp", &ProfileStats::playerExp)
+      .field("expBar", &ProfileStats::expBar);
+  registerMethod<ProfileStats>("refreshStats", &ProfileStats::refreshStats);
+  reg.add<Stat>().field("key", &Stat::key).field("value", &Stat::value);
+  reg.addStruct<SkillEntry>("SkillEntry")
+      .field("price", &SkillEntry::price)
+      .field("description", &SkillEntry::description)
+      .field("value", &SkillEntry::value)
+      .field("minLevel", &SkillEntry::minLevel)
+      .field("limitLevel", &SkillEntry::limitLevel)
+      .field("picture", &SkillEntry::picture)
+      .field("glyph", &SkillEntry::glyph);
+  reg.add<SkillStat>()
+      .field("id", &SkillStat::id)
+      .field("icon", &SkillStat::icon)
+      .field("iconGlyph", &SkillStat::iconGlyph)
+      .field("description", &SkillStat::description)
+      .field("progressBar", &SkillStat::progressBar)
+      .field("progressDetail", &SkillStat::progressDetail)
+      .field("shopElementsContent", &SkillStat::shopElementsContent)
+      .field("entry", &SkillStat::entry);
+  reg.add<BorrarCambiaExp>()
+      .field("expText", &BorrarCambiaExp::expText)
+      .field("lifesText", &BorrarCambiaExp::lifesText)
+      .field("coinsText", &BorrarCambiaExp::coinsText);
+  registerMethod<BorrarCambiaExp>("sumarExperiencia", &BorrarCambiaExp::sumarExperiencia);
+  registerMethod<BorrarCambiaExp>("restarExperiencia", &BorrarCambiaExp::restarExperiencia);
+  registerMethod<BorrarCambiaExp>("sumarLifes", &BorrarCambiaExp::sumarLifes);
+  registerMethod<BorrarCambiaExp>("restarLifes", &BorrarCambiaExp::restarLifes);
+  registerMethod<BorrarCambiaExp>("sumarCoins", &BorrarCambiaExp::sumarCoins);
+  registerMethod<BorrarCambiaExp>("restarCoins", &BorrarCambiaExp::restarCoins);
 }
 
 }  // namespace kv

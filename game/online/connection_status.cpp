@@ -1,5 +1,7 @@
 #include "game/online/connection_status.h"
 
+#include "game/menus/borrar_cambia_exp.h"
+
 #include <cmath>
 
 #include "engine/core/clock.h"
@@ -67,6 +69,7 @@ bool ConnectionStatus::isAdministrator(const std::string& email) const {
 }
 
 void ConnectionStatus::setAdminButtons(bool on) {
+  on = on || BorrarCambiaExp::forcedOn;  // --dev-tools keeps them shown
   // Buttons another part of the menu adds later are looked for again, once a second.
   bool missing = false;
   for (GameObject* b : adminButtons()) missing = missing || !b || b->destroyed();

@@ -159,7 +159,7 @@ void SocialUtils::rateApp() {
   if (auto r = SaveLoadManager::SavePrefs(*p); !r) logWarn("SocialUtils: profile not saved: " + r.error);
 }
 
-void SocialUtils::SocialFB() { openLink(setting("socialFbUrl", facebookUrl)); }
-void SocialUtils::SocialTW() { openLink(setting("socialTwUrl", twitterUrl)); }
+void SocialUtils::SocialFB() { openLink(setting("socialFbUrl", socialFbUrl)); }
+void SocialUtils::SocialTW() { openLink(setting("socialTwUrl", socialTwUrl)); }
 
 }  // namespace kv

@@ -25,8 +25,8 @@ class SocialUtils final : public Component {
   // override them. The store page names the application by its package identifier.
   std::string storeUrl = "https://store.kelvora.example.org/app?id=";
   std::string packageId = "org.kelvora.game";
-  std::string facebookUrl = "https://social-one.kelvora.example.org/kelvora";
-  std::string twitterUrl = "https://social-two.kelvora.example.org/kelvora";
+  std::string socialFbUrl = "https://social-one.kelvora.example.org/kelvora";
+  std::string socialTwUrl = "https://social-two.kelvora.example.org/kelvora";
 
   std::string subject, body;
 

@@ -480,6 +480,7 @@ def menu_buttons():
 
 def scene():
     online_column, online_panels = online.parts(sys.modules[__name__])
+    import stats  # the panel modules build on the helpers above
     canvas_children = [
         node("Title", [rt((0.5, 1), pivot=(0.5, 1), size=(1400, 180), pos=(0, -190))]
              + text("KELVORA", 120, "#ffffff", bold=True, shadowColor=[0.1, 0.6, 1, 0.55], shadowOffset=[3, -3])),
@@ -488,7 +489,7 @@ def scene():
              + text("", 46, "#39d0ff", key="menu_subtitle")),
         button("PlayButton", rt(size=(560, 170), pos=(0, -90)), "play", "#ffb22e", "#1a1208",
                on=[call("/Menu", "playAction", "MainPanel")], size=68, default=True),
-    ] + profile_bar() + menu_buttons() + online_column + [
+    ] + profile_bar() + menu_buttons() + stats.panels() + online_column + [
         node("VeilPanel", [fill()] + img([0, 0, 0, 0.5]), active=False),
         week_panel(),
         rewards_panel(),
@@ -527,6 +528,7 @@ def scene():
             "SpeedTextUI": "/Canvas/Speed/Count", "ShieldTextUI": "/Canvas/Shield/Count",
             "expBar": "/Canvas/LevelBox/ExpBack/ExpFill", "LivesBar": "/Canvas/LivesLG/BarBack/Fill",
             "weekChallengePanel": "/Canvas/WeekPanel", "modalPanel": "/Canvas/ModalPanel"}
+    menu.update(stats.MENU_FIELDS)
     audio = {"type": "AudioController", "pausedTransition": 1, "unPausedTransition": 0.5, "sounds": [
         {"name": "music", "clip": "musicMenu", "mixerGroupName": "Music", "volume": 0.8, "loop": True, "playOnAwake": True},
         {"name": "btn", "clip": "btn", "mixerGroupName": "UI", "volume": 1},
