@@ -85,6 +85,8 @@ TEST_F(DevToolsTest, TheDeveloperOptionShowsThemAndTheyStayShown) {
 }
 
 TEST_F(DevToolsTest, TheAdministratorSwitchShowsAndHidesAllSix) {
+  // Synchronising but not signed in yet: the status line leaves the buttons as they are.
+  prefs().setInt("sync", 1);
   save(profile(3, 2, 300));
   enter();
   setDevToolsVisible(world(), true);

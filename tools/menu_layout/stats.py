@@ -129,7 +129,7 @@ def dev_tools():
         ]
     comp = {"type": "BorrarCambiaExp", "expText": R("LevelText"), "lifesText": R("LivesText"),
             "coinsText": R("CoinsText")}
-    return node("DevTools", [rt((0, 0.5), pivot=(0, 0.5), size=(500, 380), pos=(40, 10)), comp]
+    return node("DevTools", [rt((1, 0.5), pivot=(1, 0.5), size=(500, 380), pos=(-40, 10)), comp]
                 + sliced("#ffb22e", ray=False), kids, active=False)
 
 
