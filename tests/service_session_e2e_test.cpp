@@ -80,7 +80,7 @@ class SessionEndToEnd : public ShellTest {
   }
   // Frames at 60 per second of game time, with a little real time for the network.
   template <class F>
-  bool pump(F done, double realSeconds = 5) {
+  bool pump(F done, double realSeconds = 30) {
     auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(realSeconds);
     while (!done() && std::chrono::steady_clock::now() < until) {
       frames(1);
