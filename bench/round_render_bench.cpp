@@ -74,6 +74,10 @@ void RenderRound(benchmark::State& state) {
     if (auto* o = world.find(name))
       if (auto* b = o->getComponent<kv::Button>()) b->press();
   };
+  auto hold = [&](const char* name, bool down) {
+    if (auto* o = world.find(name))
+      if (auto* b = o->getComponent<kv::Button>()) (down ? b->onDown : b->onUp).invoke();
+  };
   // /x/0 takes the scenery away (planets, moons, breathing lights) to show what it costs.
   if (state.range(1) == 0)
     if (auto* scenery = world.find("Scenery")) world.destroy(scenery);
@@ -87,7 +91,10 @@ void RenderRound(benchmark::State& state) {
   long frame = 0;
   double cpu0 = processCpuMs();
   for (auto _ : state) {
-    if (++frame % 90 == 0) press("CamRightButton");
+    // Hold the turn button half a second in every three, so the frames see several views.
+    ++frame;
+    if (frame % 180 == 0) hold("CamRightButton", true);
+    if (frame % 180 == 30) hold("CamRightButton", false);
     auto t0 = std::chrono::steady_clock::now();
     world.frame(1.0 / 60);
     if (finish) renderer->finish();
@@ -103,6 +110,7 @@ void RenderRound(benchmark::State& state) {
   const auto& s = renderer->stats();
   state.counters["draws"] = s.drawCalls;
   state.counters["overlay"] = s.overlayDraws;
+  state.counters["tris"] = s.triangles;
   std::filesystem::remove_all(dir);
 }
 

@@ -136,7 +136,8 @@ bool proceduralTexture(const std::string& name, Image& out) {
       r = g = b = (((x / 32) + (y / 32)) & 1) ? 1.f : 0.72f;
     });
   } else if (name == "grid") {
-    // Fine lines every 1/8 with a bolder border: reads as a metre grid on floors.
+    // Fine lines every 1/8 with a bolder border: reads as a metre grid on floors. Mesh
+    // materials draw it analytically (the GRID shader variant): keep the two in step.
     fill(out, S, S, [](int x, int y, float& r, float& g, float& b, float&) {
       int mx = x % 32, my = y % 32;
       bool line = mx < 2 || my < 2;

@@ -487,6 +487,56 @@ TEST_F(Gpu, SkyFillsEmptyPixelsAndTexturesAreCached) {
   EXPECT_EQ(renderer->stats().drawCalls, 1);
 }
 
+// The shader's own "grid" must look like the picture it stands for: the same lines in the
+// same places near the camera, the same average where lines are finer than a pixel.
+TEST_F(Gpu, AnalyticGridMatchesTheGridPicture) {
+  world.createObject("Cam")->addComponent<Camera>();
+  Image grid;
+  ASSERT_TRUE(proceduralTexture("grid", grid));
+  renderer->updateTexture("grid picture", grid, 1);
+  struct Case {
+    const char* what;
+    float z, size, scale;
+    bool linesShow;
+    double meanTol;  // far off, the picture's mipmaps average a little lighter
+  } cases[] = {{"near: lines a few pixels wide", 1, 2, 1, true, 0.004},
+               {"middle: lines about a pixel", 3, 2, 1, false, 0.004},
+               {"far: lines finer than a pixel", 30, 16, 24, false, 0.015}};
+  for (const Case& c : cases) {
+    auto* o = object("Floor", std::make_shared<Mesh>(meshes::box(Vec3(c.size, c.size, 0.1f))), {0, 0, c.z}, {1, 1, 1, 1});
+    auto& mat = o->getComponent<MeshRenderer>()->material;
+    mat.unlit = true;
+    mat.textureScale = {c.scale, c.scale};
+    mat.texture = "grid";
+    Image analytic = frame();
+    mat.texture = "grid picture";
+    Image sampled = frame();
+    double sumA = 0, sumS = 0;
+    int n = 0, lineA = 0, lineS = 0, lineBoth = 0;
+    for (int y = 0; y < analytic.height; ++y)
+      for (int x = 0; x < analytic.width; ++x) {
+        float a = px(analytic, x, y).r, s = px(sampled, x, y).r;
+        if (s < 0.3f || a < 0.3f) continue;  // the sky around the floor
+        sumA += a;
+        sumS += s;
+        ++n;
+        bool la = a < 0.85f, ls = s < 0.85f;
+        lineA += la;
+        lineS += ls;
+        lineBoth += la && ls;
+      }
+    ASSERT_GT(n, 1000) << c.what;
+    EXPECT_NEAR(sumA / n, sumS / n, c.meanTol) << c.what;
+    if (c.linesShow) {
+      // The same pixels are on a line in both: the overlap of the two line masks.
+      EXPECT_GT(lineS, 200) << c.what;
+      EXPECT_GT(double(lineBoth) / (lineA + lineS - lineBoth), 0.6) << c.what;
+    }
+    world.destroy(o);
+    world.frame(1.0 / 60);
+  }
+}
+
 TEST_F(Gpu, OverlayDrawsOnTopInTopLeftPixels) {
   auto* cam = world.createObject("Cam");
   cam->addComponent<Camera>();

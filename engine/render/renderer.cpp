@@ -26,9 +26,10 @@ constexpr int kSkySize = 512;
 constexpr int kMaxPointLights = 4;
 
 // Mesh program variant bits (each a #define of the mesh shaders).
-constexpr int kMeshTex = 1, kMeshEdges = 2, kMeshUnlit = 4, kMeshSpec = 8, kMeshPoints = 16, kMeshEnv = 32;
+constexpr int kMeshTex = 1, kMeshEdges = 2, kMeshUnlit = 4, kMeshSpec = 8, kMeshPoints = 16, kMeshEnv = 32,
+              kMeshGrid = 64;
 // Built at start, so a shader fault shows when the renderer is made, not mid-round.
-constexpr int kMeshLitVariant = kMeshSpec | kMeshEnv | kMeshTex | kMeshEdges | kMeshPoints;
+constexpr int kMeshLitVariant = kMeshSpec | kMeshEnv | kMeshTex | kMeshGrid | kMeshEdges | kMeshPoints;
 constexpr int kMeshUnlitVariant = kMeshUnlit | kMeshTex | kMeshEdges;
 
 class Program {
@@ -108,6 +109,7 @@ struct GpuTexture {
   GLuint id = 0;
   uint64_t version = 0;
   bool white = false;  // every texel opaque white: sampling it changes nothing
+  bool program = false;  // set through updateTexture, not loaded by name
 };
 
 Vec3 lin(const Color& c) { return {c.r * c.r, c.g * c.g, c.b * c.b}; }
@@ -165,9 +167,16 @@ struct Renderer::Impl {
   std::map<int, std::unique_ptr<Program>> meshProgs;  // by variant bits
   Program skyProg, skyGenProg, particleProg, overlayTexProg, overlayColorProg;
   GLuint fullscreenVao = 0, fullscreenVbo = 0;
-  GLuint particleVao = 0, particleVbo = 0, particleIbo = 0;
-  size_t particleCapacity = 0;
-  GLuint overlayVao = 0, overlayVbo = 0, overlayIbo = 0;
+  // Vertices rewritten every frame go round a ring of buffers: software GL makes a write to
+  // a buffer that a queued frame still reads wait for that frame, which serialised the
+  // next frame's work behind the last one's rasterising.
+  struct Stream {
+    GLuint vao = 0, vbo = 0, ibo = 0;
+    size_t capacity = 0;  // quads the index buffer holds (particles)
+  };
+  static constexpr int kStreams = 4;
+  Stream particleStreams[kStreams], overlayStreams[kStreams];
+  unsigned particleTurn = 0, overlayTurn = 0;
   GLuint fbo = 0, fboColor = 0, fboDepth = 0;
   int fboW = 0, fboH = 0;
   std::unordered_map<const Mesh*, GpuMesh> meshes;
@@ -208,10 +217,14 @@ struct Renderer::Impl {
     for (auto& [k, m] : meshes) release(m);
     for (auto& [k, t] : textures) glDeleteTextures(1, &t.id);
     for (auto& [k, t] : skies) glDeleteTextures(1, &t);
-    GLuint bufs[] = {fullscreenVbo, particleVbo, particleIbo, overlayVbo, overlayIbo};
-    glDeleteBuffers(5, bufs);
-    GLuint vaos[] = {fullscreenVao, particleVao, overlayVao};
-    glDeleteVertexArrays(3, vaos);
+    glDeleteBuffers(1, &fullscreenVbo);
+    glDeleteVertexArrays(1, &fullscreenVao);
+    for (Stream* ring : {particleStreams, overlayStreams})
+      for (int i = 0; i < kStreams; ++i) {
+        GLuint bufs[] = {ring[i].vbo, ring[i].ibo};
+        glDeleteBuffers(2, bufs);
+        glDeleteVertexArrays(1, &ring[i].vao);
+      }
     if (fbo) glDeleteFramebuffers(1, &fbo);
     GLuint rbs[] = {fboColor, fboDepth};
     glDeleteRenderbuffers(2, rbs);
@@ -241,32 +254,36 @@ struct Renderer::Impl {
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
 
-    glGenVertexArrays(1, &particleVao);
-    glGenBuffers(1, &particleVbo);
-    glGenBuffers(1, &particleIbo);
-    glBindVertexArray(particleVao);
-    glBindBuffer(GL_ARRAY_BUFFER, particleVbo);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, particleIbo);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 9 * sizeof(float), nullptr);
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 9 * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, 9 * sizeof(float), reinterpret_cast<void*>(5 * sizeof(float)));
+    for (Stream& st : particleStreams) {
+      glGenVertexArrays(1, &st.vao);
+      glGenBuffers(1, &st.vbo);
+      glGenBuffers(1, &st.ibo);
+      glBindVertexArray(st.vao);
+      glBindBuffer(GL_ARRAY_BUFFER, st.vbo);
+      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, st.ibo);
+      glEnableVertexAttribArray(0);
+      glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 9 * sizeof(float), nullptr);
+      glEnableVertexAttribArray(1);
+      glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 9 * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
+      glEnableVertexAttribArray(2);
+      glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, 9 * sizeof(float), reinterpret_cast<void*>(5 * sizeof(float)));
+    }
 
-    glGenVertexArrays(1, &overlayVao);
-    glGenBuffers(1, &overlayVbo);
-    glGenBuffers(1, &overlayIbo);
-    glBindVertexArray(overlayVao);
-    glBindBuffer(GL_ARRAY_BUFFER, overlayVbo);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, overlayIbo);
     static_assert(sizeof(OverlayVertex) == 8 * sizeof(float));
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(OverlayVertex), nullptr);
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(OverlayVertex), reinterpret_cast<void*>(2 * sizeof(float)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(OverlayVertex), reinterpret_cast<void*>(4 * sizeof(float)));
+    for (Stream& st : overlayStreams) {
+      glGenVertexArrays(1, &st.vao);
+      glGenBuffers(1, &st.vbo);
+      glGenBuffers(1, &st.ibo);
+      glBindVertexArray(st.vao);
+      glBindBuffer(GL_ARRAY_BUFFER, st.vbo);
+      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, st.ibo);
+      glEnableVertexAttribArray(0);
+      glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(OverlayVertex), nullptr);
+      glEnableVertexAttribArray(1);
+      glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(OverlayVertex), reinterpret_cast<void*>(2 * sizeof(float)));
+      glEnableVertexAttribArray(2);
+      glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(OverlayVertex), reinterpret_cast<void*>(4 * sizeof(float)));
+    }
     glBindVertexArray(0);
 
     if (config.offscreen && !ensureFbo(config.width, config.height, error)) return false;
@@ -363,6 +380,11 @@ struct Renderer::Impl {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+  }
+
+  bool programTexture(const std::string& name) const {
+    auto it = textures.find(name);
+    return it != textures.end() && it->second.program;
   }
 
   // A named texture: set by the program, built in, or content/textures/<name>.png.
@@ -762,6 +784,7 @@ struct Renderer::Impl {
     if (it != meshProgs.end()) return it->second->valid() ? it->second.get() : nullptr;
     std::string defines;
     if (bits & kMeshTex) defines += "#define TEX\n";
+    if (bits & kMeshGrid) defines += "#define GRID\n";
     if (bits & kMeshEdges) defines += "#define EDGES\n";
     if (bits & kMeshUnlit) defines += "#define UNLIT\n";
     if (bits & kMeshSpec) defines += "#define SPEC\n";
@@ -785,7 +808,12 @@ struct Renderer::Impl {
     float edges = it.mesh->roundish ? 0.f : std::clamp(m.edges, 0.f, 1.f);
     float metallic = std::clamp(m.metallic, 0.f, 1.f), smooth = std::clamp(m.smoothness, 0.f, 1.f);
     int bits = 0;
-    if (!m.texture.empty()) bits |= kMeshTex;
+    // The built-in grid has an exact analytic form: the shader draws it without a fetch
+    // (unless the program has put its own picture under that name).
+    if (m.texture == "grid" && !programTexture("grid"))
+      bits |= kMeshGrid;
+    else if (!m.texture.empty())
+      bits |= kMeshTex;
     if (edges > 0) bits |= kMeshEdges;
     int points = 0;
     if (m.unlit) {
@@ -820,10 +848,8 @@ struct Renderer::Impl {
     }
     glUniform1f(p->loc("uEdges"), edges);
     glUniform1f(p->loc("uFogScale"), std::clamp(m.fog, 0.f, 1.f));
-    if (bits & kMeshTex) {
-      glUniform2f(p->loc("uTexScale"), m.textureScale.x, m.textureScale.y);
-      glBindTexture(GL_TEXTURE_2D, texture(m.texture));
-    }
+    if (bits & (kMeshTex | kMeshGrid)) glUniform2f(p->loc("uTexScale"), m.textureScale.x, m.textureScale.y);
+    if (bits & kMeshTex) glBindTexture(GL_TEXTURE_2D, texture(m.texture));
     glBindVertexArray(it.mesh->vao);
     glDrawElements(GL_TRIANGLES, it.mesh->count, GL_UNSIGNED_INT, nullptr);
     ++stats.drawCalls;
@@ -883,14 +909,15 @@ struct Renderer::Impl {
     if (batches.empty()) return;
     size_t quads = particleVerts.size() / 36;
     stats.particles += static_cast<int>(quads);
-    glBindVertexArray(particleVao);
-    glBindBuffer(GL_ARRAY_BUFFER, particleVbo);
+    Stream& st = particleStreams[particleTurn++ % kStreams];
+    glBindVertexArray(st.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, st.vbo);
     glBufferData(GL_ARRAY_BUFFER, particleVerts.size() * sizeof(float), particleVerts.data(), GL_STREAM_DRAW);
-    if (quads > particleCapacity) {
-      particleCapacity = std::max(quads, particleCapacity * 2);
+    if (quads > st.capacity) {
+      st.capacity = std::max(quads, st.capacity * 2);
       std::vector<uint32_t> idx;
-      idx.reserve(particleCapacity * 6);
-      for (uint32_t q = 0; q < particleCapacity; ++q)
+      idx.reserve(st.capacity * 6);
+      for (uint32_t q = 0; q < st.capacity; ++q)
         idx.insert(idx.end(), {q * 4, q * 4 + 1, q * 4 + 2, q * 4, q * 4 + 2, q * 4 + 3});
       glBufferData(GL_ELEMENT_ARRAY_BUFFER, idx.size() * sizeof(uint32_t), idx.data(), GL_STATIC_DRAW);
     }
@@ -992,11 +1019,12 @@ struct Renderer::Impl {
     glUniform1i(overlayTexProg.loc("uTex"), 0);
     Program* overlayCurrent = &overlayColorProg;
     glActiveTexture(GL_TEXTURE0);
-    glBindVertexArray(overlayVao);
-    glBindBuffer(GL_ARRAY_BUFFER, overlayVbo);
+    const Stream& st = overlayStreams[overlayTurn++ % kStreams];
+    glBindVertexArray(st.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, st.vbo);
     glBufferData(GL_ARRAY_BUFFER, overlayFrame.vertices.size() * sizeof(OverlayVertex), overlayFrame.vertices.data(),
                  GL_STREAM_DRAW);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, overlayIbo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, st.ibo);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, overlayFrame.indices.size() * sizeof(uint32_t), overlayFrame.indices.data(),
                  GL_STREAM_DRAW);
     for (auto& d : overlayFrame.draws) {
@@ -1081,6 +1109,7 @@ void Renderer::updateTexture(const std::string& name, int w, int h, const uint8_
   if (w <= 0 || h <= 0 || !rgba) return;
   impl_->uploadTexture(t, w, h, rgba);
   t.version = version;
+  t.program = true;
 }
 
 void Renderer::updateAlphaTexture(const std::string& name, int w, int h, const uint8_t* coverage, uint64_t version) {

@@ -6,12 +6,13 @@
 namespace kv::shaders {
 
 // The mesh program comes in variants, chosen per draw by #defines prepended to both
-// sources: TEX (a texture), EDGES (the face-border lines), UNLIT, SPEC (highlight,
-// reflection and rim of a smooth or metallic surface), POINTS (point lights in reach).
+// sources: TEX (a texture), GRID (the built-in "grid" texture, drawn analytically), EDGES
+// (the face-border lines), UNLIT, SPEC (highlight, reflection and rim of a smooth or
+// metallic surface; per pixel only with ENV), POINTS (point lights in reach).
 // Software GL pays per pixel for every instruction, even behind a uniform that turns it
 // off, so each surface runs only what it shows. What is exact per vertex on flat faces
 // (ambient, the directional light's diffuse term, fog, the linear base colour) is
-// computed there.
+// computed there, and so is a satin surface's broad highlight.
 
 // Shared by both mesh stages: each is its head, this, then its main.
 inline constexpr const char* kMeshEnvironment = R"(
@@ -28,6 +29,15 @@ vec3 environment(vec3 N, vec3 V, vec3 F0) {
   vec3 env = mix(uSkyHorizon, R.y > 0.0 ? uSkyZenith : uSkyNadir, sqrt(abs(R.y))) * 2.0;
   env += mix(uAmbBottom, uAmbTop * 1.6, smoothstep(-0.3, 0.5, R.y)) * 0.8;
   return env * F * (0.15 + 0.85 * uSmooth) + uAmbTop * (fres * 0.25 * (1.0 - uMetallic * 0.5));
+}
+
+// The directional light's highlight. Schlick's rational stand-in for pow(x, shininess):
+// the same lobe without exp/log.
+vec3 highlight(vec3 N, vec3 V, vec3 F0) {
+  vec3 L = -uLightDir;
+  float NdL = max(dot(N, L), 0.0);
+  float x = max(dot(N, normalize(L + V)), 0.0);
+  return F0 * (x / (uShin - uShin * x + x) * uSpecNorm * NdL) * uLightColor;
 }
 #endif
 )";
@@ -53,18 +63,20 @@ uniform float uSmooth;
 uniform vec3 uSkyZenith;
 uniform vec3 uSkyHorizon;
 uniform vec3 uSkyNadir;
+uniform float uShin;
+uniform float uSpecNorm;
 out vec4 vBase;   // linear albedo, alpha
 out vec2 vUv;
 out float vFog;
 #ifndef UNLIT
 out vec3 vLight;  // ambient + directional diffuse, times (1 - metallic)
 #endif
-#if defined(SPEC) || defined(POINTS)
+#if defined(ENV) || defined(POINTS)
 out vec3 vPos;
 out vec3 vNormal;
 #endif
 #if defined(SPEC) && !defined(ENV)
-out vec3 vEnv;
+out vec3 vEnv;    // highlight, reflection and rim of a satin surface
 #endif
 )";
 
@@ -78,12 +90,14 @@ inline constexpr const char* kMeshVertexMain = R"(void main() {
   vec3 n = normalize(uNormalMat * aNormal);
   vLight = (mix(uAmbBottom, uAmbTop, n.y * 0.5 + 0.5) + max(dot(n, -uLightDir), 0.0) * uLightColor) * (1.0 - uMetallic);
 #endif
-#if defined(SPEC) || defined(POINTS)
+#if defined(ENV) || defined(POINTS)
   vPos = wp.xyz;
   vNormal = uNormalMat * aNormal;
 #endif
 #if defined(SPEC) && !defined(ENV)
-  vEnv = environment(n, normalize(uCamPos - wp.xyz), mix(vec3(0.04), vBase.rgb, uMetallic));
+  vec3 V = normalize(uCamPos - wp.xyz);
+  vec3 F0 = mix(vec3(0.04), vBase.rgb, uMetallic);
+  vEnv = environment(n, V, F0) + highlight(n, V, F0);
 #endif
   gl_Position = uViewProj * wp;
 }
@@ -92,12 +106,12 @@ inline constexpr const char* kMeshVertexMain = R"(void main() {
 inline constexpr const char* kMeshFragmentHead = R"(
 precision mediump float;
 in vec4 vBase;
-in vec2 vUv;
+in highp vec2 vUv;
 in float vFog;
 #ifndef UNLIT
 in vec3 vLight;
 #endif
-#if defined(SPEC) || defined(POINTS)
+#if defined(ENV) || defined(POINTS)
 in vec3 vPos;
 in vec3 vNormal;
 #endif
@@ -124,8 +138,20 @@ uniform vec3 uFogColor;  // linear
 uniform int uPointCount;
 uniform vec4 uPointPosRange[4];
 uniform vec3 uPointColor[4];
-uniform float uShin;
-uniform float uSpecNorm;
+uniform highp float uShin;
+uniform highp float uSpecNorm;
+
+#ifdef GRID
+// Share of a pixel (footprint w per axis) that lines [0, a) repeating every unit cover,
+// on either axis: the pulse train's integral over the footprint.
+highp float lineCover(highp vec2 x, highp vec2 w, highp float a) {
+  w = max(w, vec2(1e-4));
+  highp vec2 x0 = x - 0.5 * w, x1 = x + 0.5 * w;
+  highp vec2 c = (floor(x1) * a + min(fract(x1), a) - floor(x0) * a - min(fract(x0), a)) / w;
+  c = clamp(c, 0.0, 1.0);
+  return c.x + c.y - c.x * c.y;
+}
+#endif
 )";
 
 inline constexpr const char* kMeshFragmentMain = R"(void main() {
@@ -133,6 +159,16 @@ inline constexpr const char* kMeshFragmentMain = R"(void main() {
 #ifdef TEX
   vec4 t = texture(uTex, vUv * uTexScale);
   albedo *= t.rgb * t.rgb;
+#endif
+#ifdef GRID
+  // The "grid" picture (fine lines every 1/8, a bolder border), box-filtered over the
+  // pixel: crisp near, its average far, and no texture fetch, which costs software GL
+  // several times this arithmetic.
+  highp vec2 gu = vUv * uTexScale;
+  float lines = lineCover(gu * 8.0, fwidth(gu * 8.0), 1.0 / 16.0);
+  float border = lineCover(gu + 1.0 / 64.0, fwidth(gu), 1.0 / 32.0);
+  float g = mix(mix(1.0, 0.78, lines), 0.55, border);
+  albedo *= g * g;
 #endif
 #ifdef EDGES
   // A crisp line about a pixel wide plus a soft bevel along each face's border (the mesh
@@ -148,7 +184,7 @@ inline constexpr const char* kMeshFragmentMain = R"(void main() {
 #else
   vec3 col = albedo * vLight + uEmissive;
 #endif
-#if defined(SPEC) || defined(POINTS)
+#if defined(ENV) || defined(POINTS)
   vec3 N = normalize(vNormal);
   if (!gl_FrontFacing) N = -N;
 #endif
@@ -165,15 +201,10 @@ inline constexpr const char* kMeshFragmentMain = R"(void main() {
   }
 #endif
 #ifdef SPEC
+#ifdef ENV
   vec3 V = normalize(uCamPos - vPos);
   vec3 F0 = mix(vec3(0.04), albedo, uMetallic);
-  vec3 L = -uLightDir;
-  float NdL = max(dot(N, L), 0.0);
-  float x = max(dot(N, normalize(L + V)), 0.0);
-  // Schlick's rational stand-in for pow(x, shininess): the same lobe without exp/log.
-  col += F0 * (x / (uShin - uShin * x + x) * uSpecNorm * NdL) * uLightColor;
-#ifdef ENV
-  col += environment(N, V, F0);
+  col += highlight(N, V, F0) + environment(N, V, F0);
 #else
   col += vEnv;
 #endif
