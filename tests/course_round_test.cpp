@@ -21,5 +21,19 @@ TEST_F(CourseRoundTest, BallStartStopsTheWholeComplexFamilyWithoutAWarning) {
   for (auto& line : log_) EXPECT_EQ(line.find("not found"), std::string::npos) << line;
 }
 
+// A round that loads, starts and rolls for a while says nothing is wrong with its content.
+TEST_F(CourseRoundTest, ARoundStartsAndRollsWithoutAWarning) {
+  PlayerData p;
+  p.setLevel(3);
+  p.setExperience(300);
+  saveProfile(p);
+  enterRound();
+  tap(menu()->goButton->transform().path());
+  input(*world_).scripted().setKey("w", true);
+  frames(180);
+  input(*world_).scripted().setKey("w", false);
+  for (auto& line : log_) ADD_FAILURE() << line;
+}
+
 }  // namespace
 }  // namespace kv::testing

@@ -247,6 +247,7 @@ TEST_F(RoundBallLooks, ASelectedBurstGoesOffAtEachGemAndBurnsOut) {
     EXPECT_EQ(clones("GemBurst"), 1) << "the gem's own burst still shows";
     seconds(3);
     EXPECT_EQ(clones(mine), 0) << "a burnt-out burst is removed";
+    EXPECT_EQ(clones("GemBurst"), 0) << "and so is the gem's own";
     reboot();
   }
 }

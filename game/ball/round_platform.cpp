@@ -167,9 +167,10 @@ void setBool(GameObject* o, const std::string& p, bool v) {
   if (auto* a = o->getComponent<Animator>()) {
     if (a->hasParameter(p)) {
       a->setBool(p, v);
-    } else {
-      // Some callers set it every physics step: say it once per object and parameter
-      // (an animator without its graph has no parameters yet; what was asked is kept).
+    } else if (a->loaded()) {
+      // Some callers set it every physics step: say it once per object and parameter.
+      // An animator not created yet has no graph, nothing to say about: its parameters
+      // start at the graph's defaults and what was asked is kept here for getBool.
       if (o->world().local<Mirrors>().told.insert({o->id(), p}).second)
         logWarn("Animator on '" + o->name + "' has no parameter '" + p + "'");
     }
