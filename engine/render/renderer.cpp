@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <glm/gtc/matrix_inverse.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 #include <map>
@@ -254,36 +255,9 @@ struct Renderer::Impl {
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
 
-    for (Stream& st : particleStreams) {
-      glGenVertexArrays(1, &st.vao);
-      glGenBuffers(1, &st.vbo);
-      glGenBuffers(1, &st.ibo);
-      glBindVertexArray(st.vao);
-      glBindBuffer(GL_ARRAY_BUFFER, st.vbo);
-      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, st.ibo);
-      glEnableVertexAttribArray(0);
-      glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 9 * sizeof(float), nullptr);
-      glEnableVertexAttribArray(1);
-      glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 9 * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
-      glEnableVertexAttribArray(2);
-      glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, 9 * sizeof(float), reinterpret_cast<void*>(5 * sizeof(float)));
-    }
-
+    for (Stream& st : particleStreams) makeStream(st, {3, 2, 4});  // position, uv, colour
     static_assert(sizeof(OverlayVertex) == 8 * sizeof(float));
-    for (Stream& st : overlayStreams) {
-      glGenVertexArrays(1, &st.vao);
-      glGenBuffers(1, &st.vbo);
-      glGenBuffers(1, &st.ibo);
-      glBindVertexArray(st.vao);
-      glBindBuffer(GL_ARRAY_BUFFER, st.vbo);
-      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, st.ibo);
-      glEnableVertexAttribArray(0);
-      glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(OverlayVertex), nullptr);
-      glEnableVertexAttribArray(1);
-      glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(OverlayVertex), reinterpret_cast<void*>(2 * sizeof(float)));
-      glEnableVertexAttribArray(2);
-      glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(OverlayVertex), reinterpret_cast<void*>(4 * sizeof(float)));
-    }
+    for (Stream& st : overlayStreams) makeStream(st, {2, 2, 4});  // pixel, uv, colour
     glBindVertexArray(0);
 
     if (config.offscreen && !ensureFbo(config.width, config.height, error)) return false;
@@ -293,6 +267,26 @@ struct Renderer::Impl {
       return false;
     }
     return true;
+  }
+
+  // A vertex array over its own vertex and index buffers; the float attributes of the
+  // given sizes lie interleaved in order.
+  static void makeStream(Stream& st, std::initializer_list<int> sizes) {
+    glGenVertexArrays(1, &st.vao);
+    glGenBuffers(1, &st.vbo);
+    glGenBuffers(1, &st.ibo);
+    glBindVertexArray(st.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, st.vbo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, st.ibo);
+    GLsizei stride = 0;
+    for (int n : sizes) stride += n * static_cast<GLsizei>(sizeof(float));
+    GLuint index = 0;
+    size_t offset = 0;
+    for (int n : sizes) {
+      glEnableVertexAttribArray(index);
+      glVertexAttribPointer(index++, n, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offset));
+      offset += n * sizeof(float);
+    }
   }
 
   bool ensureFbo(int w, int h, std::string& error) {
