@@ -1,6 +1,7 @@
 #include "app/app.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 
@@ -19,12 +20,15 @@
 #include "game/menus/borrar_cambia_exp.h"
 #include "game/profile/save_load_manager.h"
 #include "game/registry.h"
+#include "game/replay/replay_player.h"
+#include "game/replay/replay_store.h"
 
 #include "app/autoplay.h"
 #include "app/check_content.h"
 #include "app/course_command.h"
 #include "app/platform.h"
 #include "app/previews_command.h"
+#include "app/replay_command.h"
 #include "app/save_command.h"
 #include "engine/physics/install.h"
 #include "engine/render/renderer.h"
@@ -55,8 +59,29 @@ void attachContent(World& world, Content& content) {
   world.setSceneBuilder([&content](World& w, const std::string& name) { return content.buildScene(w, name); });
 }
 
-int run(const Options& opt, const std::string& argv0) {
-  if (!opt.logLevel.empty()) setLogLevel(parseLevel(opt.logLevel));
+int run(const Options& options, const std::string& argv0) {
+  if (!options.logLevel.empty()) setLogLevel(parseLevel(options.logLevel));
+  // A replay plays in a data folder of its own, made from what it recorded: the
+  // player's own profile and settings are never touched by it.
+  Options opt = options;
+  std::optional<Replay> replay;
+  ReplaySandbox sandbox;
+  if (!opt.replay.empty()) {
+    std::string err;
+    replay = ReplayStore::load(opt.replay, &err);
+    if (!replay) {
+      std::fprintf(stderr, "kelvora: cannot play %s: %s\n", opt.replay.c_str(), err.c_str());
+      return 1;
+    }
+    if (!sandbox.make(err)) {
+      std::fprintf(stderr, "kelvora: cannot make a folder to play the replay in: %s\n", err.c_str());
+      return 1;
+    }
+    opt.dataDir = sandbox.path;
+    opt.width = replay->screenWidth;
+    opt.height = replay->screenHeight;
+    opt.lang.clear();
+  }
   if (!opt.dataDir.empty()) setDataDir(opt.dataDir);
   if (auto r = files::makeDirs(dataDir()); !r) {
     std::fprintf(stderr, "kelvora: cannot use data folder %s: %s\n", dataDir().c_str(), r.error.c_str());
@@ -78,6 +103,7 @@ int run(const Options& opt, const std::string& argv0) {
   }
   prefs().open(files::join(dataDir(), "prefs.json"));
   if (!opt.lang.empty()) prefs().setString("Language", opt.lang);
+  if (replay && !sandbox.fill(*replay)) return 1;
   if (opt.seed) random().seed(*opt.seed);
   BorrarCambiaExp::forcedOn = opt.devTools;
 
@@ -103,6 +129,8 @@ int run(const Options& opt, const std::string& argv0) {
     return 1;
   }
 
+  installReplays(world);
+  if (replay) return runReplay(world, *replay, opt, headless);
   if (opt.autoplay > 0) return runAutoplay(world, content, opt, headless);
 
   if (!world.loadSceneNow(opt.scene)) return 1;
@@ -128,11 +156,12 @@ int run(const Options& opt, const std::string& argv0) {
   FrameStatsLog stats;
   double last = clock().monotonicSeconds();
   for (long f = 0; opt.frames < 0 || f < opt.frames; ++f) {
-    double dt = 1.0 / 60.0;
+    double dt = 1.0 / opt.frameRate;
     if (!headless) {
       double now = clock().monotonicSeconds();
-      dt = now - last;
-      last = now;
+      // On a grid of 1/8000 s, which a replay keeps in a byte or two a frame.
+      dt = std::round((now - last) * 8000) / 8000;
+      last += dt;
     }
     world.frame(dt);
     if (opt.stats) stats.add(world.lastFrameStats());

@@ -223,6 +223,25 @@ const std::vector<OptionDef>& defs() {
          e = "--difficulty needs a number from 1 to 4, got '" + v + "'";
          return false;
        }},
+      {"--replay", "FILE", "play a recorded round (replays/ in the data folder) and check its outcome",
+       [](Options& o, const std::string& v, std::string& e) {
+         if (!v.empty()) {
+           o.replay = v;
+           return true;
+         }
+         e = "--replay needs a file";
+         return false;
+       }},
+      {"--frame-rate", "N", "headless and autopilot: frames per second of game time (default 60)",
+       [](Options& o, const std::string& v, std::string& e) {
+         long n = 0;
+         if (toLong(v, 10, 1000, n)) {
+           o.frameRate = static_cast<int>(n);
+           return true;
+         }
+         e = "--frame-rate needs a number of frames per second from 10 to 1000, got '" + v + "'";
+         return false;
+       }},
       {"--log", "LEVEL", "log level: debug, info, warning or error",
        [](Options& o, const std::string& v, std::string& e) {
          if (v == "debug" || v == "info" || v == "warning" || v == "error") {

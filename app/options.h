@@ -33,6 +33,8 @@ struct Options {
   std::string gameServiceFault;    // "" : the preference decides
   std::string gameServiceAccount;  // "NAME,EMAIL" signed in without the chooser
   std::string gameServiceView;     // a screen of the local service opened at start
+  std::string replay;              // --replay FILE: play a recorded round and check it
+  int frameRate = 60;              // headless frames per second (the autopilot's too)
 };
 
 // Parses argv[1..]; on failure returns nullopt and sets `error`.

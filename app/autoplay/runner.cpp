@@ -26,11 +26,10 @@ namespace kv::app {
 namespace autoplay {
 namespace {
 
-constexpr double kFrameSeconds = 1.0 / 60.0;
-
 class Runner {
  public:
-  Runner(World& w, const Options& o, bool headless) : w_(w), opt_(o), headless_(headless), nav_(w), driver_(w, nav_, o.human) {}
+  Runner(World& w, const Options& o, bool headless)
+      : w_(w), opt_(o), headless_(headless), fps_(o.frameRate > 0 ? o.frameRate : 60), nav_(w), driver_(w, nav_, o.human) {}
 
   int run() {
     long rounds = opt_.autoplay;
@@ -103,17 +102,18 @@ class Runner {
     }
   }
 
-  // Always one 60th of a second of game time per frame, so the frame caps and the bot's
-  // own timing hold in a window as they do headless; a window is paced to the wall clock
-  // (a faster frame waits, a slower one plays in slow motion).
+  // Always one 60th of a second of game time per frame (or --frame-rate's), so the frame
+  // caps and the bot's own timing hold in a window as they do headless; a window is paced
+  // to the wall clock (a faster frame waits, a slower one plays in slow motion).
   void frame() {
+    const double frameSeconds = 1.0 / fps_;
     if (!headless_) {
       double now = clock().monotonicSeconds();
-      if (last_ > 0 && now - last_ < kFrameSeconds)
-        std::this_thread::sleep_for(std::chrono::duration<double>(kFrameSeconds - (now - last_)));
+      if (last_ > 0 && now - last_ < frameSeconds)
+        std::this_thread::sleep_for(std::chrono::duration<double>(frameSeconds - (now - last_)));
       last_ = clock().monotonicSeconds();
     }
-    w_.frame(kFrameSeconds);
+    w_.frame(frameSeconds);
     ++frames_;
     if (opt_.stats) stats_.add(w_.lastFrameStats());
   }
@@ -136,7 +136,7 @@ class Runner {
   // was read and played.
   bool playTutorial() {
     TutorialPlayer player(w_, nav_, driver_);
-    long start = frames_, cap = frames_ + 60L * 600;
+    long start = frames_, cap = frames_ + fps_ * 600;
     while (true) {
       if (frames_ > cap) return fail(0, "the tutorial did not end within its frame cap");
       nav_.endTap();
@@ -157,7 +157,7 @@ class Runner {
 
   bool playRound(int k, bool last) {
     long start = frames_;
-    long cap = start + 60L * 90;  // the menu (an advert included) and the course's growth
+    long cap = start + fps_ * 90;  // the menu (an advert included) and the course's growth
     RoundView r;
     int level = 0, difficulty = 0, rings = 0;
     bool started = false;
@@ -187,7 +187,7 @@ class Runner {
           rings = g->Iterations;
           difficulty = g->Difficulty;
         }
-        cap = frames_ + long((r.ball->getTotalTime() + 120) * 60);
+        cap = frames_ + long((r.ball->getTotalTime() + 120) * fps_);
         driver_.learnCourse();
       }
       if (!r.ball->isPaused() || r.ball->isGameOver()) break;
@@ -207,7 +207,7 @@ class Runner {
     driver_.traceTimeOut(r);
     long roundFrames = frames_ - start;
     // Phase 3: the result screen counts up; close what it opens, then leave.
-    long resultCap = frames_ + 60L * 120;
+    long resultCap = frames_ + fps_ * 120;
     while (true) {
       nav_.endTap();
       if (nav_.resultReady(*r.result)) break;
@@ -236,7 +236,7 @@ class Runner {
     // Back to the menu after every round: the next one starts from its Play button.
     GameObject* button = r.result->buttonExitHome;
     std::string want = "MainMenu";
-    long leaveCap = frames_ + 60L * 30;
+    long leaveCap = frames_ + fps_ * 30;
     uint64_t oldBall = r.ball->gameObject().id();
     while (true) {
       if (frames_ > leaveCap) {
@@ -261,6 +261,7 @@ class Runner {
   World& w_;
   const Options& opt_;
   bool headless_;
+  long fps_;
   long frames_ = 0;
   double last_ = 0;
   ScreenNavigator nav_;

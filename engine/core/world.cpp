@@ -264,6 +264,7 @@ bool World::loadSceneNow(const std::string& name) {
   requestedScene_.clear();
   unloadScene();
   sceneName_ = name;
+  for (auto& s : systems_) s->sceneLoading(*this, name);
   bool ok = sceneBuilder_ ? sceneBuilder_(*this, name) : false;
   if (!ok) logError("scene '" + name + "' could not be loaded");
   for (auto& s : systems_) s->sceneLoaded(*this, name);

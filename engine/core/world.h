@@ -65,6 +65,8 @@ class System {
   virtual void render(World&) {}
   virtual void objectDeactivated(GameObject&) {}
   virtual void objectDestroyed(GameObject&) {}
+  // Between unloading the old scene and building the new one.
+  virtual void sceneLoading(World&, const std::string& name) {}
   virtual void sceneLoaded(World&, const std::string& name) {}
 };
 
@@ -79,6 +81,17 @@ class World {
   Time& time() { return time_; }
   const Time& time() const { return time_; }
   const FrameStats& lastFrameStats() const { return stats_; }
+  // Everything of the frame clock that carries into the next frame (the time values and
+  // the fixed-step remainder): a recorded round notes it and its replay starts from it.
+  struct ClockState {
+    Time time;
+    double accumulator = 0;
+  };
+  ClockState clockState() const { return {time_, accumulator_}; }
+  void setClockState(const ClockState& s) {
+    time_ = s.time;
+    accumulator_ = s.accumulator;
+  }
 
   // Runs one frame of `realSeconds` elapsed wall time.
   void frame(double realSeconds);

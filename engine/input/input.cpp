@@ -126,7 +126,7 @@ bool Input::getKeyUp(const std::string& n) const { return released_.count(n) != 
 
 float Input::getAxisRaw(const std::string& name) const {
   if (axesHeld_) return 0;
-  Vec2 stick = scripted_.stick_ + sdlStick_;
+  Vec2 stick = frame_.stick;
   float keys = 0, pad = 0;
   if (name == "Horizontal") {
     keys = (getKey("d") || getKey("right") ? 1.f : 0.f) - (getKey("a") || getKey("left") ? 1.f : 0.f);
@@ -315,12 +315,11 @@ void Input::pollInput(World& world) {
   }
   scripted_.ops_ = std::move(later);
 
-  touches_.clear();
+  frame_.touches.clear();
   for (auto& [id, f] : fingers_) {
-    Touch t;
-    t.fingerId = id;
+    RawInput::Finger t;
+    t.id = id;
     t.position = f.position;
-    t.deltaPosition = f.began ? Vec2(0) : f.position - f.lastReported;
     if (f.began) {
       t.phase = TouchPhase::Began;
       f.began = false;  // an end in the same frame is reported next frame
@@ -328,12 +327,12 @@ void Input::pollInput(World& world) {
       t.phase = f.canceled ? TouchPhase::Canceled : TouchPhase::Ended;
       f.reported = true;
     } else {
-      t.phase = t.deltaPosition != Vec2(0) ? TouchPhase::Moved : TouchPhase::Stationary;
+      t.phase = f.position != f.lastReported ? TouchPhase::Moved : TouchPhase::Stationary;
     }
     f.lastReported = f.position;
-    touches_.push_back(t);
+    frame_.touches.push_back(t);
   }
-  if (!windowed_ && !touches_.empty()) mousePosition_ = touches_.front().position;
+  if (!windowed_ && !frame_.touches.empty()) mousePosition_ = frame_.touches.front().position;
   if (scripted_.hasMouse_) {
     mousePosition_ = scripted_.mouse_;
     mousePresent_ = true;
@@ -362,6 +361,43 @@ void Input::pollInput(World& world) {
     pendingTapRelease_.insert(k);
   }
   scripted_.taps_ = std::move(laterTaps);
+
+  // The devices' own key presses, whatever a tap makes of them.
+  livePressed_.clear();
+  for (auto& k : held_)
+    if (!liveHeld_.count(k)) livePressed_.insert(k);
+  liveHeld_ = held_;
+
+  frame_.held = held_;
+  frame_.mouse = mousePosition_;
+  frame_.mousePresent = mousePresent_;
+  frame_.stick = scripted_.stick_ + sdlStick_;
+  frame_.rightStick = scripted_.rightStick_ + sdlRightStick_;
+  frame_.wheel = wheel_;
+  frame_.hasAccel = scripted_.hasAccel_;
+  frame_.accel = scripted_.accel_;
+  frame_.text = text_;
+  if (tap_) {
+    tap_->polled(world, frame_);
+    held_ = frame_.held;
+    mousePosition_ = frame_.mouse;
+    mousePresent_ = frame_.mousePresent;
+    wheel_ = frame_.wheel;
+    text_ = frame_.text;
+  }
+  touches_.clear();
+  for (auto& f : frame_.touches) {
+    Touch t;
+    t.fingerId = f.id;
+    t.position = f.position;
+    auto last = lastTouchPos_.find(f.id);
+    t.deltaPosition = f.phase == TouchPhase::Began || last == lastTouchPos_.end() ? Vec2(0) : f.position - last->second;
+    t.phase = f.phase;
+    touches_.push_back(t);
+  }
+  lastTouchPos_.clear();
+  for (auto& t : touches_) lastTouchPos_[t.fingerId] = t.position;
+
   pressed_.clear();
   released_.clear();
   for (auto& k : held_)
@@ -381,10 +417,10 @@ void Input::pollInput(World& world) {
   }
 
   // Accelerometer: scripted value, else tilt emulated from the stick or i/j/k/l.
-  if (scripted_.hasAccel_) {
-    acceleration_ = scripted_.accel_;
+  if (frame_.hasAccel) {
+    acceleration_ = frame_.accel;
   } else {
-    Vec2 stick = scripted_.stick_ + sdlStick_;
+    Vec2 stick = frame_.stick;
     float kx = (getKey("l") ? 1.f : 0.f) - (getKey("j") ? 1.f : 0.f);
     float ky = (getKey("i") ? 1.f : 0.f) - (getKey("k") ? 1.f : 0.f);
     Vec2 tilt = glm::clamp(Vec2(kx != 0 ? kx : stick.x, ky != 0 ? ky : stick.y), Vec2(-1), Vec2(1)) * 0.7f;
@@ -394,6 +430,18 @@ void Input::pollInput(World& world) {
     float z = -std::sqrt(std::max(0.f, 1 - glm::dot(cur, cur)));
     acceleration_ = {cur.x, cur.y, z};
   }
+}
+
+void Input::pollLiveOnly(World& world) {
+  if (windowed_) pollSdl(world);
+  std::set<std::string> held = sdlHeld_;
+  for (auto& [k, down] : scripted_.keys_)
+    if (down) held.insert(k);
+  for (auto& k : sdlQuickTaps_) held.insert(k);
+  livePressed_.clear();
+  for (auto& k : held)
+    if (!liveHeld_.count(k)) livePressed_.insert(k);
+  liveHeld_ = held;
 }
 
 void installInput(World& world, bool windowed) {

@@ -84,6 +84,32 @@ class ScriptedInput {
   std::string text_;
 };
 
+// What the devices gave in one poll, before the Input derives the frame's keys-down,
+// axes and tilt from it. A recorder notes it; a replay hands back a recorded one.
+struct RawInput {
+  struct Finger {
+    int id = 0;
+    Vec2 position{0, 0};
+    TouchPhase phase = TouchPhase::Began;
+  };
+  std::vector<Finger> touches;  // by finger id
+  std::set<std::string> held;   // keys down this frame
+  Vec2 mouse{0, 0};
+  bool mousePresent = false;
+  Vec2 stick{0, 0}, rightStick{0, 0}, wheel{0, 0};
+  bool hasAccel = false;  // a set acceleration, else tilt is emulated from stick and keys
+  Vec3 accel{0, 0, -1};
+  std::string text;
+};
+
+// Sees every poll's raw input; may change it (a recorder rounds it to what it stores, a
+// replay replaces it), and the Input then derives its frame from what the tap left.
+class InputTap {
+ public:
+  virtual ~InputTap() = default;
+  virtual void polled(World& world, RawInput& raw) = 0;
+};
+
 class Input : public System {
  public:
   explicit Input(bool windowed = false);
@@ -101,7 +127,7 @@ class Input : public System {
   // Mouse wheel movement this frame in notches (y > 0: scrolled up, away from the player).
   Vec2 mouseScrollDelta() const { return wheel_; }
   // Gamepad right stick (x right, y up), -1..1.
-  Vec2 rightStick() const { return scripted_.rightStick_ + sdlRightStick_; }
+  Vec2 rightStick() const { return frame_.rightStick; }
 
   // ---- accelerometer: in g, device held in landscape (x right, y up along the screen,
   // z out of the back: lying flat reads (0, 0, -1)). On desktop it is emulated from the
@@ -127,7 +153,7 @@ class Input : public System {
   void holdAxes(bool held) { axesHeld_ = held; }
   bool axesHeld() const { return axesHeld_; }
   // Gamepad left stick (x right, y up), -1..1, whatever holds the axes.
-  Vec2 leftStick() const { return scripted_.stick_ + sdlStick_; }
+  Vec2 leftStick() const { return frame_.stick; }
 
   // The device back key: Escape or gamepad B went down this frame.
   bool backPressed() const { return getKeyDown("escape") || getKeyDown("gamepad b"); }
@@ -139,6 +165,15 @@ class Input : public System {
   }
 
   ScriptedInput& scripted() { return scripted_; }
+
+  // The tap (one at a time; nullptr removes it). While a tap replaces the input, the
+  // devices' own keys are still readable here (a replay's own controls use them).
+  void setTap(InputTap* tap) { tap_ = tap; }
+  InputTap* tap() const { return tap_; }
+  bool liveKeyDown(const std::string& name) const { return livePressed_.count(name) != 0; }
+  // Reads the devices without making a frame of them: a paused replay still hears its
+  // keys, and the frame the replay resumes with is the one it would have had.
+  void pollLiveOnly(World& world);
 
   // Window height in pixels, used to flip SDL's top-left mouse coordinates.
   void setScreenHeight(int h) { screenHeight_ = h; }
@@ -174,6 +209,10 @@ class Input : public System {
   std::string sdlText_, text_;
   Vec3 acceleration_{0, 0, -1};
   std::map<std::string, float> smoothed_;
+  InputTap* tap_ = nullptr;
+  RawInput frame_;                      // what this frame was derived from
+  std::map<int, Vec2> lastTouchPos_;    // last frame's finger positions
+  std::set<std::string> liveHeld_, livePressed_;
   std::vector<void*> pads_;
 };
 

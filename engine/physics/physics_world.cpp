@@ -84,6 +84,7 @@ struct ColliderBinding {
   Vec3 builtScale{1, 1, 1};
   btTransform pose = btTransform::getIdentity();
   bool fresh = true;  // added since the last sync
+  uint64_t seq = 0;   // binding order: contacts are kept and told in this order
 };
 
 struct BodyBinding {
@@ -103,12 +104,7 @@ using detail::ColliderBinding;
 
 class PhysicsSystem final : public System, public Physics {
  public:
-  PhysicsSystem()
-      : dispatcher_(&config_), world_(&dispatcher_, &broadphase_, &solver_, &config_) {
-    world_.setGravity(btVector3(0, -9.81f, 0));
-    // Statics move only when we move them; their boxes are updated then.
-    world_.setForceUpdateAllAabbs(false);
-  }
+  PhysicsSystem() { makeBullet(btVector3(0, -9.81f, 0)); }
   ~PhysicsSystem() override {
     std::vector<GameObject*> objs;
     for (auto& [o, e] : entries_) objs.push_back(o);
@@ -144,6 +140,7 @@ class PhysicsSystem final : public System, public Physics {
       auto b = std::make_unique<ColliderBinding>();
       b->system = this;
       b->collider = c;
+      b->seq = nextSeq_++;
       if (!buildShape(*b)) continue;
       c->binding_ = b.get();
       if (rb && !c->isTrigger) {
@@ -163,11 +160,11 @@ class PhysicsSystem final : public System, public Physics {
     if (it == entries_.end()) return;
     Entry& e = it->second;
     if (e.body) {
-      world_.removeRigidBody(e.body->body.get());
+      bullet_->world.removeRigidBody(e.body->body.get());
       e.body->rb->binding_ = nullptr;
     }
     for (auto& b : e.colliders) {
-      if (b->object) world_.removeCollisionObject(b->object.get());
+      if (b->object) bullet_->world.removeCollisionObject(b->object.get());
       b->collider->binding_ = nullptr;
       live_.erase(b->collider);
       dropContacts(b->collider);
@@ -185,9 +182,17 @@ class PhysicsSystem final : public System, public Physics {
 
   // ---- System ----
 
+  // A scene starts in a fresh Bullet world when nothing of the old one is left: the
+  // broadphase tree, its proxy counters and the step remainder carry history that would
+  // order contacts differently, and a recorded round must replay exactly.
+  void sceneLoading(World&, const std::string&) override {
+    if (!entries_.empty()) return;
+    makeBullet(bullet_->world.getGravity());
+  }
+
   void physicsStep(World& w, float dt) override {
     syncAll();
-    world_.stepSimulation(dt, substeps_, dt / static_cast<float>(substeps_));
+    bullet_->world.stepSimulation(dt, substeps_, dt / static_cast<float>(substeps_));
     writeBack();
     collectAndDispatch(w);
   }
@@ -207,7 +212,7 @@ class PhysicsSystem final : public System, public Physics {
     btVector3 from = bt(origin), to = bt(origin + d * maxDistance);
     btCollisionWorld::ClosestRayResultCallback cb(from, to);
     if (!includeTriggers) cb.m_collisionFilterMask = btBroadphaseProxy::AllFilter & ~btBroadphaseProxy::SensorTrigger;
-    world_.rayTest(from, to, cb);
+    bullet_->world.rayTest(from, to, cb);
     if (!cb.hasHit()) return false;
     hit = makeHit(cb.m_collisionObject, cb.m_hitPointWorld, cb.m_hitNormalWorld, cb.m_closestHitFraction * maxDistance);
     return hit.collider != nullptr;
@@ -221,7 +226,7 @@ class PhysicsSystem final : public System, public Physics {
     btVector3 from = bt(origin), to = bt(origin + d * maxDistance);
     btCollisionWorld::AllHitsRayResultCallback cb(from, to);
     if (!includeTriggers) cb.m_collisionFilterMask = btBroadphaseProxy::AllFilter & ~btBroadphaseProxy::SensorTrigger;
-    world_.rayTest(from, to, cb);
+    bullet_->world.rayTest(from, to, cb);
     for (int i = 0; i < cb.m_collisionObjects.size(); ++i) {
       RaycastHit h = makeHit(cb.m_collisionObjects[i], cb.m_hitPointWorld[i], cb.m_hitNormalWorld[i],
                              cb.m_hitFractions[i] * maxDistance);
@@ -239,9 +244,9 @@ class PhysicsSystem final : public System, public Physics {
   }
 
   void syncTransforms() override { syncAll(); }
-  Vec3 gravity() const override { return kvv(world_.getGravity()); }
+  Vec3 gravity() const override { return kvv(bullet_->world.getGravity()); }
   void setGravity(const Vec3& g) override {
-    world_.setGravity(bt(g));
+    bullet_->world.setGravity(bt(g));
     for (auto& [o, e] : entries_)
       if (e.body && !e.body->rb->useGravity) e.body->body->setGravity(btVector3(0, 0, 0));
   }
@@ -308,7 +313,7 @@ class PhysicsSystem final : public System, public Physics {
   btRigidBody* bodyOf(const Rigidbody& r) const { return r.binding_ ? r.binding_->body.get() : nullptr; }
   void applyGravityFlag(Rigidbody& r) {
     if (auto* b = bodyOf(r)) {
-      b->setGravity(r.useGravity ? world_.getGravity() : btVector3(0, 0, 0));
+      b->setGravity(r.useGravity ? bullet_->world.getGravity() : btVector3(0, 0, 0));
       b->activate(true);
     }
   }
@@ -343,7 +348,15 @@ class PhysicsSystem final : public System, public Physics {
     float impulse = 0;
     bool trigger = false;
   };
-  using Pair = std::pair<Collider*, Collider*>;
+  // A touching pair, ordered by the bindings' order (first < second), never by address.
+  struct Pair {
+    Collider* first = nullptr;
+    Collider* second = nullptr;
+    uint64_t seqFirst = 0, seqSecond = 0;
+    bool operator<(const Pair& o) const {
+      return seqFirst != o.seqFirst ? seqFirst < o.seqFirst : seqSecond < o.seqSecond;
+    }
+  };
 
   MeshShape* meshShape(const std::shared_ptr<const Mesh>& mesh, bool convex) {
     auto& slot = meshes_[mesh.get()];
@@ -440,10 +453,10 @@ class PhysicsSystem final : public System, public Physics {
     if (b.collider->isTrigger) {
       o.setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE);
       // Triggers notice dynamic bodies only (not the static course around them).
-      world_.addCollisionObject(&o, btBroadphaseProxy::SensorTrigger, btBroadphaseProxy::DefaultFilter);
+      bullet_->world.addCollisionObject(&o, btBroadphaseProxy::SensorTrigger, btBroadphaseProxy::DefaultFilter);
     } else {
       o.setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
-      world_.addCollisionObject(&o, btBroadphaseProxy::StaticFilter,
+      bullet_->world.addCollisionObject(&o, btBroadphaseProxy::StaticFilter,
                                 btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
     }
     b.fresh = true;
@@ -495,7 +508,7 @@ class PhysicsSystem final : public System, public Physics {
       body.setCollisionFlags(body.getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
       body.setActivationState(DISABLE_DEACTIVATION);
     }
-    world_.addRigidBody(&body);
+    bullet_->world.addRigidBody(&body);
     if (!kinematic) {
       // After adding: the world would overwrite an earlier per-body gravity.
       if (!rb.useGravity) body.setGravity(btVector3(0, 0, 0));
@@ -531,7 +544,7 @@ class PhysicsSystem final : public System, public Physics {
         if (!sameTransform(p, b->pose)) {
           b->pose = p;
           b->object->setWorldTransform(p);
-          world_.updateSingleAabb(b->object.get());
+          bullet_->world.updateSingleAabb(b->object.get());
         }
         b->fresh = false;
       }
@@ -547,7 +560,7 @@ class PhysicsSystem final : public System, public Physics {
           bb.body->setWorldTransform(t);
           bb.body->setInterpolationWorldTransform(t);
           bb.body->activate(true);
-          world_.updateSingleAabb(bb.body.get());
+          bullet_->world.updateSingleAabb(bb.body.get());
         }
       }
     }
@@ -567,7 +580,7 @@ class PhysicsSystem final : public System, public Physics {
           btTransform p = colliderPose(*b->collider, *b);
           b->pose = p;
           b->object->setWorldTransform(p);
-          world_.updateSingleAabb(b->object.get());
+          bullet_->world.updateSingleAabb(b->object.get());
           b->fresh = false;
         }
     anyFresh_ = false;
@@ -614,9 +627,9 @@ class PhysicsSystem final : public System, public Physics {
 
   void collectAndDispatch(World& w) {
     std::map<Pair, ContactInfo> now;
-    int n = dispatcher_.getNumManifolds();
+    int n = bullet_->dispatcher.getNumManifolds();
     for (int i = 0; i < n; ++i) {
-      btPersistentManifold* m = dispatcher_.getManifoldByIndexInternal(i);
+      btPersistentManifold* m = bullet_->dispatcher.getManifoldByIndexInternal(i);
       int np = m->getNumContacts();
       if (np == 0) continue;
       int best = -1;
@@ -640,14 +653,12 @@ class PhysicsSystem final : public System, public Physics {
       ci.normalOnB = kvv(p.m_normalWorldOnB);
       ci.impulse = impulse;
       ci.trigger = ba->collider->isTrigger || bb->collider->isTrigger;
-      Collider* a = ba->collider;
-      Collider* b = bb->collider;
-      if (a > b) {
-        std::swap(a, b);
+      if (ba->seq > bb->seq) {
+        std::swap(ba, bb);
         ci.normalOnB = -ci.normalOnB;
         ci.point = kvv(p.getPositionWorldOnA());
       }
-      now[{a, b}] = ci;
+      now[{ba->collider, bb->collider, ba->seq, bb->seq}] = ci;
     }
     struct Event {
       int kind;  // 0 begin, 1 stay, 2 end
@@ -661,7 +672,8 @@ class PhysicsSystem final : public System, public Physics {
     contacts_ = std::move(now);
     // Handlers may disable or destroy colliders; their remaining events are skipped.
     for (auto& ev : events) {
-      auto [a, b] = ev.pair;
+      Collider* a = ev.pair.first;
+      Collider* b = ev.pair.second;
       if (!live_.count(a) || !live_.count(b)) continue;
       Collision ca = collisionFor(a, b, ev.info, false);
       Collision cb = collisionFor(b, a, ev.info, true);
@@ -711,15 +723,31 @@ class PhysicsSystem final : public System, public Physics {
     }
   }
 
-  btDefaultCollisionConfiguration config_;
-  btCollisionDispatcher dispatcher_;
-  btDbvtBroadphase broadphase_;
-  btSequentialImpulseConstraintSolver solver_;
-  btDiscreteDynamicsWorld world_;
+  struct Bullet {
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher{&config};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+  };
+  void makeBullet(const btVector3& gravity) {
+    bullet_.reset();
+    bullet_ = std::make_unique<Bullet>();
+    bullet_->world.setGravity(gravity);
+    // Statics move only when we move them; their boxes are updated then.
+    bullet_->world.setForceUpdateAllAabbs(false);
+  }
+  // By creation order, never by address: iteration order reaches Bullet (the order of
+  // box updates shapes its tree and so the order contacts are solved in).
+  struct ByCreation {
+    bool operator()(const GameObject* a, const GameObject* b) const { return a->id() < b->id(); }
+  };
+  std::unique_ptr<Bullet> bullet_;
+  uint64_t nextSeq_ = 1;
   int substeps_ = kDefaultSubsteps;
   bool prefilter_ = true;
   bool anyFresh_ = false;
-  std::unordered_map<GameObject*, Entry> entries_;
+  std::map<GameObject*, Entry, ByCreation> entries_;
   std::unordered_set<Collider*> live_;
   std::map<Pair, ContactInfo> contacts_;
   std::unordered_map<const Mesh*, std::unique_ptr<MeshShape>> meshes_;
