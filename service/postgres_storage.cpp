@@ -45,6 +45,12 @@ CREATE TABLE IF NOT EXISTS score_posts(
   at_ms BIGINT NOT NULL);
 CREATE INDEX IF NOT EXISTS score_posts_board ON score_posts(board, at_ms);
 CREATE INDEX IF NOT EXISTS score_posts_account ON score_posts(board, account_id, value);
+CREATE TABLE IF NOT EXISTS score_replays(
+  board TEXT NOT NULL,
+  account_id BIGINT NOT NULL REFERENCES accounts(id),
+  value BIGINT NOT NULL,
+  replay BYTEA NOT NULL,
+  PRIMARY KEY(board, account_id));
 CREATE TABLE IF NOT EXISTS events(
   account_id BIGINT NOT NULL REFERENCES accounts(id),
   id TEXT NOT NULL,

@@ -353,6 +353,38 @@ struct ServiceServer::Impl {
     else if (m == "DELETE") http->Delete(pattern, handler);
   }
 
+  // The post's replay, decoded; none when it carries none.
+  std::optional<std::string> replayOf(const json& j) const {
+    if (!j.contains("replay")) return std::nullopt;
+    const json& r = j["replay"];
+    if (!r.is_string() || r.get_ref<const std::string&>().size() > cfg.maxReplay / 3 * 4 + 4)
+      throw HttpError{400, "replay must be a base64 text of at most " + std::to_string(cfg.maxReplay) + " bytes"};
+    auto bytes = base64Decode(r.get<std::string>());
+    if (!bytes) throw HttpError{400, "replay is not base64"};
+    return bytes;
+  }
+
+  // A score is taken only when its replay reaches it. A refusal is logged: a client that
+  // posts what it did not play is worth knowing about.
+  void checkScore(int64_t account, const std::string& board, int64_t score, const std::optional<std::string>& replay) {
+    if (!cfg.checkReplay) return;
+    std::string why;
+    ReplayCheckResult r;
+    if (!replay) {
+      why = "the score carries no replay";
+    } else {
+      r = cfg.checkReplay(*replay);
+      if (!r.reached) why = r.reason;
+      else if (r.score < score)
+        why = "the replay reaches " + std::to_string(r.score) + ", not " + std::to_string(score);
+    }
+    if (why.empty()) return;
+    emit("{\"t\":" + std::to_string(systemNowMs()) + ",\"event\":\"score_refused\",\"account\":" +
+         std::to_string(account) + ",\"board\":" + jsonEscape(board) + ",\"score\":" + std::to_string(score) +
+         ",\"reason\":" + jsonEscape(why) + "}");
+    throw HttpError{422, "score refused: " + why};
+  }
+
   void emit(const std::string& line) {
     if (cfg.logLine)
       cfg.logLine(line);
@@ -520,7 +552,20 @@ struct ServiceServer::Impl {
             ownBody(j, a);
             int64_t score = integer(j, "score", 0, cfg.maxScore);
             if (!allowScore(a)) throw HttpError{429, "too many scores"};
-            reply(res, 200, {{"best", storage->postScore(a, board, score, now())}});
+            std::optional<std::string> replay = replayOf(j);
+            checkScore(a, board, score, replay);
+            int64_t best = storage->postScore(a, board, score, now());
+            if (replay && cfg.checkReplay) storage->keepReplay(a, board, score, *replay);
+            reply(res, 200, {{"best", best}});
+          });
+    // The replay kept with an account's best checked score on a board.
+    route("GET", R"(/v1/leaderboards/([^/]+)/replays/([0-9]{1,18}))", "/v1/leaderboards/{id}/replays/{account}",
+          [this](const httplib::Request& req, httplib::Response& res) {
+            authenticate(req);
+            std::string board = id(req, 1);
+            auto r = storage->replayOf(std::stoll(req.matches[2].str()), board);
+            if (!r) throw HttpError{404, "no replay"};
+            reply(res, 200, {{"score", r->score}, {"replay", base64Encode(r->replay)}});
           });
     route("GET", R"(/v1/leaderboards/([^/]+)/scores)", "/v1/leaderboards/{id}/scores",
           [this](const httplib::Request& req, httplib::Response& res) {

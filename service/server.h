@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "service/replay_checker.h"
 #include "service/storage.h"
 
 namespace httplib {
@@ -42,6 +43,10 @@ struct ServerConfig {
   PasswordCost passwordCost = PasswordCost::Interactive;
   std::string certFile, keyFile;  // both set: HTTPS
   std::function<int64_t()> nowMs;  // the clock; unset: the system's
+  // Checks the replay a score post carries (the score is taken only when the replayed
+  // round reaches it); unset: posts need no replay.
+  std::function<ReplayCheckResult(const std::string& replay)> checkReplay;
+  size_t maxReplay = 512u << 10;  // decoded
   // One JSON line per request; unset: stderr.
   std::function<void(const std::string&)> logLine;
 };

@@ -266,6 +266,20 @@ ScorePageRecord SqlStorage::scores(const ScoreQuery& q) {
   return page;
 }
 
+void SqlStorage::keepReplay(int64_t accountId, const std::string& board, int64_t score, const std::string& replay) {
+  run("INSERT INTO score_replays(board, account_id, value, replay) VALUES(?, ?, ?, ?) "
+      "ON CONFLICT(board, account_id) DO UPDATE SET value = excluded.value, replay = excluded.replay "
+      "WHERE excluded.value > score_replays.value",
+      {SqlValue::text(board), SqlValue::of(accountId), SqlValue::of(score), SqlValue::blob(replay)});
+}
+
+std::optional<ReplayRecord> SqlStorage::replayOf(int64_t accountId, const std::string& board) {
+  auto rows = run("SELECT value, replay FROM score_replays WHERE board = ? AND account_id = ?",
+                  {SqlValue::text(board), SqlValue::of(accountId)});
+  if (rows.empty()) return std::nullopt;
+  return ReplayRecord{toInt(rows[0][0]), rows[0][1].value_or("")};
+}
+
 void SqlStorage::incrementEvent(int64_t accountId, const std::string& id, int64_t steps) {
   run("INSERT INTO events(account_id, id, count) VALUES(?, ?, ?) "
       "ON CONFLICT(account_id, id) DO UPDATE SET count = events.count + excluded.count",

@@ -60,6 +60,8 @@ class SqlStorage final : public Storage {
   std::vector<AchievementRecord> achievements(int64_t accountId) override;
   int64_t postScore(int64_t accountId, const std::string& board, int64_t value, int64_t nowMs) override;
   ScorePageRecord scores(const ScoreQuery& q) override;
+  void keepReplay(int64_t accountId, const std::string& board, int64_t score, const std::string& replay) override;
+  std::optional<ReplayRecord> replayOf(int64_t accountId, const std::string& board) override;
   void incrementEvent(int64_t accountId, const std::string& id, int64_t steps) override;
   int64_t eventCount(int64_t accountId, const std::string& id) override;
 

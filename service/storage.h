@@ -67,6 +67,11 @@ struct ScoreQuery {
   int64_t accountId = 0;  // the caller
 };
 
+struct ReplayRecord {
+  int64_t score = 0;
+  std::string replay;
+};
+
 struct ScorePageRecord {
   std::vector<ScoreRow> rows;
   std::optional<ScoreRow> player;
@@ -104,6 +109,10 @@ class Storage {
   // Keeps the post; returns the account's all-time best on that board.
   virtual int64_t postScore(int64_t accountId, const std::string& board, int64_t value, int64_t nowMs) = 0;
   virtual ScorePageRecord scores(const ScoreQuery& q) = 0;
+  // The replay of an account's best checked score on a board: kept when `score` is above
+  // the one kept (or none is), so storage grows by one replay per account and board.
+  virtual void keepReplay(int64_t accountId, const std::string& board, int64_t score, const std::string& replay) = 0;
+  virtual std::optional<ReplayRecord> replayOf(int64_t accountId, const std::string& board) = 0;
 
   virtual void incrementEvent(int64_t accountId, const std::string& id, int64_t steps) = 0;
   virtual int64_t eventCount(int64_t accountId, const std::string& id) = 0;

@@ -246,6 +246,12 @@ class FailingStorage final : public service::Storage {
     return guard([&] { return inner_->postScore(a, b, v, now); });
   }
   service::ScorePageRecord scores(const service::ScoreQuery& q) override { return guard([&] { return inner_->scores(q); }); }
+  void keepReplay(int64_t a, const std::string& b, int64_t v, const std::string& r) override {
+    guard([&] { inner_->keepReplay(a, b, v, r); return 0; });
+  }
+  std::optional<service::ReplayRecord> replayOf(int64_t a, const std::string& b) override {
+    return guard([&] { return inner_->replayOf(a, b); });
+  }
   void incrementEvent(int64_t a, const std::string& id, int64_t s) override {
     guard([&] { inner_->incrementEvent(a, id, s); return 0; });
   }

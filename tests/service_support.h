@@ -131,7 +131,9 @@ class ServiceProcess {
       close(out[0]);
       int err = open(logPath().c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
       if (err >= 0) dup2(err, 2);
-      std::vector<std::string> all = {KV_SERVICE_BIN, "--listen", "127.0.0.1:0"};
+      // Scores posted by these tests carry no replays; the tests of checked scores turn
+      // the check back on.
+      std::vector<std::string> all = {KV_SERVICE_BIN, "--listen", "127.0.0.1:0", "--check-replays", "off"};
       all.insert(all.end(), args.begin(), args.end());
       std::vector<char*> argv;
       for (auto& a : all) argv.push_back(const_cast<char*>(a.c_str()));

@@ -13,7 +13,9 @@
 #include <thread>
 #include <vector>
 
+#include "service/replay_checker.h"
 #include "service/server.h"
+#include "sim/replay_check.h"
 
 namespace {
 
@@ -49,6 +51,12 @@ const char* kHelp =
     "  --trusted-proxies LIST comma-separated addresses of load balancers whose\n"
     "                         X-Forwarded-For names the client (default: none)\n"
     "  --password-cost interactive|min   Argon2id cost; min is for tests only\n"
+    "  --check-replays on|off take a score only when the replay it carries reaches it\n"
+    "                         (default on)\n"
+    "  --replay-check-seconds S   longest a replay's check may take (default 20)\n"
+    "  --replay-checks N      replays checked at once (default: the processors)\n"
+    "  --content-dir DIR      the game's content the checks play with (default: found\n"
+    "                         as the game finds it)\n"
     "  --help                 this text\n";
 
 bool parseInt(const std::string& s, long long lo, long long hi, long long& out) {
@@ -69,6 +77,10 @@ std::string trim(const std::string& s) {
 struct Settings {
   std::string db, listen;
   int dbPool = 16;
+  bool checkReplays = true;
+  int replayCheckSeconds = 20;
+  int replayChecks = 0;
+  std::string contentDir;
   ServerConfig cfg;
 };
 
@@ -126,6 +138,15 @@ const std::map<std::string, Setter>& setters() {
          }
          return std::string();
        }},
+      {"check-replays",
+       [](Settings& s, const std::string& v) -> std::string {
+         if (v != "on" && v != "off") return "is on or off";
+         s.checkReplays = v == "on";
+         return {};
+       }},
+      {"replay-check-seconds", intSetter(1, 3600, [](Settings& s, long long n) { s.replayCheckSeconds = static_cast<int>(n); })},
+      {"replay-checks", intSetter(1, 1024, [](Settings& s, long long n) { s.replayChecks = static_cast<int>(n); })},
+      {"content-dir", [](Settings& s, const std::string& v) { s.contentDir = v; return std::string(); }},
       {"password-cost",
        [](Settings& s, const std::string& v) -> std::string {
          if (v == "interactive") s.cfg.passwordCost = PasswordCost::Interactive;
@@ -180,6 +201,9 @@ bool readConfig(const std::string& path, std::vector<std::pair<std::string, std:
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The check of one replay, run by the server in a child process of its own.
+  if (argc >= 2 && std::strcmp(argv[1], "check-replay") == 0)
+    return kv::sim::runReplayCheckCommand(std::vector<std::string>(argv + 2, argv + argc), argv[0]);
   using namespace kv::service;
   // Command-line values first collected, so a settings file can be applied under them.
   std::vector<std::pair<std::string, std::string>> fromArgs;
@@ -249,6 +273,22 @@ int main(int argc, char** argv) {
   sigaddset(&stopSignals, SIGINT);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
   signal(SIGPIPE, SIG_IGN);
+
+  std::shared_ptr<kv::service::ReplayChecker> checker;
+  if (s.checkReplays) {
+    std::vector<std::string> command = {"/proc/self/exe", "check-replay"};
+    std::string self = argv[0];
+    if (char* real = realpath("/proc/self/exe", nullptr)) {
+      self = real;
+      free(real);
+    }
+    command[0] = self;
+    // The content is found from this program's own place, as the game finds it.
+    if (!s.contentDir.empty()) command.insert(command.end(), {"--content-dir", s.contentDir});
+    int parallel = s.replayChecks > 0 ? s.replayChecks : std::max(1u, std::thread::hardware_concurrency());
+    checker = std::make_shared<kv::service::ReplayChecker>(command, s.replayCheckSeconds, parallel);
+    cfg.checkReplay = [checker](const std::string& replay) { return checker->check(replay); };
+  }
 
   std::unique_ptr<ServiceServer> server;
   try {

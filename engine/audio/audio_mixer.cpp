@@ -332,31 +332,29 @@ void AudioMixer::animate(World& world, float) {
     }
     recomputeGains();
   }
-  // Mix what this frame needs: keep the device's queue about 60 ms ahead, or follow the
-  // frame's real time when silent.
-  int frames = 0;
-  if (device_) {
-    size_t fill;
-    {
-      std::lock_guard lock(ringMutex_);
-      fill = ringFill_ / 2;
-    }
-    size_t target = AudioClip::kRate * 6 / 100;
-    frames = fill < target ? int(target - fill) : 0;
-  } else {
-    pendingFrames_ += double(real) * AudioClip::kRate;
-    frames = int(pendingFrames_);
-    pendingFrames_ -= frames;
-    frames = std::min(frames, AudioClip::kRate / 4);
-  }
+  // Mix what the frame's real time needs, with or without a device: how far the sounds
+  // have played is then a matter of the frame clock alone, never of the device thread's
+  // timing (the game asks whether a sound still plays, and a replay must see the same).
+  // The device's queue is kept at most a quarter second ahead; beyond, samples are dropped.
+  pendingFrames_ += double(real) * AudioClip::kRate;
+  int frames = int(pendingFrames_);
+  pendingFrames_ -= frames;
+  frames = std::min(frames, AudioClip::kRate / 4);
   if (frames <= 0) return;
   scratch_.resize(size_t(frames) * 2);
   mix(world, frames, scratch_.data());
   if (device_) {
     std::lock_guard lock(ringMutex_);
-    size_t cap = ring_.size();
+    const size_t cap = ring_.size();
+    const size_t limit = std::min(cap, size_t(AudioClip::kRate / 4) * 2);
+    // A queue run dry (the first frame, a slow one) gets a little silence ahead of the mix.
+    const size_t lead = size_t(AudioClip::kRate * 3 / 100) * 2;
+    while (ringFill_ < lead && ringFill_ < limit) {
+      ring_[(ringRead_ + ringFill_) % cap] = 0;
+      ++ringFill_;
+    }
     for (float v : scratch_) {
-      if (ringFill_ >= cap) break;
+      if (ringFill_ >= limit) break;
       ring_[(ringRead_ + ringFill_) % cap] = v;
       ++ringFill_;
     }

@@ -167,6 +167,12 @@ class GameService {
   virtual void incrementAchievement(const std::string& achievementId, int steps, DoneCallback done) = 0;
 
   virtual void reportScore(const std::string& leaderboardId, int64_t score, DoneCallback done) = 0;
+  // With the round's recording, for a service that checks scores by replaying them; the
+  // others take the score alone.
+  virtual void reportScoreWithReplay(const std::string& leaderboardId, int64_t score, const std::string& replay,
+                                     DoneCallback done) {
+    reportScore(leaderboardId, score, std::move(done));
+  }
   virtual void loadScores(const std::string& leaderboardId, GsLeaderboardStart start, int rowCount,
                           GsCollection collection, GsTimeSpan span, PageCallback done) = 0;
   // Profiles of the users with these ids; ids without a profile are left out.

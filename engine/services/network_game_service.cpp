@@ -567,6 +567,20 @@ void NetworkGameService::reportScore(const std::string& leaderboardId, int64_t s
   });
 }
 
+void NetworkGameService::reportScoreWithReplay(const std::string& leaderboardId, int64_t score,
+                                               const std::string& replay, DoneCallback done) {
+  std::string token = token_;
+  std::string body = json{{"score", score}, {"replay", toBase64(std::vector<uint8_t>(replay.begin(), replay.end()))}}.dump();
+  post([this, token, leaderboardId, body, done]() -> std::function<void()> {
+    Reply r = call("POST", "/v1/leaderboards/" + urlPart(leaderboardId) + "/scores", body, token);
+    bool ok = statusOf(r) == GsStatus::Success;
+    if (!ok) logWarn("leaderboard " + leaderboardId + ": the score was not taken (" + std::to_string(r.status) + ")");
+    return [done, ok] {
+      if (done) done(ok);
+    };
+  });
+}
+
 void NetworkGameService::loadScores(const std::string& leaderboardId, GsLeaderboardStart start, int rowCount,
                                     GsCollection collection, GsTimeSpan span, PageCallback done) {
   std::string token = token_;

@@ -73,6 +73,8 @@ class NetworkGameService final : public System, public GameService {
   void reportProgress(const std::string& achievementId, double percent, DoneCallback done) override;
   void incrementAchievement(const std::string& achievementId, int steps, DoneCallback done) override;
   void reportScore(const std::string& leaderboardId, int64_t score, DoneCallback done) override;
+  void reportScoreWithReplay(const std::string& leaderboardId, int64_t score, const std::string& replay,
+                             DoneCallback done) override;
   void loadScores(const std::string& leaderboardId, GsLeaderboardStart start, int rowCount, GsCollection collection,
                   GsTimeSpan span, PageCallback done) override;
   void loadUsers(const std::vector<std::string>& ids, UsersCallback done) override;

@@ -393,6 +393,7 @@ void UiSystem::rebuild(World& world) {
   list_.screenHeight = int(s.y);
   list_.quads.clear();
   ++list_.frame;
+  if (!drawing) return;
   for (size_t i = 0; i < order_.size(); ++i) {
     UiGraphic* g = order_[i];
     if (!g->isActiveAndEnabled()) continue;

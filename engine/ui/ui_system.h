@@ -32,6 +32,9 @@ class UiSystem : public System {
  public:
   UiSystem();
   ~UiSystem() override;
+  // Off: no draw list is made (a simulation with nothing to show); layout and pointer
+  // routing go on as before.
+  bool drawing = true;
 
   // Overrides the screen size the UI lays out for (default: Screen::width x height,
   // which is 1280x720 headless).

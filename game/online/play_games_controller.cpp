@@ -394,10 +394,14 @@ bool PlayGamesController::unlockIncrementalAchievement(const std::string& id, in
   return true;
 }
 
-bool PlayGamesController::addScoreToLeaderBoard(const std::string& leaderBoardId, int64_t score) {
+bool PlayGamesController::addScoreToLeaderBoard(const std::string& leaderBoardId, int64_t score,
+                                                const std::optional<std::string>& replay) {
   if (!syncOn()) return false;
   sentScores.push_back({leaderBoardId, score});
-  if (auto* s = service()) s->reportScore(leaderBoardId, score, [](bool) {});
+  if (auto* s = service()) {
+    if (replay) s->reportScoreWithReplay(leaderBoardId, score, *replay, [](bool) {});
+    else s->reportScore(leaderBoardId, score, [](bool) {});
+  }
   logInfo("leaderboard " + leaderBoardId + ": score " + std::to_string(score) + " posted");
   return true;
 }

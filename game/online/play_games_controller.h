@@ -88,7 +88,9 @@ class PlayGamesController : public Component, public LanguageRefreshable {
   // Sent only while "sync" is 1; each returns whether it went out.
   bool unlockAchievement(const std::string& id);
   bool unlockIncrementalAchievement(const std::string& id, int stepsToIncrement);
-  bool addScoreToLeaderBoard(const std::string& leaderBoardId, int64_t score);
+  // `replay`: the round's recording, which the online service checks the score against.
+  bool addScoreToLeaderBoard(const std::string& leaderBoardId, int64_t score,
+                             const std::optional<std::string>& replay = std::nullopt);
   bool incrementEvent(const std::string& id);
   // The service's own views; not gated by "sync".
   void showAchievements();

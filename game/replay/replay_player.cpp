@@ -98,7 +98,7 @@ void ReplayPlayer::polled(World& w, RawInput& raw) {
 }
 
 void ReplayPlayer::physicsStep(World& w, float) {
-  if (!playing_) return;
+  if (!playing_ || outcome_) return;  // the recording ended where the round was scored
   PlayerController* ball = roundBall(w);
   const uint8_t h = ball ? ballHash(ball->transform().position()) : 0;
   const size_t i = step_++;
@@ -139,6 +139,16 @@ void ReplayPlayer::finish(World& w) {
     }
   }
   verdict_ = std::move(v);
+}
+
+void ReplayPlayer::roundScored(World& w) {
+  if (playing_ && !outcome_) outcome_ = roundOutcome(w, frame_ + 1);
+}
+
+std::optional<std::string> replayRoundScored(World& w) {
+  if (auto* p = ReplayPlayer::of(w)) p->roundScored(w);
+  if (auto* r = ReplayRecorder::of(w)) return r->finishScored(w);
+  return std::nullopt;
 }
 
 void installReplays(World& w) {

@@ -36,6 +36,9 @@ class ReplayPlayer final : public System, public InputTap {
   // Set once the last frame has run.
   const std::optional<ReplayVerdict>& verdict() const { return verdict_; }
 
+  // The round was scored: its outcome is taken here, as the recording took it.
+  void roundScored(World& w);
+
   void sceneLoading(World& w, const std::string& name) override;
   void physicsStep(World& w, float dt) override;
   void render(World& w) override;
@@ -55,5 +58,8 @@ class ReplayPlayer final : public System, public InputTap {
 
 // Adds the recorder and the player to the World (once).
 void installReplays(World& w);
+// The result screen scored the round: the recording (or the replay) takes its outcome.
+// The recording's bytes, to post with the score; nullopt when nothing was recorded.
+std::optional<std::string> replayRoundScored(World& w);
 
 }  // namespace kv

@@ -83,20 +83,31 @@ void ReplayRecorder::physicsStep(World& w, float) {
 
 void ReplayRecorder::render(World& w) {
   if (!replay_ || replay_->frames.empty()) return;
+  // A round that ended without a result screen to score it.
+  if (auto outcome = roundOutcome(w, static_cast<long>(replay_->frames.size()))) finish(w, *outcome);
+}
+
+std::optional<std::string> ReplayRecorder::finishScored(World& w) {
+  if (!replay_) return std::nullopt;
   auto outcome = roundOutcome(w, static_cast<long>(replay_->frames.size()));
-  if (!outcome) return;
-  replay_->outcome = *outcome;
+  if (!outcome) return std::nullopt;
+  return finish(w, *outcome);
+}
+
+std::optional<std::string> ReplayRecorder::finish(World& w, ReplayOutcome outcome) {
+  replay_->outcome = std::move(outcome);
   if (auto* g = w.findObjectOfType<ModularWorldGenerator>(true)) replay_->difficulty = g->Difficulty;
   last_ = std::move(*replay_);
   stop(w);
   lastPath_.clear();
   if (onFinished) {
     onFinished(*last_);
-    return;
+  } else {
+    std::string err;
+    if (auto path = ReplayStore::keep(*last_, &err)) lastPath_ = *path;
+    else logWarn("replay: the round was not kept: " + err);
   }
-  std::string err;
-  if (auto path = ReplayStore::keep(*last_, &err)) lastPath_ = *path;
-  else logWarn("replay: the round was not kept: " + err);
+  return encodeReplay(*last_);
 }
 
 }  // namespace kv

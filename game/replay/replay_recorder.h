@@ -24,6 +24,10 @@ class ReplayRecorder final : public System, public InputTap {
   const std::optional<Replay>& last() const { return last_; }
   const std::string& lastPath() const { return lastPath_; }
 
+  // The round was scored (the result screen calls this before it posts the score): the
+  // recording ends here and is kept; its bytes, or nullopt when nothing was recorded.
+  std::optional<std::string> finishScored(World& w);
+
   void sceneLoading(World& w, const std::string& name) override;
   void physicsStep(World& w, float dt) override;
   void render(World& w) override;
@@ -31,6 +35,7 @@ class ReplayRecorder final : public System, public InputTap {
 
  private:
   void stop(World& w);
+  std::optional<std::string> finish(World& w, ReplayOutcome outcome);
   std::unique_ptr<Replay> replay_;
   std::optional<Replay> last_;
   std::string lastPath_;

@@ -1,5 +1,7 @@
 #include "game/results/result_panel.h"
 
+#include "game/replay/replay_player.h"
+
 #include <algorithm>
 #include <charconv>
 
@@ -154,7 +156,10 @@ void ResultPanel::setScore() {
   if (auto again = SaveLoadManager::LoadPrefs()) playerData = std::move(again);
   playerExp = playerData->getExperience();
 
-  PlayGamesController::Instance(world()).addScoreToLeaderBoard(PlayGamesController::LEADERBOARD_XP, finalScore);
+  // The round's replay goes with its score: the server takes the score only when the
+  // replayed round reaches it.
+  std::optional<std::string> replay = replayRoundScored(world());
+  PlayGamesController::Instance(world()).addScoreToLeaderBoard(PlayGamesController::LEADERBOARD_XP, finalScore, replay);
   Analytics::eventLevelEnd(round_.wayToEnd, numStars, round_.falls, round_.timeLeft, playerData->getLevel());
   showOutcome();
 }
