@@ -72,6 +72,7 @@ int runReplay(World& world, const Replay& replay, const Options& opt, bool headl
   // In a window the replay plays at its own pace; Space pauses, F runs it four times as
   // fast, Escape stops it.
   Renderer* renderer = headless ? nullptr : world.service<Renderer>();
+  const bool paced = renderer && !(opt.fpsCap && *opt.fpsCap == 0);  // --fps-cap 0: as fast as it goes
   Input* input = world.service<Input>();
   bool paused = false;
   int speed = 1;
@@ -96,7 +97,7 @@ int runReplay(World& world, const Replay& replay, const Options& opt, bool headl
     }
     const double dt = player->nextFrameTime();
     world.frame(dt);
-    if (renderer) {
+    if (paced) {
       due += dt / speed;
       double now = clock().monotonicSeconds();
       if (due > now) std::this_thread::sleep_for(std::chrono::duration<double>(due - now));

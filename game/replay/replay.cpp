@@ -41,9 +41,9 @@ uint8_t ballHash(const Vec3& p) {
 namespace {
 
 constexpr char kMagic[4] = {'K', 'V', 'R', 'P'};
-// Touch and mouse positions are kept in 1/4 pixel, sticks in 1/32767 (the pad's own
+// Touch and mouse positions are kept in whole pixels (what a mouse gives), sticks in 1/32767 (the pad's own
 // steps), frame times in 1/8000 s when they fall on that grid.
-constexpr float kPosUnit = 4.f;
+constexpr float kPosUnit = 1.f;
 constexpr float kStickUnit = 32767.f;
 constexpr double kDtUnit = 8000.0;
 

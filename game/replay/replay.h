@@ -70,7 +70,7 @@ struct Replay {
   double seconds() const;
 };
 
-// Rounds raw input to the steps a replay stores (positions to 1/4 pixel, sticks to the
+// Rounds raw input to the steps a replay stores (positions to whole pixels, sticks to the
 // pad's 1/32767), so that a round sees exactly what its replay will give back.
 void quantizeRawInput(RawInput& in);
 
