@@ -22,6 +22,8 @@
 #include "game/registry.h"
 #include "game/replay/replay_player.h"
 #include "game/replay/replay_store.h"
+#include "game/replay/replay_watch.h"
+#include "engine/input/input.h"
 
 #include "app/autoplay.h"
 #include "app/check_content.h"
@@ -135,6 +137,14 @@ int run(const Options& options, const std::string& argv0) {
 
   if (!world.loadSceneNow(opt.scene)) return 1;
   logInfo("scene '" + opt.scene + "' loaded" + (headless ? " (headless)" : ""));
+  if (!opt.watch.empty()) {
+    std::string err;
+    auto r = ReplayStore::load(opt.watch, &err);
+    if (!r || !ReplayWatch::of(world)->start(world, std::move(*r), err)) {
+      std::fprintf(stderr, "kelvora: cannot watch %s: %s\n", opt.watch.c_str(), err.c_str());
+      return 1;
+    }
+  }
 
   // The frame cap: --fps-cap, else the stored "FpsCap" (-1 automatic), else automatic.
   Window* window = nullptr;
@@ -154,6 +164,7 @@ int run(const Options& options, const std::string& argv0) {
   bool probing = automatic && window && !headless && pacer.cap() == 0;
 
   FrameStatsLog stats;
+  ReplayWatch* watch = ReplayWatch::of(world);
   double last = clock().monotonicSeconds();
   for (long f = 0; opt.frames < 0 || f < opt.frames; ++f) {
     double dt = 1.0 / opt.frameRate;
@@ -163,7 +174,21 @@ int run(const Options& options, const std::string& argv0) {
       dt = std::round((now - last) * 8000) / 8000;
       last += dt;
     }
-    world.frame(dt);
+    // A watched replay gives the frame times itself; paused, the scene is only drawn.
+    ReplayPlayer* replaying = watch ? ReplayPlayer::of(world) : nullptr;
+    if (watch && watch->active()) watch->handleKeys(world);
+    if (replaying && replaying->playing() && watch->active()) {
+      int n = watch->framesThisTick();
+      if (n == 0) {
+        if (auto* in = world.service<Input>()) in->pollLiveOnly(world);
+        if (auto* r = world.service<Renderer>(); r && !headless) r->render(world);
+        pacer.pace();
+        continue;
+      }
+      for (int k = 0; k < n && replaying->playing(); ++k) world.frame(replaying->nextFrameTime());
+    } else {
+      world.frame(dt);
+    }
     if (opt.stats) stats.add(world.lastFrameStats());
     if (world.quitRequested()) break;
     if (probing && ++probeFrames >= 120) {

@@ -232,6 +232,15 @@ const std::vector<OptionDef>& defs() {
          e = "--replay needs a file";
          return false;
        }},
+      {"--watch", "FILE", "watch a recorded round in the game (Space pauses, F fast-forwards, Escape stops)",
+       [](Options& o, const std::string& v, std::string& e) {
+         if (!v.empty()) {
+           o.watch = v;
+           return true;
+         }
+         e = "--watch needs a file";
+         return false;
+       }},
       {"--frame-rate", "N", "headless and autopilot: frames per second of game time (default 60)",
        [](Options& o, const std::string& v, std::string& e) {
          long n = 0;

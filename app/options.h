@@ -34,6 +34,7 @@ struct Options {
   std::string gameServiceAccount;  // "NAME,EMAIL" signed in without the chooser
   std::string gameServiceView;     // a screen of the local service opened at start
   std::string replay;              // --replay FILE: play a recorded round and check it
+  std::string watch;               // --watch FILE: watch a recorded round in the game
   int frameRate = 60;              // headless frames per second (the autopilot's too)
 };
 

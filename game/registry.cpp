@@ -5,6 +5,7 @@
 #include "game/course/register.h"
 #include "game/menus/register.h"
 #include "game/menus/register_main_menu.h"
+#include "game/replay/replay_watch_button.h"
 #include "game/results/register.h"
 #include "game/scenery/register.h"
 #include "game/shell/register.h"
@@ -21,5 +22,6 @@ void registerGameComponents(ComponentRegistry& registry) {
   registerMenusComponents(registry);
   registerMainMenuComponents(registry);
   registerTutorialComponents(registry);
+  registerReplayComponents(registry);
 }
 }  // namespace kv

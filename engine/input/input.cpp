@@ -432,6 +432,18 @@ void Input::pollInput(World& world) {
   }
 }
 
+void Input::resetFrameState() {
+  held_.clear();
+  pressed_.clear();
+  released_.clear();
+  smoothed_.clear();
+  lastTouchPos_.clear();
+  touches_.clear();
+  acceleration_ = {0, 0, -1};
+  wheel_ = {0, 0};
+  text_.clear();
+}
+
 void Input::pollLiveOnly(World& world) {
   if (windowed_) pollSdl(world);
   std::set<std::string> held = sdlHeld_;

@@ -171,6 +171,9 @@ class Input : public System {
   void setTap(InputTap* tap) { tap_ = tap; }
   InputTap* tap() const { return tap_; }
   bool liveKeyDown(const std::string& name) const { return livePressed_.count(name) != 0; }
+  // Forgets what the frames so far leave for the next one (keys held, smoothed axes, the
+  // emulated tilt, finger positions), so a recorded round and its replay start alike.
+  void resetFrameState();
   // Reads the devices without making a frame of them: a paused replay still hears its
   // keys, and the frame the replay resumes with is the one it would have had.
   void pollLiveOnly(World& world);

@@ -186,7 +186,10 @@ class PhysicsSystem final : public System, public Physics {
   // broadphase tree, its proxy counters and the step remainder carry history that would
   // order contacts differently, and a recorded round must replay exactly.
   void sceneLoading(World&, const std::string&) override {
-    if (!entries_.empty()) return;
+    if (!entries_.empty()) {
+      logDebug("physics: " + std::to_string(entries_.size()) + " objects kept; the Bullet world carries on");
+      return;
+    }
     makeBullet(bullet_->world.getGravity());
   }
 

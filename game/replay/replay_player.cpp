@@ -8,6 +8,7 @@
 #include "game/replay/replay_screen.h"
 #include "game/ball/player_controller.h"
 #include "game/replay/replay_recorder.h"
+#include "game/replay/replay_watch.h"
 #include "game/replay/round_outcome.h"
 
 namespace kv {
@@ -83,6 +84,7 @@ void ReplayPlayer::sceneLoading(World& w, const std::string& name) {
   random().seed(replay_->seed);
   setReplayScreenSize(replay_->screenWidth, replay_->screenHeight);
   w.setClockState(replay_->clock);
+  in->resetFrameState();
   in->setTap(this);
   playing_ = true;
 }
@@ -138,6 +140,7 @@ void ReplayPlayer::finish(World& w) {
       v.message = (d.empty() ? std::string("the outcome matches but ") : d + "; ") + where;
     }
   }
+  logInfo("replay: " + v.message);
   verdict_ = std::move(v);
 }
 
@@ -152,6 +155,9 @@ std::optional<std::string> replayRoundScored(World& w) {
 }
 
 void installReplays(World& w) {
+  // The watch first: leaving a watched round puts the player's profile back before the
+  // recorder looks at it for the next round.
+  if (!w.service<ReplayWatch>()) w.addSystem(std::make_unique<ReplayWatch>());
   if (!w.service<ReplayRecorder>()) w.addSystem(std::make_unique<ReplayRecorder>());
   if (!w.service<ReplayPlayer>()) w.addSystem(std::make_unique<ReplayPlayer>());
 }

@@ -8,7 +8,10 @@
 #include "game/ball/player_controller.h"
 #include "game/course/modular_world_generator.h"
 #include "game/profile/save_load_manager.h"
+#include "engine/content/content.h"
 #include "game/replay/replay_player.h"
+#include "game/replay/replay_watch_button.h"
+#include "game/results/result_panel.h"
 #include "game/replay/replay_store.h"
 #include "game/replay/round_outcome.h"
 
@@ -20,6 +23,16 @@ namespace {
 const char* const kIntPrefs[] = {"ControlType", "ControlSide", "NormalControl", "ControlPad"};
 const char* const kFloatPrefs[] = {"CalX", "CalY", "Sensibility"};
 const char* const kTextPrefs[] = {"Language"};
+
+// The result screen gets a "Watch" button for the round just kept, beside its own.
+void offerWatch(World& w, const std::string& path) {
+  auto* panel = w.findObjectOfType<ResultPanel>(true);
+  auto* content = w.service<Content>();
+  const Blueprint* bp = content ? content->blueprint("ui/ReplayWatchButton") : nullptr;
+  if (!panel || !panel->buttonExitHome || !bp) return;
+  if (GameObject* b = content->instantiate(*bp, panel->buttonExitHome->transform().parent()))
+    if (auto* wb = b->getComponent<ReplayWatchButton>()) wb->path = path;
+}
 
 }  // namespace
 
@@ -54,6 +67,7 @@ void ReplayRecorder::sceneLoading(World& w, const std::string& name) {
   }
   replay_ = std::move(r);
   playSteps_ = 0;
+  in->resetFrameState();
   in->setTap(this);
 }
 
@@ -106,6 +120,7 @@ std::optional<std::string> ReplayRecorder::finish(World& w, ReplayOutcome outcom
     std::string err;
     if (auto path = ReplayStore::keep(*last_, &err)) lastPath_ = *path;
     else logWarn("replay: the round was not kept: " + err);
+    if (!lastPath_.empty()) offerWatch(w, lastPath_);
   }
   return encodeReplay(*last_);
 }

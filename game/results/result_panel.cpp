@@ -1,6 +1,7 @@
 #include "game/results/result_panel.h"
 
 #include "game/replay/replay_player.h"
+#include "game/replay/replay_watch.h"
 
 #include <algorithm>
 #include <charconv>
@@ -158,9 +159,12 @@ void ResultPanel::setScore() {
 
   // The round's replay goes with its score: the server takes the score only when the
   // replayed round reaches it.
+  // A watched replay is no round of the player's: nothing of it is posted.
   std::optional<std::string> replay = replayRoundScored(world());
-  PlayGamesController::Instance(world()).addScoreToLeaderBoard(PlayGamesController::LEADERBOARD_XP, finalScore, replay);
-  Analytics::eventLevelEnd(round_.wayToEnd, numStars, round_.falls, round_.timeLeft, playerData->getLevel());
+  if (!ReplayWatch::watching(world())) {
+    PlayGamesController::Instance(world()).addScoreToLeaderBoard(PlayGamesController::LEADERBOARD_XP, finalScore, replay);
+    Analytics::eventLevelEnd(round_.wayToEnd, numStars, round_.falls, round_.timeLeft, playerData->getLevel());
+  }
   showOutcome();
 }
 

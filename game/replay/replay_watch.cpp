@@ -1,0 +1,127 @@
+#include "game/replay/replay_watch.h"
+
+#include <filesystem>
+
+#include "engine/core/files.h"
+#include "engine/core/log.h"
+#include "engine/core/paths.h"
+#include "engine/core/prefs.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/rect_transform.h"
+#include "game/profile/save_load_manager.h"
+#include "game/replay/replay_player.h"
+#include "game/replay/replay_store.h"
+#include "game/shell/localization_manager.h"
+#include "game/shell/windows_loading.h"
+
+namespace kv {
+
+namespace fs = std::filesystem;
+
+bool ReplayWatch::watching(World& w) {
+  auto* rw = of(w);
+  return rw && rw->active_;
+}
+
+bool ReplayWatch::start(World& w, Replay replay, std::string& error) {
+  ReplayPlayer* player = ReplayPlayer::of(w);
+  if (!player || active_) {
+    error = "a replay is already playing";
+    return false;
+  }
+  if (replay.buildId != replayBuildId()) logWarn("replay: recorded by build " + replay.buildId + "; it may play differently");
+  const std::string sandbox = files::join(ReplayStore::folder(), ".watch");
+  std::error_code ec;
+  fs::remove_all(sandbox, ec);
+  if (auto r = files::makeDirs(sandbox); !r) {
+    error = r.error;
+    return false;
+  }
+  if (!replay.profile.empty())
+    if (auto r = files::writeFileAtomic(files::join(sandbox, "player.sav"), replay.profile); !r) {
+      error = r.error;
+      return false;
+    }
+  realDataDir_ = dataDir();
+  realPlayerFile_ = SaveLoadManager::playerFilePath();
+  realPrefs_ = prefs().path();
+  stoppedWhy_ = SaveLoadManager::savingStopped();
+  setDataDir(sandbox);
+  SaveLoadManager::PLAYERFILEPATH = files::join(sandbox, "player.sav");
+  prefs().open(files::join(sandbox, "prefs.json"));
+  for (const ReplayPref& p : replay.prefs) {
+    if (p.type == ReplayPref::Type::Int) prefs().setInt(p.key, p.intValue);
+    else if (p.type == ReplayPref::Type::Float) prefs().setFloat(p.key, p.floatValue);
+    else prefs().setString(p.key, p.text);
+  }
+  active_ = true;
+  roundLoaded_ = false;
+  paused = fast = false;
+  const std::string scene = replay.scene;
+  player->arm(std::move(replay));
+  leaveScene(w, scene);
+  return true;
+}
+
+void ReplayWatch::restore() {
+  if (!active_) return;
+  active_ = false;
+  setDataDir(realDataDir_);
+  SaveLoadManager::PLAYERFILEPATH = realPlayerFile_;
+  if (!stoppedWhy_.empty()) SaveLoadManager::stopSaving(SaveNotice::Cause::Other, stoppedWhy_);
+  prefs().open(realPrefs_);
+}
+
+void ReplayWatch::stop(World& w) {
+  if (auto* p = ReplayPlayer::of(w)) p->cancel(w);
+  paused = false;
+  leaveScene(w, WindowsLoading::MAIN);
+}
+
+void ReplayWatch::handleKeys(World& w) {
+  if (!active_ || !roundLoaded_) return;
+  Input* in = w.service<Input>();
+  if (!in) return;
+  if (in->liveKeyDown("space")) paused = !paused;
+  if (in->liveKeyDown("f")) fast = !fast;
+  if (in->liveKeyDown("escape")) stop(w);
+}
+
+void ReplayWatch::sceneLoading(World& w, const std::string& name) {
+  // The watched round's own scene is the first load; any load after it ends the watch.
+  if (!active_) return;
+  if (!roundLoaded_) {
+    roundLoaded_ = true;
+    return;
+  }
+  if (auto* p = ReplayPlayer::of(w)) p->cancel(w);
+  restore();
+}
+
+void ReplayWatch::sceneLoaded(World& w, const std::string& name) {
+  if (!active_ || !roundLoaded_) return;
+  // A caption over the round says it is a replay and how to drive it.
+  GameObject* root = w.createObject("ReplayCaption", nullptr, true);
+  root->addComponent<RectTransform>();
+  auto* canvas = root->addComponent<Canvas>();
+  canvas->sortingOrder = 50;
+  GameObject* text = w.createObject("Text", &root->transform(), true);
+  auto* rt = text->addComponent<RectTransform>();
+  rt->anchorMin = {0.5f, 1};
+  rt->anchorMax = {0.5f, 1};
+  rt->pivot = {0.5f, 1};
+  rt->sizeDelta = {1400, 70};
+  rt->setAnchoredPosition({0, -150});
+  auto* t = text->addComponent<UiText>();
+  t->text = "replay_watching";
+  if (auto* l = LocalizationManager::instance)
+    if (auto v = l->GetLocalizedValue("replay_watching")) t->text = *v;
+  t->fontSize = 38;
+  t->alignment = TextAnchor::MiddleCenter;
+  t->color = {1, 0.85f, 0.3f, 1};
+  t->raycastTarget = false;
+  w.finishBuilding(*root);
+}
+
+}  // namespace kv

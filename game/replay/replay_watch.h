@@ -1,0 +1,42 @@
+// Watching a recorded round in the game: the round's scene is played from the replay in
+// a profile, settings and data folder of its own (replays/.watch), so nothing of the
+// player's is changed, posted or logged by it; any scene load after it puts the player's
+// own back. While it plays, the frame loop asks it for the frame times and its controls:
+// Space pauses, F runs it four times as fast, Escape stops it. Kept as a World system.
+#pragma once
+#include <string>
+
+#include "game/replay/replay.h"
+
+namespace kv {
+
+class ReplayWatch final : public System {
+ public:
+  static ReplayWatch* of(World& w) { return w.service<ReplayWatch>(); }
+  // True while a watched round's scene is loaded (or about to be).
+  static bool watching(World& w);
+
+  // Leaves the current scene for the replay's round. False with `error` when the replay
+  // cannot be watched here.
+  bool start(World& w, Replay replay, std::string& error);
+  // Back to the main menu (Escape, or the end of the replay).
+  void stop(World& w);
+  bool active() const { return active_; }
+  bool paused = false;
+  bool fast = false;
+  // How many replay frames the loop runs in this one (0 while paused).
+  int framesThisTick() const { return !active_ || paused ? 0 : fast ? 4 : 1; }
+  // The watch's own keys, read from the live devices.
+  void handleKeys(World& w);
+
+  void sceneLoading(World& w, const std::string& name) override;
+  void sceneLoaded(World& w, const std::string& name) override;
+
+ private:
+  void restore();
+  bool active_ = false;      // the sandbox is in place
+  bool roundLoaded_ = false;  // the watched round's scene has been loaded
+  std::string realDataDir_, realPlayerFile_, realPrefs_, stoppedWhy_;
+};
+
+}  // namespace kv
