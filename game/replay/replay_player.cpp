@@ -7,6 +7,7 @@
 #include "engine/core/random.h"
 #include "game/replay/replay_screen.h"
 #include "game/ball/player_controller.h"
+#include "game/replay/replay_ghost.h"
 #include "game/replay/replay_recorder.h"
 #include "game/replay/replay_watch.h"
 #include "game/replay/round_outcome.h"
@@ -160,6 +161,7 @@ void installReplays(World& w) {
   if (!w.service<ReplayWatch>()) w.addSystem(std::make_unique<ReplayWatch>());
   if (!w.service<ReplayRecorder>()) w.addSystem(std::make_unique<ReplayRecorder>());
   if (!w.service<ReplayPlayer>()) w.addSystem(std::make_unique<ReplayPlayer>());
+  if (!w.service<ReplayGhost>()) w.addSystem(std::make_unique<ReplayGhost>());
 }
 
 }  // namespace kv

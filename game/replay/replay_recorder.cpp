@@ -9,6 +9,7 @@
 #include "game/course/modular_world_generator.h"
 #include "game/profile/save_load_manager.h"
 #include "engine/content/content.h"
+#include "game/replay/replay_ghost.h"
 #include "game/replay/replay_player.h"
 #include "game/replay/replay_watch_button.h"
 #include "game/results/result_panel.h"
@@ -45,6 +46,11 @@ void ReplayRecorder::sceneLoading(World& w, const std::string& name) {
   auto r = std::make_unique<Replay>();
   r->buildId = replayBuildId();
   r->seed = (static_cast<uint64_t>(random().range(0, 1 << 30)) << 30) ^ static_cast<uint64_t>(random().range(0, 1 << 30));
+  // With the ghost on, a level already won is played on its best round's course (the
+  // same seed grows the same course), so the ghost races on the ground it ran on.
+  if (prefs().getInt(ReplayGhost::kSetting, 1) != 0)
+    if (auto p = SaveLoadManager::LoadPrefs())
+      if (auto best = ReplayStore::best(p->getLevel()); best && ReplayGhost::usable(*best)) r->seed = best->seed;
   random().seed(r->seed);
   r->recordedAtUtcTicks = clock().utcTicks();
   r->scene = name;
