@@ -38,7 +38,12 @@ void offerWatch(World& w, const std::string& path) {
 }  // namespace
 
 void ReplayRecorder::sceneLoading(World& w, const std::string& name) {
-  stop(w);  // a round left without an end
+  // A round left without an end. Grown on the best round's seed and left at once (the
+  // course had nothing to play: the generator grows another), the next one gets a seed
+  // of its own, or it would grow the same course again.
+  const bool leftBestCourse = replay_ && onBestCourse_;
+  onBestCourse_ = false;
+  stop(w);
   if (!enabled || name != "MiniGame") return;
   if (auto* p = ReplayPlayer::of(w); p && (p->playing() || p->armed())) return;
   Input* in = w.service<Input>();
@@ -50,7 +55,10 @@ void ReplayRecorder::sceneLoading(World& w, const std::string& name) {
   // same seed grows the same course), so the ghost races on the ground it ran on.
   if (prefs().getInt(ReplayGhost::kSetting, 1) != 0)
     if (auto p = SaveLoadManager::LoadPrefs())
-      if (auto best = ReplayStore::best(p->getLevel()); best && ReplayGhost::usable(*best)) r->seed = best->seed;
+      if (auto best = ReplayStore::best(p->getLevel()); best && ReplayGhost::usable(*best) && !leftBestCourse) {
+        r->seed = best->seed;
+        onBestCourse_ = true;
+      }
   random().seed(r->seed);
   r->recordedAtUtcTicks = clock().utcTicks();
   r->scene = name;

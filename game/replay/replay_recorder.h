@@ -40,6 +40,7 @@ class ReplayRecorder final : public System, public InputTap {
   std::optional<Replay> last_;
   std::string lastPath_;
   long playSteps_ = 0;
+  bool onBestCourse_ = false;  // the round being recorded grows on its level's best seed
 };
 
 }  // namespace kv
