@@ -285,5 +285,61 @@ TEST_F(TutorialSceneTest, TheBackKeyAndYesLeaveForTheMainMenuWithoutTouchingTheL
   EXPECT_EQ(stored().getLivesNumber(), 3);
 }
 
+// "No" to the quit question puts back what the exercise shows of the round's controls,
+// no more: the first steps keep the pause and map buttons and the boosters hidden.
+TEST_F(TutorialSceneTest, NoToTheQuitQuestionInAnExerciseKeepsItsControls) {
+  enterTutorial();
+  struct Shows {
+    int step;
+    bool pause, map, boosters;
+  };
+  auto check = [&](Shows w) {
+    SCOPED_TRACE("step " + std::to_string(w.step));
+    ASSERT_EQ(step(), w.step);
+    key("escape");
+    ASSERT_TRUE(shown(at("QuitPanel")));
+    tap(at("QuitPanel/BtnNo"));
+    EXPECT_FALSE(ball()->isPaused());
+    EXPECT_EQ(shown(at("PauseButton")), w.pause);
+    EXPECT_EQ(shown(at("MapButton")), w.map);
+    EXPECT_EQ(shown(at("ControlBoosters")), w.boosters);
+    EXPECT_TRUE(shown(at("GemsPanel")));
+  };
+  next();
+  check({0, false, false, false});
+  collectAll();
+  next();
+  check({1, false, false, false});
+  collectAll();
+  next();
+  next();
+  next();
+  check({4, false, false, true});
+}
+
+// The timed retry starts facing its gems, whichever way the player had turned.
+TEST_F(TutorialSceneTest, TheRetryOfTheLastExerciseFacesItsNearestGem) {
+  enterTutorial();
+  playTo7();
+  next();
+  input(*world_).scripted().setKey("q", true);
+  seconds(1.2);  // some 180 degrees away
+  input(*world_).scripted().setKey("q", false);
+  seconds(31);
+  ASSERT_TRUE(shown(kPanel)) << "the clock ran out";
+  next();
+  frames(2);
+  Vec3 b = ball()->transform().position();
+  GameObject* nearest = nullptr;
+  for (GameObject* g : livePickups())
+    if (!nearest || glm::distance(g->transform().position(), b) < glm::distance(nearest->transform().position(), b))
+      nearest = g;
+  ASSERT_NE(nearest, nullptr);
+  Vec3 view = b - world_->findWithTag("MainCamera")->transform().position();
+  Vec3 toGem = nearest->transform().position() - b;
+  view.y = toGem.y = 0;
+  EXPECT_GT(glm::dot(glm::normalize(view), glm::normalize(toGem)), 0.9f) << "the retry looks toward its gems";
+}
+
 }  // namespace
 }  // namespace kv::testing

@@ -80,8 +80,7 @@ void TutorialController::closeTutorialPanel() {
   switch (currentStep) {
     case 0:
     case 1:
-      for (GameObject* o : {btnPause, btnMap, ControlBoosters}) show(o, false);
-      show(panelGems, true);
+      showStepControls();
       exercise(2);
       show(pickUpGroupStep1, currentStep == 0);
       if (currentStep == 1) show(pickUpGroupStep2, true);
@@ -95,16 +94,14 @@ void TutorialController::closeTutorialPanel() {
       nextStep();
       break;
     case 4:
-      show(btnPause, false);
-      show(btnMap, false);
-      show(panelGems, true);
+      showStepControls();
       exercise(3);
       show(pickUpGroupStep2, false);
       show(pickUpGroupStep5, true);
       if (player) player->setPaused(false);
       break;
     case 7: {
-      activateGameControls(true);
+      showStepControls();
       exercise(5);
       show(pickUpGroupStep5, false);
       if (auxPickUpGroupStep7) w.destroy(auxPickUpGroupStep7);
@@ -116,6 +113,7 @@ void TutorialController::closeTutorialPanel() {
         round::setVelocity(player->gameObject(), Vec3(0));
         round::setAngularVelocity(player->gameObject(), Vec3(0));
         if (rig) rig->transform().setPosition(spot + Vec3(0, 3, 0));
+        player->faceNearestGem();
         player->setPaused(false);
       }
       break;
@@ -126,6 +124,26 @@ void TutorialController::closeTutorialPanel() {
       WindowsLoading::levelToLoad = WindowsLoading::GAME;
       round::transitionTo(w.findWithTag("Audio"), "TotalPaused");
       setDoorsBool(w, "closingDoor", true);
+      break;
+    default:
+      break;
+  }
+}
+
+void TutorialController::showStepControls() {
+  switch (currentStep) {
+    case 0:
+    case 1:
+      for (GameObject* o : {btnPause, btnMap, ControlBoosters}) show(o, false);
+      show(panelGems, true);
+      break;
+    case 4:
+      show(btnPause, false);
+      show(btnMap, false);
+      show(panelGems, true);
+      break;
+    case 7:
+      activateGameControls(true);
       break;
     default:
       break;
