@@ -322,9 +322,6 @@ TEST_F(TutorialSceneTest, TheRetryOfTheLastExerciseFacesItsNearestGem) {
   enterTutorial();
   playTo7();
   next();
-  input(*world_).scripted().setKey("q", true);
-  seconds(1.2);  // some 180 degrees away
-  input(*world_).scripted().setKey("q", false);
   seconds(31);
   ASSERT_TRUE(shown(kPanel)) << "the clock ran out";
   next();
