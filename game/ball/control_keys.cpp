@@ -17,7 +17,7 @@ const std::vector<std::string>& keysFor(RoundAction a) {
 
 std::string keyLabel(RoundAction a) {
   switch (a) {
-    case RoundAction::Steer: return "\u2190\u2191\u2192\u2193 / WASD";
+    case RoundAction::Steer: return "WASD";  // beside the arrow keys, which the texts name
     case RoundAction::TurnCamera: return "Q / E";
     case RoundAction::JumpBooster: return "Space";
     case RoundAction::SpeedBooster: return "Shift";

@@ -11,7 +11,8 @@ enum class RoundAction { Steer, TurnCamera, JumpBooster, SpeedBooster, ShieldBoo
 
 // The input names (as the input layer reports them) that fire the action.
 const std::vector<std::string>& keysFor(RoundAction a);
-// The keyboard keys of the action as a player reads them ("Space", "Q / E").
+// The keyboard keys of the action as a player reads them ("Space", "Q / E"; steering
+// names the letter keys, the texts add the arrow keys).
 std::string keyLabel(RoundAction a);
 // The gamepad control of the action as a player reads it ("A", "left stick").
 std::string padLabel(RoundAction a);

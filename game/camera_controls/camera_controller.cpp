@@ -136,6 +136,8 @@ void CameraController::onFrame() {
     turnAngle += normalControl ? -s : s;
   else if ((round::keyHeld(w, "e") || rightPressed) && camRotAct)
     turnAngle += normalControl ? s : -s;
+  // The gamepad's right stick turns like the keys, in proportion.
+  if (float rx = round::rightStick(w).x; rx != 0 && camRotAct) turnAngle += (normalControl ? s : -s) * rx;
 
   if (prefs().getInt("ControlType", 1) != 0) {
     Vec2 st = round::stick(leftPad);

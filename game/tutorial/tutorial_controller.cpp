@@ -4,11 +4,14 @@
 #include "engine/core/log.h"
 #include "engine/core/prefs.h"
 #include "engine/core/world.h"
+#include "engine/input/register.h"
+#include "game/ball/control_keys.h"
 #include "game/ball/player_controller.h"
 #include "game/ball/round_platform.h"
 #include "game/camera_controls/camera_controller.h"
 #include "game/menus/pause_menu.h"
 #include "game/profile/analytics.h"
+#include "game/shell/localization_manager.h"
 #include "game/shell/windows_loading.h"
 #include "game/tutorial/tutorial_panel.h"
 
@@ -52,17 +55,54 @@ void TutorialController::nextStep() {
   if (pauseMenu) pauseMenu->deactivateGameControls();
   ++currentStep;
   const int k = textIndex();
-  const std::string key = "tutorial" + std::to_string(k);  // tutorial0 to tutorial9
-  std::string text = round::localized(world(), key);
   logInfo("CURRENT STEP: " + std::to_string(currentStep) + (lastStepRepeated ? "True" : "False"));
-  if (currentStep == 0) {
-    const bool pad = prefs().getInt("ControlType", 1) != 0;
-    replaceAll(text, "-CONTROL-", round::localized(world(), pad ? "tutorial02" : "tutorial01"));
-  }
+  const std::string text = stepText(k);
   show(btnTiltSettings, currentStep == 0 && prefs().getInt("ControlType", 1) == 0);
   if (!tutorialPanel) return;
   tutorialPanel->fillData(text, k >= 0 && k < int(images.size()) ? images[size_t(k)] : std::string());
   tutorialPanel->gameObject().setActive(true);
+  shownFor_ = static_cast<int>(input(world()).lastControl());
+}
+
+// A text speaks of the controls the player last used: a variant for keys ("_keys") or
+// the gamepad ("_pad", else the keys' one, its placeholders naming the gamepad's
+// buttons) where one exists, the touch screen's text otherwise.
+std::string TutorialController::stepText(int k) {
+  const auto kind = input(world()).lastControl();
+  const bool keys = kind == Input::ControlKind::Keyboard, pad = kind == Input::ControlKind::Gamepad;
+  auto has = [](const std::string& key) {
+    return LocalizationManager::instance && LocalizationManager::instance->GetLocalizedValue(key).has_value();
+  };
+  const std::string base = "tutorial" + std::to_string(k);  // tutorial0 to tutorial9
+  std::string key = base;
+  if (pad && has(base + "_pad")) key = base + "_pad";
+  else if ((keys || pad) && has(base + "_keys")) key = base + "_keys";
+  std::string text = round::localized(world(), key);
+  if (currentStep == 0) {
+    // Tilt players learn the tilt whatever else they pressed.
+    const char* hint = prefs().getInt("ControlType", 1) == 0 ? "tutorial01"
+                       : keys                                ? "tutorial03"
+                       : pad                                 ? "tutorial04"
+                                                             : "tutorial02";
+    replaceAll(text, "-CONTROL-", round::localized(world(), hint));
+  }
+  auto name = [&](RoundAction a) { return pad ? padLabel(a) : keyLabel(a); };
+  replaceAll(text, "-STEER-", name(RoundAction::Steer));
+  replaceAll(text, "-TURN-", name(RoundAction::TurnCamera));
+  replaceAll(text, "-JUMP-", name(RoundAction::JumpBooster));
+  replaceAll(text, "-SPEED-", name(RoundAction::SpeedBooster));
+  replaceAll(text, "-SHIELD-", name(RoundAction::ShieldBooster));
+  return text;
+}
+
+// A player who picks up another control while a text shows reads it for that control.
+void TutorialController::onFrame() {
+  if (!tutorialPanel || !tutorialPanel->gameObject().activeSelf() || currentStep < 0) return;
+  const int now = static_cast<int>(input(world()).lastControl());
+  if (now == shownFor_) return;
+  shownFor_ = now;
+  const int k = textIndex();
+  tutorialPanel->fillData(stepText(k), k >= 0 && k < int(images.size()) ? images[size_t(k)] : std::string());
 }
 
 void TutorialController::closeTutorialPanel() {

@@ -57,6 +57,11 @@ class TutorialController final : public Component {
 
   void onCreate() override;
   void onStart() override;
+  void onFrame() override;
+
+ private:
+  std::string stepText(int k);
+  int shownFor_ = -1;  // the control kind the shown text was written for
 };
 
 }  // namespace kv
