@@ -397,5 +397,28 @@ TEST_F(TutorialSceneTest, TheTextsNameTheControlsLastUsed) {
   EXPECT_EQ(textOf(kPanel + "/Box/Text"), localized("tutorial6"));
 }
 
+// The counters say what the tutorial does: boosters without count, no "+1" of the last
+// exercise beside a fresh count, and no lives count (none is at stake).
+TEST_F(TutorialSceneTest, TheCountersSayWhatTheTutorialDoes) {
+  enterTutorial();
+  GameObject* hint = &ball()->countText->transform().parent()->child(0)->gameObject();
+  next();
+  collectAll();
+  for (int k = 1; k <= 7; ++k) {
+    SCOPED_TRACE("step " + std::to_string(k));
+    ASSERT_EQ(step(), k);
+    next();
+    if (k != 1 && k != 4 && k != 7) continue;
+    EXPECT_EQ(round::text(ball()->countText).substr(0, 2), "0/") << round::text(ball()->countText);
+    EXPECT_FALSE(hint->activeInHierarchy()) << "a stale +1 beside the fresh count";
+    if (k == 7) {
+      EXPECT_EQ(round::text(ball()->boosterJumpText), PlayerController::kUnlimited);
+      EXPECT_FALSE(shown(at("LivesPanel")));
+      break;
+    }
+    collectAll();
+  }
+}
+
 }  // namespace
 }  // namespace kv::testing

@@ -104,7 +104,8 @@ void PlayerController::onCreate() {
 void PlayerController::onStart() {
   if (tutorialMode || developerMode) {
     round::setText(livesText, std::to_string(playerData.livesNumber));
-    for (GameObject* t : {boosterSpeedText, boosterJumpText, boosterShieldText}) round::setText(t, "<>");
+    // Boosters without count. ("<>" would read as the mark of a missing text.)
+    for (GameObject* t : {boosterSpeedText, boosterJumpText, boosterShieldText}) round::setText(t, kUnlimited);
     lowestPoint = -30;
   } else if (auto saved = SaveLoadManager::LoadPrefs(); saved && saved->getLivesNumber() <= 0) {
     // No life to stake: the round is not played or scored; the menu offers the advert.
@@ -428,6 +429,13 @@ void PlayerController::shield() {
     }
   } else {
     round::setInteractable(boosterShieldButton, false);
+  }
+}
+
+void PlayerController::clearCountHint() {
+  if (GameObject* hint = hintOf(countText)) {
+    round::setBool(hint, "fadeOut", true);
+    hint->setActive(false);
   }
 }
 

@@ -139,6 +139,10 @@ class PlayerController : public Component {
   // Turns the follow camera to face the nearest gem still on show (after a fall, at a
   // tutorial retry).
   void faceNearestGem();
+  // Takes away the gem counter's "+1" (the tutorial resets the count between exercises).
+  void clearCountHint();
+  // What a booster counter shows when boosters are not counted (tutorial, developer round).
+  static constexpr const char* kUnlimited = "\u221e";
   // How many times the round was ended (a second end is ignored but counted).
   int endRequests() const { return endRequests_; }
 

@@ -54,6 +54,7 @@ void TutorialController::nextStep() {
   // focus again instead of steering: Enter answers it.
   if (pauseMenu) pauseMenu->deactivateGameControls();
   ++currentStep;
+  if (player) player->clearCountHint();
   const int k = textIndex();
   logInfo("CURRENT STEP: " + std::to_string(currentStep) + (lastStepRepeated ? "True" : "False"));
   const std::string text = stepText(k);
@@ -114,6 +115,7 @@ void TutorialController::closeTutorialPanel() {
   auto exercise = [&](int items) {
     if (!player) return;
     player->setTimeLeft(kExerciseTime);
+    player->clearCountHint();  // no "+1" of the last exercise beside its fresh count
     player->setItemsToTake(items);
     round::setFill(player->GemsBar, 0);  // the last exercise left it full
   };
@@ -184,6 +186,9 @@ void TutorialController::showStepControls() {
       break;
     case 7:
       activateGameControls(true);
+      // No life is at stake in the tutorial; the count shown would be the stored one,
+      // before the menu's refill, so it could only mislead.
+      show(panelLives, false);
       break;
     default:
       break;
