@@ -158,5 +158,27 @@ TEST_F(RoundKeyboard, TheJumpKeySpendsABoosterAndOnlyTheDeveloperJumpIsFree) {
   }
 }
 
+// The pause menu's settings carry the camera tilt: each press moves full, half, off and
+// round again, kept in the preferences and named in the player's language.
+TEST_F(RoundKeyboard, TheCameraTiltButtonCyclesTheShares) {
+  prefs().setString("Language", "en");
+  random().seed(1);
+  enterRound();
+  ASSERT_FALSE(HasFatalFailure());
+  go();
+  frames(10);
+  key("p");
+  frames(5);
+  tap("RoundCanvas/PausePanel/BtnSettings");
+  const std::string button = "RoundCanvas/SettingsPanel/CameraTilt";
+  EXPECT_EQ(textOf(button), "Camera tilt: full");
+  for (auto [stored, label] : {std::pair{1, "Camera tilt: half"}, std::pair{0, "Camera tilt: off"},
+                               std::pair{2, "Camera tilt: full"}}) {
+    tap(button);
+    EXPECT_EQ(prefs().getInt(kCameraTiltKey, -1), stored);
+    EXPECT_EQ(textOf(button), label);
+  }
+}
+
 }  // namespace
 }  // namespace kv::testing
