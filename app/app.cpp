@@ -18,6 +18,7 @@
 #include "engine/core/prefs.h"
 #include "engine/core/random.h"
 #include "engine/core/world.h"
+#include "game/ball/player_controller.h"
 #include "game/menus/borrar_cambia_exp.h"
 #include "game/online/play_games_controller.h"
 #include "game/profile/save_load_manager.h"
@@ -103,6 +104,7 @@ int run(const Options& opt, const std::string& argv0) {
   if (!opt.lang.empty()) prefs().setString("Language", opt.lang);
   if (opt.seed) random().seed(*opt.seed);
   BorrarCambiaExp::forcedOn = opt.devTools;
+  PlayerController::developerKeys = opt.devTools;
 
   std::string contentDir = findContentDir(opt.contentDir, argv0);
   if (!files::exists(files::join(contentDir, "scenes"))) {
