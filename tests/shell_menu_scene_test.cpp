@@ -210,7 +210,7 @@ TEST_F(FirstStart, LanguageThenControlsThenPrivacyThenTheTutorialQuestion) {
   EXPECT_FALSE(shown("Canvas/ControlTypeFirstTime"));
   ASSERT_TRUE(shown("Canvas/PrivacyPanel"));
   frames(2);
-  EXPECT_EQ(PlayGamesController::authenticationAttempts, 1) << "one sign-in attempt once the panels closed";
+  EXPECT_EQ(PlayGamesController::authenticationAttempts, 0) << "no sign-in before the privacy notice is accepted";
 
   GameObject* play = find("Canvas/PlayButton");
   UiGraphic* top = uiSystem(world())->raycast(play->getComponent<RectTransform>()->screenRect().center());
@@ -231,6 +231,8 @@ TEST_F(FirstStart, LanguageThenControlsThenPrivacyThenTheTutorialQuestion) {
   tap("Canvas/PrivacyPanel/Box/Agree");
   EXPECT_FALSE(shown("Canvas/PrivacyPanel"));
   EXPECT_EQ(prefs().getInt("privacy", 0), 1);
+  frames(2);
+  EXPECT_EQ(PlayGamesController::authenticationAttempts, 1) << "one sign-in attempt once the notice is accepted";
 
   // The first Play asks about the tutorial; "no" starts a round.
   tap("Canvas/PlayButton");
