@@ -384,7 +384,7 @@ void MainPanel::resetPlayer() {
   ModalPanel* modal = modalPanel ? modalPanel : ModalPanel::Instance(world());
   if (!modal) return;
   modal->Choice(localized("sure_to_delete"), "", yesAction ? yesAction : [this] { fullResetPlayer(); },
-                noAction ? noAction : [] { logInfo("Evita borrar cuenta"); });
+                noAction ? noAction : [] { logInfo("Evita borrar cuenta"); }, true);
 }
 
 void MainPanel::fullResetPlayer() {
