@@ -182,7 +182,7 @@ struct Renderer::Impl {
   int fboW = 0, fboH = 0;
   std::unordered_map<const Mesh*, GpuMesh> meshes;
   std::unordered_map<std::string, GpuTexture> textures;
-  std::map<std::string, GLuint> skies;  // face atlases by the sky material's parameters
+  std::map<std::string, GLuint> skies;  // cube maps by the sky material's parameters
   OverlayProvider overlay;
   OverlayFrame overlayFrame;
   std::vector<std::function<void(Image&)>> captures;
@@ -409,8 +409,8 @@ struct Renderer::Impl {
     return buf;
   }
 
-  // The sky's six faces side by side in one texture, three across and two down, in the
-  // order of kSkyFaces.
+  // The sky as a cube map, its faces in the order of kSkyFaces. The sampler picks the face
+  // per pixel far cheaper than a shader's branches over a 2D atlas on software GL.
   GLuint skyFor(const SkyMaterial& s) {
     std::string key = skyKey(s);
     auto it = skies.find(key);
@@ -464,22 +464,27 @@ struct Renderer::Impl {
     glDeleteFramebuffers(1, &genFbo);
     glDeleteTextures(1, &scratch);
 
+    // GL's cube faces run their t axis downwards where the painter's y runs up.
     const size_t row = static_cast<size_t>(kSkySize) * 4;
-    std::vector<uint8_t> atlas(row * 3 * kSkySize * 2);
-    for (int f = 0; f < 6; ++f)
-      for (int y = 0; y < kSkySize; ++y)
-        std::memcpy(&atlas[(static_cast<size_t>(f / 3) * kSkySize + y) * row * 3 + (f % 3) * row], &pixels[f][y * row], row);
+    std::vector<uint8_t> face(row * kSkySize);
     GLuint tex = 0;
     glGenTextures(1, &tex);
-    glBindTexture(GL_TEXTURE_2D, tex);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, tex);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kSkySize * 3, kSkySize * 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, atlas.data());
+    static const GLenum kTargets[6] = {GL_TEXTURE_CUBE_MAP_POSITIVE_X, GL_TEXTURE_CUBE_MAP_NEGATIVE_X,
+                                       GL_TEXTURE_CUBE_MAP_POSITIVE_Y, GL_TEXTURE_CUBE_MAP_NEGATIVE_Y,
+                                       GL_TEXTURE_CUBE_MAP_POSITIVE_Z, GL_TEXTURE_CUBE_MAP_NEGATIVE_Z};
+    for (int f = 0; f < 6; ++f) {
+      for (int y = 0; y < kSkySize; ++y) std::memcpy(&face[y * row], &pixels[f][(kSkySize - 1 - y) * row], row);
+      glTexImage2D(kTargets[f], 0, GL_RGBA8, kSkySize, kSkySize, 0, GL_RGBA, GL_UNSIGNED_BYTE, face.data());
+    }
     // The faces are magnified on screen: no mipmaps, plain bilinear (trilinear costs a lot
     // on software GL).
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
     return skies[key] = tex;
   }
 
@@ -693,7 +698,7 @@ struct Renderer::Impl {
 
     if (cam.clearFlags == ClearFlags::Sky) {
       // One screen-covering triangle at the far plane, after the opaque pass so covered
-      // pixels fail the depth test; each pixel looks its direction up in the face atlas.
+      // pixels fail the depth test; each pixel looks its direction up in the cube map.
       // Drawing the six faces as a box instead cost several times more on software GL (its
       // triangles cross the eye and are clipped into huge ones). The sky has its own
       // projection, so orthographic cameras still see one.
@@ -705,8 +710,7 @@ struct Renderer::Impl {
       Mat4 inv = glm::inverse(skyVp);
       glUniformMatrix4fv(skyProg.loc("uInvViewProjRot"), 1, GL_FALSE, &inv[0][0]);
       glUniform1i(skyProg.loc("uSky"), 0);
-      glUniform2f(skyProg.loc("uInset"), 0.5f / kSkySize, 1.f - 0.5f / kSkySize);
-      glBindTexture(GL_TEXTURE_2D, skyAtlas);
+      glBindTexture(GL_TEXTURE_CUBE_MAP, skyAtlas);
       glBindVertexArray(fullscreenVao);
       glDrawArrays(GL_TRIANGLES, 0, 3);
       glDepthMask(GL_TRUE);
