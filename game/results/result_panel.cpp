@@ -61,6 +61,8 @@ void ResultPanel::onStart() {
   round::setText(scoreText, "0");
   round::setText(timeBonusText, "0");
   round::setText(fallsPenaltyText, "0");
+  round::setText(gemsScoreText, "0");
+  show(scoreFloorNote, false);
   deactivateResultMenuButtons();
   // Scored before it ever started: the ball ended the round in the frame the screen was
   // first shown, so its onStart must not undo that.
@@ -113,8 +115,11 @@ void ResultPanel::setScore() {
   scored_ = scoreRound(round_, maxScore, ExperienceManager::getFallXP(), ExperienceManager::getTimeXP());
   round_.timeLeft = scored_.timeLeft;
   finalScore = scored_.score;
-  round::setText(fallsPenaltyText, std::to_string(scored_.fallsPenalty));
-  round::setText(timeBonusText, std::to_string(scored_.timeBonus));
+  // Each term with its sign, so the score beside them reads as their sum.
+  round::setText(gemsScoreText, std::to_string(scored_.gemsScore));
+  round::setText(timeBonusText, signedTerm(scored_.timeBonus));
+  round::setText(fallsPenaltyText, signedTerm(-scored_.fallsPenalty));
+  show(scoreFloorNote, int64_t(scored_.gemsScore) + scored_.timeBonus - scored_.fallsPenalty < 0);
 
   int M = static_cast<int>(stored::skill(7, pd.getSkillValue(7))) + 1;
   round::setText(gottenCoinsText, kv::coinsText(round_.gottenCoins, M));
@@ -158,11 +163,14 @@ void ResultPanel::setScore() {
   playerExp = playerData->getExperience();
 
   // The round's replay goes with its score: the server takes the score only when the
-  // replayed round reaches it.
-  // A watched replay is no round of the player's: nothing of it is posted.
+  // replayed round reaches it. A watched replay is no round of the player's: nothing of
+  // it is posted or synced.
   std::optional<std::string> replay = replayRoundScored(world());
   if (!ReplayWatch::watching(world())) {
     PlayGamesController::Instance(world()).addScoreToLeaderBoard(PlayGamesController::LEADERBOARD_XP, finalScore, replay);
+    // The round's progress goes to the cloud now, not up to ten seconds later: another
+    // device, or a quit, must not come first.
+    PlayGamesController::Instance(world()).syncNow();
     Analytics::eventLevelEnd(round_.wayToEnd, numStars, round_.falls, round_.timeLeft, playerData->getLevel());
   }
   showOutcome();
