@@ -30,18 +30,23 @@ std::string tempDir(const std::string& name) {
   return d.string();
 }
 
-// Plays autopilot rounds into `dir`; the round replays it kept, oldest first.
-std::vector<std::string> recordRounds(const std::string& dir, int rounds, int fps, int seed, int level = 1) {
-  auto r = runCommand(std::string(kEnv) + KV_KELVORA_BIN + " --headless --log error --autoplay " +
-                      std::to_string(rounds) + " --level " + std::to_string(level) + " --seed " +
-                      std::to_string(seed) + " --frame-rate " + std::to_string(fps) + " --data-dir " + dir + " 2>&1");
-  EXPECT_EQ(r.code, 0) << r.out;
+// The round replays kept in the data folder `dir`, oldest first.
+std::vector<std::string> roundFiles(const std::string& dir) {
   std::vector<std::string> files;
   std::error_code ec;
   for (auto& e : fs::directory_iterator(dir + "/replays", ec))
     if (e.path().filename().string().rfind("round-", 0) == 0) files.push_back(e.path().string());
   std::sort(files.begin(), files.end());
   return files;
+}
+
+// Plays autopilot rounds into `dir`; the round replays it kept, oldest first.
+std::vector<std::string> recordRounds(const std::string& dir, int rounds, int fps, int seed, int level = 1) {
+  auto r = runCommand(std::string(kEnv) + KV_KELVORA_BIN + " --headless --log error --autoplay " +
+                      std::to_string(rounds) + " --level " + std::to_string(level) + " --seed " +
+                      std::to_string(seed) + " --frame-rate " + std::to_string(fps) + " --data-dir " + dir + " 2>&1");
+  EXPECT_EQ(r.code, 0) << r.out;
+  return roundFiles(dir);
 }
 
 CommandResult replay(const std::string& file, const std::string& extra = "--headless", const char* bin = KV_KELVORA_BIN) {
@@ -120,6 +125,28 @@ TEST(ReplayDeterminism, ATamperedReplayNamesTheFrameWhereTheBallFirstDiffers) {
   auto cut = replay(dir + "/cut.kvr");
   EXPECT_EQ(cut.code, 1);
   EXPECT_NE(cut.out.find("damaged"), std::string::npos) << cut.out;
+  fs::remove_all(dir);
+}
+
+TEST(ReplayDeterminism, WatchingInTheGameReplaysExactlyAndLeavesThePlayersDataAlone) {
+  std::string dir = tempDir("kv-replay-watch");
+  auto files = recordRounds(dir, 1, 60, 13);
+  ASSERT_EQ(files.size(), 1u);
+  auto readAll = [](const std::string& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+  };
+  const std::string analytics = readAll(dir + "/analytics.jsonl");
+  const std::string settings = readAll(dir + "/prefs.json");
+  auto r = runCommand(std::string(kEnv) + KV_KELVORA_BIN + " --headless --log info --frames 4000 --data-dir " + dir +
+                      " --watch " + files[0] + " 2>&1");
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(r.out.find("replay: match"), std::string::npos) << r.out.substr(r.out.size() > 3000 ? r.out.size() - 3000 : 0);
+  // The watched round was no round of the player's: no analytics, no setting changed,
+  // no new recording.
+  EXPECT_EQ(readAll(dir + "/analytics.jsonl"), analytics);
+  EXPECT_EQ(readAll(dir + "/prefs.json"), settings);
+  EXPECT_EQ(roundFiles(dir).size(), 1u);
   fs::remove_all(dir);
 }
 

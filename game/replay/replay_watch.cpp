@@ -43,18 +43,10 @@ bool ReplayWatch::start(World& w, Replay replay, std::string& error) {
       error = r.error;
       return false;
     }
-  realDataDir_ = dataDir();
-  realPlayerFile_ = SaveLoadManager::playerFilePath();
-  realPrefs_ = prefs().path();
-  stoppedWhy_ = SaveLoadManager::savingStopped();
-  setDataDir(sandbox);
-  SaveLoadManager::PLAYERFILEPATH = files::join(sandbox, "player.sav");
-  prefs().open(files::join(sandbox, "prefs.json"));
-  for (const ReplayPref& p : replay.prefs) {
-    if (p.type == ReplayPref::Type::Int) prefs().setInt(p.key, p.intValue);
-    else if (p.type == ReplayPref::Type::Float) prefs().setFloat(p.key, p.floatValue);
-    else prefs().setString(p.key, p.text);
-  }
+  // The player's own profile and settings stay in use until the round's scene loads:
+  // the scene being left may still save (a prize on the result screen).
+  sandbox_ = sandbox;
+  prefs_ = replay.prefs;
   active_ = true;
   roundLoaded_ = false;
   paused = fast = false;
@@ -64,13 +56,35 @@ bool ReplayWatch::start(World& w, Replay replay, std::string& error) {
   return true;
 }
 
+void ReplayWatch::enterSandbox() {
+  realDataDir_ = dataDir();
+  realPlayerFile_ = SaveLoadManager::playerFilePath();
+  realPrefs_ = prefs().path();
+  realPrefsText_ = prefs().toText();
+  realPrefsWritable_ = prefs().writable();
+  stoppedWhy_ = SaveLoadManager::savingStopped();
+  setDataDir(sandbox_);
+  SaveLoadManager::PLAYERFILEPATH = files::join(sandbox_, "player.sav");
+  prefs().open(files::join(sandbox_, "prefs.json"));
+  for (const ReplayPref& p : prefs_) {
+    if (p.type == ReplayPref::Type::Int) prefs().setInt(p.key, p.intValue);
+    else if (p.type == ReplayPref::Type::Float) prefs().setFloat(p.key, p.floatValue);
+    else prefs().setString(p.key, p.text);
+  }
+  inSandbox_ = true;
+}
+
 void ReplayWatch::restore() {
   if (!active_) return;
   active_ = false;
+  if (!inSandbox_) return;
+  inSandbox_ = false;
   setDataDir(realDataDir_);
   SaveLoadManager::PLAYERFILEPATH = realPlayerFile_;
   if (!stoppedWhy_.empty()) SaveLoadManager::stopSaving(SaveNotice::Cause::Other, stoppedWhy_);
-  prefs().open(realPrefs_);
+  // As they were, unsaved changes of a game that may not write them included.
+  prefs().open(realPrefs_, !realPrefsWritable_);
+  prefs().readText(realPrefsText_);
 }
 
 void ReplayWatch::stop(World& w) {
@@ -93,6 +107,7 @@ void ReplayWatch::sceneLoading(World& w, const std::string& name) {
   if (!active_) return;
   if (!roundLoaded_) {
     roundLoaded_ = true;
+    enterSandbox();
     return;
   }
   if (auto* p = ReplayPlayer::of(w)) p->cancel(w);

@@ -5,6 +5,7 @@
 // Space pauses, F runs it four times as fast, Escape stops it. Kept as a World system.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "game/replay/replay.h"
 
@@ -33,10 +34,15 @@ class ReplayWatch final : public System {
   void sceneLoaded(World& w, const std::string& name) override;
 
  private:
+  void enterSandbox();
   void restore();
   bool active_ = false;      // the sandbox is in place
   bool roundLoaded_ = false;  // the watched round's scene has been loaded
-  std::string realDataDir_, realPlayerFile_, realPrefs_, stoppedWhy_;
+  bool inSandbox_ = false;
+  std::string sandbox_;
+  std::vector<ReplayPref> prefs_;
+  std::string realDataDir_, realPlayerFile_, realPrefs_, realPrefsText_, stoppedWhy_;
+  bool realPrefsWritable_ = true;
 };
 
 }  // namespace kv
