@@ -15,7 +15,7 @@
 namespace kv {
 
 bool ReplayGhost::usable(const Replay& best) {
-  return best.path.size() >= 2 && best.outcome.gems > 0 && best.scene == "MiniGame";
+  return best.path.size() >= 2 && best.outcome.wayToEnd == "success" && best.scene == "MiniGame";
 }
 
 void ReplayGhost::sceneLoaded(World& w, const std::string& name) {

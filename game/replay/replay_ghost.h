@@ -16,7 +16,7 @@ class ReplayGhost final : public System {
  public:
   static constexpr const char* kSetting = "Ghost";
   static ReplayGhost* of(World& w) { return w.service<ReplayGhost>(); }
-  // A best round worth racing: one that took gems, with a path.
+  // A best round worth racing: a won one (every gem taken), with a path.
   static bool usable(const struct Replay& best);
   // The ghost of this round, or nullptr.
   GameObject* ghost() const { return ghost_; }
