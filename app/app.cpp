@@ -58,7 +58,12 @@ void syncBeforeQuit(World& world, double maxSeconds) {
   };
   // A sync under way may have read the save before the last change: it ends first.
   runUntilIdle();
-  if (s->destroyed() || !s->syncNow()) return;
+  if (s->destroyed()) return;
+  if (s->busy()) {
+    logWarn("the game service did not answer in time; the upload is left to the next start");
+    return;
+  }
+  if (!s->syncNow()) return;
   logInfo("uploading the progress before quitting");
   runUntilIdle();
   if (s->busy()) logWarn("the game service did not answer in time; the upload is left to the next start");
