@@ -11,6 +11,7 @@
 #include "engine/services/local_game_service.h"
 #include "game/menus/profile_stats.h"
 #include "game/online/play_games_auth.h"
+#include "tests/service_support.h"
 #include "tests/shell_support.h"
 
 namespace kv::testing {
@@ -235,6 +236,68 @@ TEST_F(LocalProgress, ACloudStampFromTheFutureIsAdoptedOnceNotAtEverySync) {
             utcTicksFromFileTime(clock().fileTimeUtc()));
   const int64_t soon = utcTicksFromFileTime(clock().fileTimeUtc()) + 3600 * kTicksPerSecond;
   EXPECT_EQ(PlayGamesController::trustedTicks(soon), soon) << "within a day a stamp is trusted";
+}
+
+}  // namespace
+}  // namespace kv::testing
+
+namespace kv::testing {
+namespace {
+
+std::map<std::string, std::string> folderContents(const std::string& dir) {
+  std::map<std::string, std::string> out;
+  for (auto& e : std::filesystem::directory_iterator(dir))
+    if (e.is_regular_file()) out[e.path().filename().string()] = files::readFile(e.path().string()).value_or("?");
+  return out;
+}
+
+// A second game on a folder another one owns runs, and writes nothing there: no save,
+// no kept copy of a save it would have replaced, no settings, no game-service change.
+TEST(SecondGame, WritesNothingInTheFolderTheFirstOneOwns) {
+  const std::string d = serviceTempDir("kv-second");
+  // The folder as a running first game has it: its game-service database open, Ann's
+  // old local profile, a newer one of hers in the local service's cloud, settings that
+  // synchronise.
+  GameServiceStore store;
+  {
+    ASSERT_TRUE(store.open(d + "/game_service.db"));
+    auto ann = store.createAccount("Ann", "ann@example.org", {});
+    ASSERT_TRUE(store.setSignedInAccount(ann.id));
+    PlayerData cloud;
+    cloud.setCoins(300);
+    cloud.setMail("ann@example.org");
+    cloud.cloudLastSavedDate = clock().fileTimeUtc();
+    auto bytes = *SaveLoadManager::playerDataToByteArray(&cloud);
+    GsSavedGame g;
+    ASSERT_EQ(store.openSavedGame(ann.id, PlayGamesController::m_saveFileName, g, 0), GsStatus::Success);
+    ASSERT_EQ(store.commitSavedGame(ann.id, g, {bytes.begin(), bytes.end()}, {}, 0), GsStatus::Success);
+  }
+  PlayerData local;
+  local.setCoins(100);
+  local.setMail("ann@example.org");
+  local.cloudLastSavedDate = clock().fileTimeUtc() - 3600 * kTicksPerSecond;
+  ASSERT_TRUE(SaveLoadManager::writeProfileFile(d + "/player.sav", local));
+  ASSERT_TRUE(files::writeFileAtomic(d + "/prefs.json", nlohmann::json{{"int", {{"sync", 1}, {"privacy", 1}}}}.dump()));
+  const auto before = folderContents(d);
+
+  files::FolderLock first = files::FolderLock::take(d);  // the first game
+  ASSERT_TRUE(first.held());
+  int rc = runArgv({KV_KELVORA_BIN, "--headless", "--frames", "900", "--data-dir", d, "--game-service-account",
+                    "Ann,ann@example.org", "--lang", "en", "--content-dir", std::string(KV_SOURCE_DIR) + "/content"},
+                   d + "/../second-" + std::to_string(::getpid()) + ".log");
+  EXPECT_EQ(rc, 0);
+  auto after = folderContents(d);
+  auto was = before;
+  // The lock is the first game's; the database's shared-memory index is how readers and
+  // the writer see each other, not data.
+  for (auto* m : {&after, &was}) {
+    m->erase(".lock");
+    m->erase("game_service.db-shm");
+  }
+  for (auto& [name, bytes] : after)
+    EXPECT_TRUE(was.count(name) && was[name] == bytes) << name << " was written by the second game";
+  for (auto& [name, bytes] : was) EXPECT_TRUE(after.count(name)) << name << " went missing";
+  std::filesystem::remove_all(d);
 }
 
 }  // namespace
