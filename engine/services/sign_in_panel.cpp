@@ -131,7 +131,10 @@ SignInPanel* SignInPanel::open(World& world, NetworkGameService& service, const 
   panel->cancel_ = cancel;
 
   world.finishBuilding(*root);
-  if (auto* ui = world.service<UiSystem>()) ui->setFocus(nullptr);
+  if (auto* ui = world.service<UiSystem>()) {
+    ui->setFocus(nullptr);
+    ui->setTypingOwner(panel);  // a space in a password is a letter, not a press
+  }
   panel->refresh();
   return panel;
 }
