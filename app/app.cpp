@@ -133,7 +133,7 @@ int run(const Options& opt, const std::string& argv0) {
 
   // Windows ask the player when both this device and the cloud changed; the autopilot
   // and headless runs keep the newer side.
-  PlayGamesController::askOnConflict = !headless && opt.autoplay == 0 && opt.screenshot.empty();
+  PlayGamesController::askOnConflict = (!headless || !opt.screenshot.empty()) && opt.autoplay == 0;
   if (opt.autoplay > 0) {
     int rc = runAutoplay(world, content, opt, headless);
     syncBeforeQuit(world);

@@ -9,7 +9,9 @@
 
 #include "engine/core/paths.h"
 #include "engine/services/local_game_service.h"
+#include "engine/ui/ui_system.h"
 #include "game/menus/profile_stats.h"
+#include "game/online/cloud_choice_panel.h"
 #include "game/online/play_games_auth.h"
 #include "tests/service_support.h"
 #include "tests/shell_support.h"
@@ -198,6 +200,56 @@ TEST_F(LocalProgress, BothSidesChangedKeepsTheNewerAndTheOtherAsACopy) {
   EXPECT_FALSE(files::exists(kept(PlayGamesController::kCloudReplaced, 6)));
   EXPECT_EQ(coinsIn(SaveLoadManager::newestCopy(PlayGamesController::kCloudReplaced)), 106);
   EXPECT_EQ(cloudCoins("ann@example.org"), 206);
+}
+
+// In a window the player chooses; the newer side is preselected and the other is kept.
+TEST_F(LocalProgress, InAWindowThePlayerChoosesWhichProgressToKeep) {
+  run("Ann,ann@example.org");
+  PlayGamesController::askOnConflict = true;
+  earn(10);
+  seconds(11);
+  otherDeviceCommits("ann@example.org", 30, -30);
+  earn(40);
+  seconds(11);
+  auto* panel = world().findObjectOfType<CloudChoicePanel>();
+  ASSERT_NE(panel, nullptr) << "both changed: the question is put";
+  EXPECT_EQ(statusText(), "Sin sincronizar: elige qué progreso conservar") << "the menu's language is Spanish";
+  EXPECT_EQ(uiSystem(world())->focused(), panel->keepLocalButton()) << "the newer one, this device's, is preselected";
+  std::vector<std::string> texts;
+  for (auto* t : panel->gameObject().getComponentsInChildren<UiText>(true)) texts.push_back(t->text);
+  auto has = [&](const std::string& part) {
+    for (auto& t : texts)
+      if (t.find(part) != std::string::npos) return true;
+    return false;
+  };
+  EXPECT_TRUE(has("Dos versiones de tu progreso"));
+  EXPECT_TRUE(has("40 monedas")) << "this device's card";
+  EXPECT_TRUE(has("30 monedas")) << "the cloud's card";
+  EXPECT_TRUE(has("más reciente"));
+  seconds(11);
+  EXPECT_EQ(cloudCoins("ann@example.org"), 30) << "nothing is synchronised while the question is open";
+  EXPECT_EQ(local().getCoins(), 40);
+
+  // The player keeps the cloud's, the older one: this device's is kept aside.
+  panel->keepCloudButton()->onClick.invoke();
+  frames(3);
+  EXPECT_EQ(local().getCoins(), 30);
+  EXPECT_EQ(coinsIn(kept(PlayGamesController::kBeforeCloud, 1)), 40);
+  EXPECT_EQ(world().findObjectOfType<CloudChoicePanel>(), nullptr);
+  seconds(11);
+  EXPECT_EQ(cloudCoins("ann@example.org"), 30);
+  EXPECT_TRUE(statusText().rfind("Última sincronización: ", 0) == 0) << statusText();
+  PlayGamesController::askOnConflict = false;
+}
+
+TEST(CloudChoiceTexts, EachLanguageHasTheQuestionsWords) {
+  for (const char* lang : {"es", "en", "lt"}) {
+    auto text = files::readFile(std::string(KV_SOURCE_DIR) + "/content/lang/localizedText_" + lang + ".json");
+    ASSERT_TRUE(text);
+    for (const char* key : {"cloud_conflict_title", "cloud_conflict_text", "cloud_conflict_device", "cloud_conflict_cloud",
+                            "cloud_conflict_newer", "cloud_conflict_details", "cloud_conflict_keep", "sync_choose"})
+      EXPECT_NE(text->find(std::string("\"") + key + "\""), std::string::npos) << lang << ": " << key;
+  }
 }
 
 TEST_F(LocalProgress, ACloudSaveThatDoesNotDecodeIsKeptToldAndThenReplaced) {
