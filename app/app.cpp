@@ -131,9 +131,9 @@ int run(const Options& opt, const std::string& argv0) {
     return 1;
   }
 
-  // Windows ask the player when both this device and the cloud changed; the autopilot
-  // and headless runs keep the newer side.
-  PlayGamesController::askOnConflict = (!headless || !opt.screenshot.empty()) && opt.autoplay == 0;
+  // Windows (and screenshots of them) ask the player when both this device and the cloud
+  // changed; the autopilot and headless runs keep the newer side.
+  PlayGamesController::askOnConflict = (!headless || !opt.screenshot.empty()) && opt.autoplay <= 0;
   if (opt.autoplay > 0) {
     int rc = runAutoplay(world, content, opt, headless);
     syncBeforeQuit(world);
