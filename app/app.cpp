@@ -18,6 +18,7 @@
 #include "engine/core/prefs.h"
 #include "engine/core/random.h"
 #include "engine/core/world.h"
+#include "game/ball/player_controller.h"
 #include "game/menus/borrar_cambia_exp.h"
 #include "game/online/play_games_controller.h"
 #include "game/profile/save_load_manager.h"
@@ -28,6 +29,7 @@
 #include "app/course_command.h"
 #include "app/platform.h"
 #include "app/previews_command.h"
+#include "app/render_scale_control.h"
 #include "app/save_command.h"
 #include "engine/physics/install.h"
 #include "engine/render/renderer.h"
@@ -108,6 +110,7 @@ int run(const Options& opt, const std::string& argv0) {
   if (!opt.lang.empty()) prefs().setString("Language", opt.lang);
   if (opt.seed) random().seed(*opt.seed);
   BorrarCambiaExp::forcedOn = opt.devTools;
+  PlayerController::developerKeys = opt.devTools;
 
   std::string contentDir = findContentDir(opt.contentDir, argv0);
   if (!files::exists(files::join(contentDir, "scenes"))) {
@@ -160,6 +163,14 @@ int run(const Options& opt, const std::string& argv0) {
   long probeFrames = 0;
   bool probing = automatic && window && !headless && pacer.cap() == 0;
 
+  // Automatic render scale aims at the pace's slot (or the display's, or 60 per second).
+  std::optional<RenderScaleControl> scale;
+  if (auto* r = world.service<Renderer>(); r && !headless) {
+    scale.emplace(*r, opt.renderScale, window && opt.screenshot.empty());
+    const int rate = pacer.cap() > 0 ? pacer.cap() : refresh > 0 ? refresh : 60;
+    scale->setBudget(1.0 / rate);
+  }
+
   FrameStatsLog stats;
   double last = clock().monotonicSeconds();
   for (long f = 0; opt.frames < 0 || f < opt.frames; ++f) {
@@ -169,7 +180,12 @@ int run(const Options& opt, const std::string& argv0) {
       dt = now - last;
       last = now;
     }
+    const double workStart = clock().monotonicSeconds();
     world.frame(dt);
+    if (scale) {
+      auto* r = world.service<Renderer>();
+      scale->frame(clock().monotonicSeconds() - workStart - (r ? r->lastSwapSeconds() : 0));
+    }
     if (opt.stats) stats.add(world.lastFrameStats());
     if (world.quitRequested()) break;
     if (probing && ++probeFrames >= 120) {

@@ -181,25 +181,44 @@ std::string trimSpaces(std::string_view s) {
   return std::string(s.substr(a, b - a));
 }
 
-std::string checkAccountName(std::string_view name) {
-  if (!isValidUtf8(name)) return "The name is not valid text.";
-  if (hasControl(name)) return "The name cannot hold control characters.";
+AccountTextProblem accountNameProblem(std::string_view name) {
+  if (!isValidUtf8(name)) return AccountTextProblem::NotText;
+  if (hasControl(name)) return AccountTextProblem::ControlChars;
   std::string t = trimSpaces(name);
-  if (t.empty()) return "Type a name.";
-  if (t.size() > GameServiceStore::kMaxNameBytes) return "The name is too long (at most 64 bytes).";
-  return {};
+  if (t.empty()) return AccountTextProblem::Empty;
+  if (t.size() > GameServiceStore::kMaxNameBytes) return AccountTextProblem::TooLong;
+  return AccountTextProblem::None;
 }
 
-std::string checkAccountEmail(std::string_view email) {
-  if (!isValidUtf8(email)) return "The e-mail address is not valid text.";
-  if (email.empty()) return "Type an e-mail address.";
-  if (email.size() > GameServiceStore::kMaxEmailBytes) return "The e-mail address is too long (at most 254 bytes).";
+AccountTextProblem accountEmailProblem(std::string_view email) {
+  if (!isValidUtf8(email)) return AccountTextProblem::NotText;
+  if (email.empty()) return AccountTextProblem::Empty;
+  if (email.size() > GameServiceStore::kMaxEmailBytes) return AccountTextProblem::TooLong;
   size_t at = email.find('@');
   bool shaped = at != std::string_view::npos && at > 0 && at + 1 < email.size() &&
                 email.find('@', at + 1) == std::string_view::npos && email.find_first_of(" \t,") == std::string_view::npos &&
                 !hasControl(email) && email.find('.', at) != std::string_view::npos && email.back() != '.';
-  if (!shaped) return "That does not look like an e-mail address (name@example.com).";
-  return {};
+  return shaped ? AccountTextProblem::None : AccountTextProblem::NotAnEmail;
+}
+
+std::string checkAccountName(std::string_view name) {
+  switch (accountNameProblem(name)) {
+    case AccountTextProblem::NotText: return "The name is not valid text.";
+    case AccountTextProblem::ControlChars: return "The name cannot hold control characters.";
+    case AccountTextProblem::Empty: return "Type a name.";
+    case AccountTextProblem::TooLong: return "The name is too long (at most 64 bytes).";
+    default: return {};
+  }
+}
+
+std::string checkAccountEmail(std::string_view email) {
+  switch (accountEmailProblem(email)) {
+    case AccountTextProblem::NotText: return "The e-mail address is not valid text.";
+    case AccountTextProblem::Empty: return "Type an e-mail address.";
+    case AccountTextProblem::TooLong: return "The e-mail address is too long (at most 254 bytes).";
+    case AccountTextProblem::None: return {};
+    default: return "That does not look like an e-mail address (name@example.com).";
+  }
 }
 
 std::string formatScore(int64_t value) {
@@ -464,7 +483,7 @@ GameServiceStore::Created GameServiceStore::createAccount(std::string_view name,
   if (auto e = checkAccountName(name); !e.empty()) return {GsStatus::BadInput, 0, e};
   if (auto e = checkAccountEmail(email); !e.empty()) return {GsStatus::BadInput, 0, e};
   if (avatarPng.size() > kMaxAvatarBytes) return {GsStatus::BadInput, 0, "The picture is too large."};
-  if (findAccountByEmail(email)) return {GsStatus::BadInput, 0, "An account with this e-mail address exists already."};
+  if (findAccountByEmail(email)) return {GsStatus::BadInput, 0, kAccountEmailTaken};
   Stmt q(db_, "INSERT INTO accounts(name, email, email_key, avatar, created_ms) VALUES(?, ?, ?, ?, 0)");
   q.bind(1, trimSpaces(name)).bind(2, email).bind(3, lowerAscii(email)).bindBlob(4, avatarPng);
   if (!q.run()) {

@@ -39,6 +39,12 @@ bool isValidUtf8(std::string_view s);
 // wrong with it, for the player.
 std::string checkAccountName(std::string_view name);
 std::string checkAccountEmail(std::string_view email);
+// The same checks as a kind, so a form can say the problem in the player's language.
+enum class AccountTextProblem { None, NotText, ControlChars, Empty, TooLong, NotAnEmail };
+AccountTextProblem accountNameProblem(std::string_view name);
+AccountTextProblem accountEmailProblem(std::string_view email);
+// What createAccount answers for an e-mail address that has an account already.
+inline constexpr const char* kAccountEmailTaken = "An account with this e-mail address exists already.";
 // Leading and trailing spaces removed.
 std::string trimSpaces(std::string_view s);
 

@@ -115,6 +115,15 @@ void PlayGamesController::refreshLanguage() {
   put(t.create, "gs_create");
   put(t.cancel, "gs_cancel");
   put(t.back, "back");
+  // The new-account form's complaints.
+  put(t.nameMissing, "gs_name_missing");
+  put(t.nameTooLong, "gs_name_too_long");
+  put(t.nameNotText, "gs_name_not_text");
+  put(t.emailMissing, "gs_email_missing");
+  put(t.emailTooLong, "gs_email_too_long");
+  put(t.emailNotValid, "gs_email_not_valid");
+  put(t.emailTaken, "gs_email_taken");
+  put(t.createFailed, "gs_create_failed");
   s->setViewTexts(std::move(t));
 
   GsDisplayNames names;
