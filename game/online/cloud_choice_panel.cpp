@@ -14,10 +14,6 @@
 namespace kv {
 namespace {
 
-std::string text(const char* key, const char* english) {
-  std::string t = localized(key);
-  return t.empty() ? english : t;
-}
 
 void fill(std::string& t, const char* mark, const std::string& with) {
   if (auto at = t.find(mark); at != std::string::npos) t.replace(at, 3, with);
@@ -57,7 +53,7 @@ UiText* label(GameObject* o, const std::string& s, float size, bool bold, TextAn
 }  // namespace
 
 std::string CloudChoicePanel::details(const PlayerData& p) {
-  std::string t = text("cloud_conflict_details", "Level {0}\n{1} coins\n{2} experience\nLast played: {3}");
+  std::string t = localized("cloud_conflict_details");
   const int64_t utc = utcTicksFromFileTime(p.cloudLastSavedDate);
   fill(t, "{0}", std::to_string(p.getLevel()));
   fill(t, "{1}", std::to_string(p.getCoins()));
@@ -89,13 +85,11 @@ CloudChoicePanel* CloudChoicePanel::open(World& world, const PlayerData& local, 
   panelImage(box, {0.11f, 0.17f, 0.36f, 1}, false);
   GameObject* title = child("Title", box);
   place(title, {1440, 100}, {0, 370});
-  label(title, text("cloud_conflict_title", "Two versions of your progress"), 60, true, TextAnchor::MiddleCenter, false);
+  label(title, localized("cloud_conflict_title"), 60, true, TextAnchor::MiddleCenter, false);
   GameObject* intro = child("Text", box);
   place(intro, {1440, 140}, {0, 260});
   label(intro,
-        text("cloud_conflict_text",
-             "Since the last sync, this device and another one were both played. Which progress do you keep? The other "
-             "one is kept as a copy beside the save file."),
+        localized("cloud_conflict_text"),
         36, false, TextAnchor::MiddleCenter, true)
       ->color = {0.85f, 0.9f, 1, 1};
 
@@ -109,7 +103,7 @@ CloudChoicePanel* CloudChoicePanel::open(World& world, const PlayerData& local, 
     panelImage(inner, {0.16f, 0.23f, 0.45f, 1}, false);
     GameObject* h = child("Heading", inner);
     place(h, {620, 70}, {0, 220});
-    label(h, heading + (newer ? " (" + text("cloud_conflict_newer", "newer") + ")" : ""), 44, true,
+    label(h, heading + (newer ? " (" + localized("cloud_conflict_newer") + ")" : ""), 44, true,
           TextAnchor::MiddleCenter, false);
     GameObject* d = child("Details", inner);
     place(d, {600, 250}, {0, 40});
@@ -121,12 +115,12 @@ CloudChoicePanel* CloudChoicePanel::open(World& world, const PlayerData& local, 
     btn->defaultFocus = newer;
     GameObject* t = child("Label", b);
     place(t, {430, 84}, {0, 0});
-    label(t, text("cloud_conflict_keep", "Keep this one"), 40, true, TextAnchor::MiddleCenter, false)->color =
+    label(t, localized("cloud_conflict_keep"), 40, true, TextAnchor::MiddleCenter, false)->color =
         {0.08f, 0.1f, 0.2f, 1};
     return btn;
   };
-  panel->keepLocal_ = card("Device", -370, text("cloud_conflict_device", "This device"), local, localIsNewer);
-  panel->keepCloud_ = card("Cloud", 370, text("cloud_conflict_cloud", "The cloud"), cloud, !localIsNewer);
+  panel->keepLocal_ = card("Device", -370, localized("cloud_conflict_device"), local, localIsNewer);
+  panel->keepCloud_ = card("Cloud", 370, localized("cloud_conflict_cloud"), cloud, !localIsNewer);
   panel->keepLocal_->onClick.addListener([panel] { panel->choose(true); });
   panel->keepCloud_->onClick.addListener([panel] { panel->choose(false); });
 
