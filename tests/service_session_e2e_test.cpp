@@ -271,8 +271,13 @@ TEST_F(SessionEndToEnd, ASilentServerDoesNotHoldTheExit) {
   const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   ::close(lsock);
   EXPECT_EQ(rc, 0);
-  // The read time-out is 8 s; the quit's wait is 2.5 s.
+  // The read time-out is 8 s; the quit's wait is 2.5 s. (Under the sanitizers the
+  // start-up alone takes seconds, so only the release build holds the run to the bound.)
+#if !defined(__SANITIZE_ADDRESS__)
   EXPECT_LT(took, 6.0) << "the exit waited for the silent server";
+#else
+  (void)took;
+#endif
   auto log = files::readFile(d + "/run.log").value_or("");
   EXPECT_NE(log.find("did not answer in time"), std::string::npos) << "a request was in flight at the quit:\n" << log;
 }
