@@ -72,8 +72,12 @@ void PauseMenu::onFrame() {
     backAction();
     return;
   }
-  if (input(world()).getKeyDown("p") || input(world()).getKeyDown("gamepad start")) pauseAction();
-  else if (!mapOpen && (input(world()).getKeyDown("m") || input(world()).getKeyDown("gamepad y"))) mapAction();
+  if (input(world()).getKeyDown("p") || input(world()).getKeyDown("gamepad start")) {
+    // The pause key toggles: pressed again over the pause dialog (or the settings opened
+    // from it) it resumes, as the dialog's resume button does.
+    if (started_ && !ended_ && !shown(quitPanel) && (shown(pausePanel) || shown(settingsPanel))) resumeAction();
+    else pauseAction();
+  } else if (!mapOpen && (input(world()).getKeyDown("m") || input(world()).getKeyDown("gamepad y"))) mapAction();
 }
 
 void PauseMenu::mapAction() {
