@@ -87,7 +87,10 @@ class PostgresServer {
       return "initdb failed";
     stop_ = as({bin + "/pg_ctl", "-D", dir_ + "/db", "-m", "fast", "-w", "stop"});
     port_ = 5432;
-    std::string opts = "-k " + dir_ + " -p " + std::to_string(port_) + " -h ''" + (durable ? "" : " -c fsync=off");
+    std::string opts = "-k " + dir_ + " -p " + std::to_string(port_) + " -h ''" + (durable ? "" : " -c fsync=off") +
+                       " -c max_connections=200";
+    restart_ = as({bin + "/pg_ctl", "-D", dir_ + "/db", "-o", opts, "-l", dir_ + "/db/server.log", "-m", "fast", "-w",
+                   "restart"});
     if (runArgv(as({bin + "/pg_ctl", "-D", dir_ + "/db", "-o", opts, "-l", dir_ + "/db/server.log", "-w", "start"}),
                 "/dev/null") != 0)
       return "the PostgreSQL server did not start";
@@ -101,6 +104,8 @@ class PostgresServer {
   std::string conninfo() const {
     return "host=" + dir_ + " port=" + std::to_string(port_) + " user=kv dbname=postgres";
   }
+  // A real restart (pg_ctl restart -m fast): every open connection is cut.
+  bool restart() { return running_ && runArgv(restart_, "/dev/null") == 0; }
   // A fresh database on the server, so each test starts empty.
   std::string freshDatabase(const std::string& name) const {
     std::string adminInfo = conninfo();
@@ -114,7 +119,7 @@ class PostgresServer {
   std::string dir_;
   int port_ = 0;
   bool running_ = false;
-  std::vector<std::string> stop_;
+  std::vector<std::string> stop_, restart_;
   std::error_code ec_;
 };
 
