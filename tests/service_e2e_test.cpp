@@ -198,6 +198,50 @@ TEST(ServiceUnderAttack, SigtermWithSlowClientsConnectedExitsAtOnce) {
   std::filesystem::remove_all(dir);
 }
 
+TEST(ServiceUnderAttack, AFullDiskMakesHealthSayWhyAndItRecoversByItself) {
+  std::string dir = serviceTempDir("kv-full");
+  // A small file system of its own to fill; needs the right to mount one.
+  if (runCommand("mount -t tmpfs -o size=3m kvfull " + dir + " 2>&1").code != 0)
+    GTEST_SKIP() << "cannot mount a small file system here";
+  struct Unmount {
+    std::string dir;
+    ~Unmount() {
+      runCommand("umount " + dir + " 2>&1");
+      std::filesystem::remove_all(dir);
+    }
+  } unmount{dir};
+  {
+    ServiceProcess p;
+    ASSERT_TRUE(p.start({"--db", dir + "/s.db", "--password-cost", "min"}));
+    ApiClient c(p.port());
+    ASSERT_FALSE(c.signUp("Ann", "ann@example.org").empty());
+    {
+      std::ofstream filler(dir + "/filler", std::ios::binary);
+      std::string block(64 * 1024, 'f');
+      while (filler.write(block.data(), block.size()) && filler.flush()) {
+      }
+    }
+    int status = 200;
+    for (int i = 0; i < 50 && status == 200; ++i)
+      status = c.send("PUT", "/v1/saves/g" + std::to_string(i),
+                      json{{"baseVersion", 0}, {"data", service::base64Encode(std::string(200000, 'x'))}})
+                   .status;
+    EXPECT_EQ(status, 503) << "a write on a full disk";
+    auto health = c.send("GET", "/health");
+    EXPECT_EQ(health.status, 503);
+    EXPECT_NE(health.raw.find("full"), std::string::npos) << health.raw;
+    std::filesystem::remove(dir + "/filler");
+    int healthy = 0;
+    for (int i = 0; i < 40 && healthy != 200; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      healthy = c.send("GET", "/health").status;
+    }
+    EXPECT_EQ(healthy, 200) << "healthy again once there is room";
+    EXPECT_EQ(c.send("PUT", "/v1/saves/after", json{{"baseVersion", 0}, {"data", "AAAA"}}).status, 200);
+    EXPECT_EQ(p.stop(SIGTERM), 0);
+  }
+}
+
 TEST(ServiceEndToEnd, TwoMachinesShareOneAccountsSaveThroughTheRealServer) {
   std::string dir = serviceTempDir("kv-e2e");
   ServiceProcess p;
