@@ -13,7 +13,7 @@
 //   leaderboard: top and player-centred pages at 1,000,000 players and 10,000,000 posts,
 //                beside the same pages at 1,000 players.
 //   kelvora_service_bench [--run all|load|slow|chunked|leaderboard] [--clients N] [--seconds S]
-//                         [--backend sqlite|postgres|both] [--players N] [--posts N]
+//                         [--interval-ms N] [--backend sqlite|postgres|both] [--players N] [--posts N]
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -57,7 +57,10 @@ void report(const char* backend, const char* what, Phase& p) {
   for (auto& [status, n] : p.failedWith) printf("%-10s %-12s   %d answered %d\n", backend, what, n, status);
 }
 
-int runOne(const char* backend, std::unique_ptr<service::Storage> storage, int clients, double seconds) {
+// `intervalMs` > 0 paces each client to one request that often (an open load, as players
+// make it); 0 sends as fast as answers come (the most the server takes).
+int runOne(const char* backend, std::unique_ptr<service::Storage> storage, int clients, double seconds,
+           int intervalMs) {
   service::ServerConfig cfg;
   cfg.passwordCost = service::PasswordCost::Min;
   cfg.scoresPerMinute = 1 << 30;
@@ -98,7 +101,9 @@ int runOne(const char* backend, std::unique_ptr<service::Storage> storage, int c
     for (int i = 0; i < clients; ++i)
       threads.emplace_back([&, i] {
         // Bounded in count as well as time.
+        auto first = start + std::chrono::milliseconds(intervalMs * i / clients);
         for (int k = 1; k <= 100000 && Clock::now() < deadline; ++k) {
+          if (intervalMs > 0) std::this_thread::sleep_until(first + std::chrono::milliseconds(intervalMs) * (k - 1));
           auto t0 = Clock::now();
           int status = request(i, k);
           bool ok = status == 200;
@@ -417,12 +422,14 @@ int main(int argc, char** argv) {
   int clients = 100;
   double seconds = 5;
   int64_t players = 1000000, posts = 10000000;
+  int intervalMs = 0;
   std::string backend = "both", which = "all";
   for (int i = 1; i + 1 < argc; i += 2) {
     if (!strcmp(argv[i], "--clients")) clients = std::clamp(atoi(argv[i + 1]), 1, 2000);
     else if (!strcmp(argv[i], "--seconds")) seconds = std::clamp(atof(argv[i + 1]), 0.5, 120.0);
     else if (!strcmp(argv[i], "--backend")) backend = argv[i + 1];
     else if (!strcmp(argv[i], "--run")) which = argv[i + 1];
+    else if (!strcmp(argv[i], "--interval-ms")) intervalMs = std::clamp(atoi(argv[i + 1]), 0, 60000);
     else if (!strcmp(argv[i], "--players")) players = std::max(1000LL, atoll(argv[i + 1]));
     else if (!strcmp(argv[i], "--posts")) posts = std::max(1000LL, atoll(argv[i + 1]));
   }
@@ -436,10 +443,12 @@ int main(int argc, char** argv) {
   int rc = 0;
   auto wants = [&](const char* run) { return which == "all" || which == run; };
   if (wants("load")) {
-    printf("%d clients, %.1f s a phase, 4 KiB saves\n", clients, seconds);
+    printf("%d clients, %.1f s a phase, 4 KiB saves, %s\n", clients, seconds,
+           intervalMs ? ("a request every " + std::to_string(intervalMs) + " ms a client").c_str()
+                      : "requests back to back");
     if (backend != "postgres") {
       std::string dir = serviceTempDir("kv-bench");
-      rc |= runOne("sqlite", service::openSqliteStorage(dir + "/bench.db"), clients, seconds);
+      rc |= runOne("sqlite", service::openSqliteStorage(dir + "/bench.db"), clients, seconds, intervalMs);
       std::filesystem::remove_all(dir);
     }
     if (backend != "sqlite") {
@@ -448,7 +457,8 @@ int main(int argc, char** argv) {
       if (!why.empty()) {
         printf("postgres   skipped: %s\n", why.c_str());
       } else {
-        rc |= runOne("postgres", service::openPostgresStorage(pg.conninfo(), 32), clients, seconds);
+        rc |= runOne("postgres", service::openPostgresStorage(pg.conninfo(), 32), clients, seconds,
+                    intervalMs);
       }
     }
   }
