@@ -324,8 +324,10 @@ std::string bulkSql(int64_t players, int64_t posts, bool sqlite) {
          " t;"
          "INSERT INTO best_scores(board, span, period, account_id, neg_value, at_ms) SELECT board, 0, 0, account_id, "
          "-value, at_ms FROM (SELECT board, account_id, value, at_ms, ROW_NUMBER() OVER (PARTITION BY account_id "
-         "ORDER BY value DESC, at_ms) AS k FROM score_posts) t WHERE k = 1;"
-         "ANALYZE;";
+         "ORDER BY value DESC, at_ms) AS k FROM score_posts) t WHERE k = 1;" +
+         // What autovacuum would have done by then: statistics, and the visibility map that
+         // lets a count read the index alone.
+         (sqlite ? "ANALYZE;" : "VACUUM ANALYZE;");
 }
 
 int leaderboardOnce(const char* backend, std::unique_ptr<service::Storage> storage, int64_t players, int64_t posts,
