@@ -418,6 +418,32 @@ ScorePageRecord SqlStorage::scores(const ScoreQuery& q) {
   return page;
 }
 
+std::vector<SqlStorage::BestEntry> SqlStorage::bestsOf(int64_t accountId, const std::string& board, int64_t nowMs) {
+  auto rows = run("SELECT span, period, neg_value, at_ms FROM best_scores WHERE board = ? AND account_id = ? AND "
+                  "((span = 0 AND period = 0) OR (span = 1 AND period = ?) OR (span = 2 AND period = ?))",
+                  {SqlValue::text(board), SqlValue::of(accountId), SqlValue::of(dayOf(nowMs)),
+                   SqlValue::of(weekOf(nowMs))});
+  std::vector<BestEntry> out;
+  for (auto& r : rows)
+    out.push_back({static_cast<ScoreSpan>(toInt(r[0])), toInt(r[1]), accountId, toInt(r[2]), toInt(r[3])});
+  return out;
+}
+
+std::vector<SqlStorage::BestEntry> SqlStorage::bestsPage(const std::string& board, ScoreSpan span, int64_t period,
+                                                         const std::optional<BestEntry>& after, int limit) {
+  std::vector<SqlValue> p = {SqlValue::text(board), SqlValue::of(static_cast<int64_t>(span)), SqlValue::of(period)};
+  std::string sql = "SELECT account_id, neg_value, at_ms FROM best_scores WHERE board = ? AND span = ? AND period = ? ";
+  if (after) {
+    sql += "AND (neg_value, at_ms, account_id) > (?, ?, ?) ";
+    p.insert(p.end(), {SqlValue::of(after->negValue), SqlValue::of(after->atMs), SqlValue::of(after->accountId)});
+  }
+  sql += "ORDER BY neg_value, at_ms, account_id LIMIT ?";
+  p.push_back(SqlValue::of(int64_t{limit}));
+  std::vector<BestEntry> out;
+  for (auto& r : run(sql, p)) out.push_back({span, period, toInt(r[0]), toInt(r[1]), toInt(r[2])});
+  return out;
+}
+
 RateAnswer SqlStorage::takeRate(const std::string& key, int limit, int64_t windowMs, int64_t nowMs) {
   RateAnswer answer;
   inTransaction([&](SqlConn& c) {
@@ -473,9 +499,11 @@ int64_t SqlStorage::eventCount(int64_t accountId, const std::string& id) {
   return rows.empty() ? 0 : toInt(rows[0][0]);
 }
 
-std::unique_ptr<Storage> openStorage(const std::string& db, int poolSize) {
-  if (db.rfind("postgresql://", 0) == 0 || db.rfind("postgres://", 0) == 0) return openPostgresStorage(db, poolSize);
-  return openSqliteStorage(db, poolSize);
+std::unique_ptr<Storage> openStorage(const std::string& db, int poolSize, const std::string& redis) {
+  std::unique_ptr<Storage> sql = db.rfind("postgresql://", 0) == 0 || db.rfind("postgres://", 0) == 0
+                                     ? openPostgresStorage(db, poolSize)
+                                     : openSqliteStorage(db, poolSize);
+  return redis.empty() ? std::move(sql) : withRedisRanks(std::move(sql), redis);
 }
 
 }  // namespace kv::service

@@ -19,12 +19,30 @@ kv::testing::PostgresServer& postgres(std::string& whyNot) {
   return server;
 }
 
+kv::testing::RedisServer& redis(std::string& whyNot) {
+  // A write to a Redis that went away raises SIGPIPE; the service ignores it, as here.
+  signal(SIGPIPE, SIG_IGN);
+  static kv::testing::RedisServer server;
+  static std::string failure = server.start();
+  whyNot = failure;
+  return server;
+}
+
 class StorageTest : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
     if (GetParam() == "sqlite") {
       dir_ = kv::testing::serviceTempDir("kv-store");
       store = openSqliteStorage(dir_ + "/s.db");
+      return;
+    }
+    if (GetParam() == "redis") {
+      std::string whyNot;
+      auto& r = redis(whyNot);
+      if (!whyNot.empty()) GTEST_SKIP() << "Redis tests skipped: " << whyNot;
+      r.flush();
+      dir_ = kv::testing::serviceTempDir("kv-store");
+      store = withRedisRanks(openSqliteStorage(dir_ + "/s.db"), r.address());
       return;
     }
     std::string whyNot;
@@ -263,7 +281,7 @@ TEST_P(StorageTest, EventsAddUp) {
   EXPECT_EQ(store->eventCount(a, "other"), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, StorageTest, ::testing::Values("sqlite", "postgres"),
+INSTANTIATE_TEST_SUITE_P(Backends, StorageTest, ::testing::Values("sqlite", "postgres", "redis"),
                          [](const auto& info) { return info.param; });
 
 }  // namespace
@@ -464,6 +482,71 @@ TEST(ServiceSchema, ANewDatabaseAndItsLogAreTheOwnersAlone) {
     EXPECT_EQ(st.st_mode & 0777, 0600u) << f;
   }
   store.reset();
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace kv::service
+
+namespace kv::service {
+namespace {
+
+// Redis empty (new, or flushed) while the database has boards: rebuilt from it on first
+// use; Redis gone: pages come from the database.
+TEST(ServiceRedisRanks, AnEmptyRedisIsFilledFromTheDatabaseAndALostOneIsNoFailure) {
+  std::string whyNot;
+  auto& r = redis(whyNot);
+  if (!whyNot.empty()) GTEST_SKIP() << "Redis tests skipped: " << whyNot;
+  r.flush();
+  std::string dir = kv::testing::serviceTempDir("kv-redis-db");
+  std::vector<int64_t> ids;
+  {
+    auto sql = openSqliteStorage(dir + "/s.db");
+    for (int i = 0; i < 12; ++i) {
+      ids.push_back(*sql->createAccount("P", "p" + std::to_string(i) + "@x.org", "h"));
+      sql->postScore(ids.back(), "best", (i * 37) % 11 * 10, 1000 + i);
+    }
+  }
+  auto ranked = withRedisRanks(openSqliteStorage(dir + "/s.db"), r.address());
+  auto plain = openSqliteStorage(dir + "/s.db");
+  auto same = [&](ScoreQuery q) {
+    auto a = ranked->scores(q), b = plain->scores(q);
+    ASSERT_EQ(a.rows.size(), b.rows.size());
+    for (size_t i = 0; i < a.rows.size(); ++i) {
+      EXPECT_EQ(a.rows[i].accountId, b.rows[i].accountId) << i;
+      EXPECT_EQ(a.rows[i].rank, b.rows[i].rank) << i;
+      EXPECT_EQ(a.rows[i].value, b.rows[i].value) << i;
+    }
+    ASSERT_EQ(a.player.has_value(), b.player.has_value());
+    if (a.player) EXPECT_EQ(a.player->rank, b.player->rank);
+  };
+  for (int64_t who : {ids[0], ids[5], ids[11]})
+    for (bool centred : {false, true}) {
+      ScoreQuery q;
+      q.board = "best";
+      q.nowMs = 5000;
+      q.rows = 5;
+      q.accountId = who;
+      q.playerCentered = centred;
+      same(q);
+    }
+  ranked->postScore(ids[3], "best", 1000, 6000);
+  ScoreQuery top;
+  top.board = "best";
+  top.nowMs = 6000;
+  top.rows = 3;
+  top.accountId = ids[3];
+  EXPECT_EQ(ranked->scores(top).rows.at(0).accountId, ids[3]);
+  same(top);
+
+  r.stop();
+  auto page = ranked->scores(top);
+  ASSERT_EQ(page.rows.size(), 3u) << "answered from the database";
+  EXPECT_EQ(page.player->rank, 1);
+  EXPECT_EQ(ranked->postScore(ids[4], "best", 2000, 7000), 2000) << "a post is kept while Redis is gone";
+  EXPECT_EQ(ranked->scores(top).rows.at(0).accountId, ids[4]);
+  std::string restarted = r.start();
+  EXPECT_TRUE(restarted.empty()) << restarted;
   std::filesystem::remove_all(dir);
 }
 
