@@ -413,6 +413,23 @@ int runLeaderboard(const std::string& backend, int64_t players, int64_t posts, d
       if (std::system(cmd.c_str()) != 0) fprintf(stderr, "postgres bulk load failed\n");
       printf("leaderboard postgres filled in %.0f s\n", std::chrono::duration<double>(Clock::now() - t0).count());
       rc |= leaderboardOnce("postgres", service::openPostgresStorage(info, 32), n, m, seconds);
+      // The same database with its ranks in Redis; the first page fills the sorted set.
+      RedisServer redis;
+      std::string whyRedis = redis.start();
+      if (!whyRedis.empty()) {
+        printf("redis      skipped: %s\n", whyRedis.c_str());
+        continue;
+      }
+      auto ranked = service::withRedisRanks(service::openPostgresStorage(info, 32), redis.address());
+      auto r0 = Clock::now();
+      service::ScoreQuery q;
+      q.board = "leaderboard_best_score";
+      q.accountId = 1;
+      q.rows = 10;
+      ranked->scores(q);
+      printf("leaderboard pg+redis sorted set filled from the database in %.1f s\n",
+             std::chrono::duration<double>(Clock::now() - r0).count());
+      rc |= leaderboardOnce("pg+redis", std::move(ranked), n, m, seconds);
     }
   }
   return rc;
