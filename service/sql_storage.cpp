@@ -419,10 +419,14 @@ ScorePageRecord SqlStorage::scores(const ScoreQuery& q) {
 }
 
 std::vector<SqlStorage::BestEntry> SqlStorage::bestsOf(int64_t accountId, const std::string& board, int64_t nowMs) {
-  auto rows = run("SELECT span, period, neg_value, at_ms FROM best_scores WHERE board = ? AND account_id = ? AND "
-                  "((span = 0 AND period = 0) OR (span = 1 AND period = ?) OR (span = 2 AND period = ?))",
-                  {SqlValue::text(board), SqlValue::of(accountId), SqlValue::of(dayOf(nowMs)),
-                   SqlValue::of(weekOf(nowMs))});
+  // Three primary-key lookups: an OR of them would read the whole board.
+  std::vector<SqlValue> p;
+  for (auto [span, period] : {std::pair<int64_t, int64_t>{0, 0}, {1, dayOf(nowMs)}, {2, weekOf(nowMs)}})
+    p.insert(p.end(), {SqlValue::text(board), SqlValue::of(span), SqlValue::of(period), SqlValue::of(accountId)});
+  const std::string one =
+      "SELECT span, period, neg_value, at_ms FROM best_scores WHERE board = ? AND span = ? AND period = ? AND "
+      "account_id = ?";
+  auto rows = run(one + " UNION ALL " + one + " UNION ALL " + one, p);
   std::vector<BestEntry> out;
   for (auto& r : rows)
     out.push_back({static_cast<ScoreSpan>(toInt(r[0])), toInt(r[1]), accountId, toInt(r[2]), toInt(r[3])});

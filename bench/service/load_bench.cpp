@@ -13,7 +13,7 @@
 //   leaderboard: top and player-centred pages at 1,000,000 players and 10,000,000 posts,
 //                beside the same pages at 1,000 players.
 //   kelvora_service_bench [--run all|load|slow|chunked|leaderboard] [--clients N] [--seconds S]
-//                         [--interval-ms N] [--backend sqlite|postgres|both] [--players N] [--posts N]
+//                         [--interval-ms N] [--backend sqlite|postgres|both|pg+redis] [--players N] [--posts N]
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -347,7 +347,12 @@ int leaderboardOnce(const char* backend, std::unique_ptr<service::Storage> stora
   std::mt19937_64 rng(7);
   for (int i = 0; i < kReaders; ++i) {
     api.push_back(std::make_unique<ApiClient>(server.port()));
-    api.back()->signUp("Reader", "reader" + std::to_string(i) + "@example.org");
+    if (api.back()->signUp("Reader", std::string("reader") + std::to_string(i) + "." + backend + "@example.org").empty()) {
+      fprintf(stderr, "sign-up failed\n");
+      server.stop();
+      serving.join();
+      return 1;
+    }
     api.back()->send("POST", "/v1/leaderboards/leaderboard_best_score/scores",
                      json{{"score", static_cast<int64_t>(rng() % 1000000007)}});
   }
@@ -382,7 +387,7 @@ int leaderboardOnce(const char* backend, std::unique_ptr<service::Storage> stora
 int runLeaderboard(const std::string& backend, int64_t players, int64_t posts, double seconds) {
   int rc = 0;
   for (auto [n, m] : {std::pair<int64_t, int64_t>{1000, 10000}, {players, posts}}) {
-    if (backend != "postgres") {
+    if (backend != "postgres" && backend != "pg+redis") {
       std::string dir = serviceTempDir("kv-bench-lb");
       std::string path = dir + "/lb.db";
       service::openSqliteStorage(path).reset();  // the schema
@@ -412,7 +417,7 @@ int runLeaderboard(const std::string& backend, int64_t players, int64_t posts, d
       std::string cmd = "psql \"" + info + "\" -q -v ON_ERROR_STOP=1 -f " + sqlFile + " >/dev/null";
       if (std::system(cmd.c_str()) != 0) fprintf(stderr, "postgres bulk load failed\n");
       printf("leaderboard postgres filled in %.0f s\n", std::chrono::duration<double>(Clock::now() - t0).count());
-      rc |= leaderboardOnce("postgres", service::openPostgresStorage(info, 32), n, m, seconds);
+      if (backend != "pg+redis") rc |= leaderboardOnce("postgres", service::openPostgresStorage(info, 32), n, m, seconds);
       // The same database with its ranks in Redis; the first page fills the sorted set.
       RedisServer redis;
       std::string whyRedis = redis.start();
