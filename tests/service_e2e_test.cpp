@@ -420,8 +420,9 @@ TEST(ServiceEndToEnd, ASettingsFileSetsEveryOptionAndTheCommandLineWins) {
   while (std::getline(example, line)) {
     if (line.rfind("# ", 0) == 0 && line.find(" = ") != std::string::npos && line.find(' ', 2) > line.find('=') - 2)
       line = line.substr(2);
+    // Addresses and files of the example's machine are the test's own instead; no Redis here.
     if (line.rfind("db = ", 0) == 0 || line.rfind("cert = ", 0) == 0 || line.rfind("key = ", 0) == 0 ||
-        line.rfind("listen = ", 0) == 0)
+        line.rfind("listen = ", 0) == 0 || line.rfind("redis = ", 0) == 0)
       continue;
     all += line + "\n";
   }
