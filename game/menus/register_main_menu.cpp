@@ -189,6 +189,7 @@ void registerMainMenuComponents(ComponentRegistry& reg) {
   reg.add<LeaderBoardController>()
       .field("leaderBoardPlayerTemplate", &LeaderBoardController::leaderBoardPlayerTemplate)
       .field("panelConnect", &LeaderBoardController::panelConnect)
+      .field("emptyNotice", &LeaderBoardController::emptyNotice)
       .field("separator", &LeaderBoardController::separator)
       .field("userColor", &LeaderBoardController::userColor)
       .field("content", &LeaderBoardController::content);
