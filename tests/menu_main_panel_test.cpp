@@ -12,6 +12,7 @@
 #include "game/profile/profile_test_support.h"
 #include "game/results/reward_controller.h"
 #include "game/results/week_challenge.h"
+#include "game/shell/links.h"
 #include "tests/shell_support.h"
 
 namespace kv::testing {
@@ -301,6 +302,36 @@ TEST_F(MainMenuTest, AnEndedThreeStarWeekCountsOnceStaysVeiledAndIsRedrawnWhenRe
   tap("Canvas/WeekButton");
   for (int d = 0; d < 7; ++d) EXPECT_EQ(bg(d), before[size_t(d)]) << d;
   EXPECT_EQ(counter4(), 1);
+}
+
+// Rating the game lights the rewards badge at once (its reward is claimable), and each
+// prize is shown with the coin or experience icon after its amount.
+TEST_F(MainMenuTest, RatingLightsTheBadgeAtOnceAndPrizesCarryTheirIcons) {
+  save(profile(5, PlayerData::kRefillReferenceTicks));
+  std::vector<std::string> opened;
+  setLinkOpener([&](const std::string& url) {
+    opened.push_back(url);
+    return true;
+  });
+  enter();
+  EXPECT_FALSE(shown("Canvas/RewardsButton/Badge"));
+  tap("Canvas/AccountButton");
+  tap("Canvas/AccountPanel/Box/Rate");
+  setLinkOpener(nullptr);
+  EXPECT_EQ(opened.size(), 1u);
+  EXPECT_TRUE(shown("Canvas/RewardsButton/Badge")) << "the badge waits for a restart";
+  key("escape");
+  tap("Canvas/RewardsButton");
+  const std::string pay = "Canvas/RewardsPanel/Box/List/Reward0/Pay/";
+  for (auto [text, icon, glyph] : {std::tuple{"Coins", "CoinIcon", "monetization_on"}, {"Xp", "XpIcon", "trending_up"}}) {
+    SCOPED_TRACE(text);
+    ASSERT_TRUE(shown(pay + icon));
+    EXPECT_EQ(find(pay + icon)->getComponent<UiIcon>()->icon, glyph);
+    Rect t = find(pay + text)->getComponent<RectTransform>()->screenRect();
+    Rect i = find(pay + icon)->getComponent<RectTransform>()->screenRect();
+    EXPECT_GE(i.x, t.x + t.width - 1) << "the icon follows its amount";
+    EXPECT_NE(textOf(pay + text), "0 x");
+  }
 }
 
 // Values no play can store (a flipped bit, another program): the menu reads them in range.

@@ -11,6 +11,7 @@
 #include "engine/core/prefs.h"
 #include "engine/core/world.h"
 #include "engine/render/renderer.h"
+#include "game/menus/main_panel.h"
 #include "game/profile/save_load_manager.h"
 #include "game/shell/links.h"
 #include "game/shell/localization_manager.h"
@@ -157,6 +158,8 @@ void SocialUtils::rateApp() {
   }
   p->addRewardScore(100);
   if (auto r = SaveLoadManager::SavePrefs(*p); !r) logWarn("SocialUtils: profile not saved: " + r.error);
+  // The rating's reward is claimable now: the menu shows its badge at once.
+  if (MainPanel* menu = MainPanel::find(world())) menu->refreshDataPanels();
 }
 
 void SocialUtils::SocialFB() { openLink(setting("socialFbUrl", socialFbUrl)); }
