@@ -334,6 +334,20 @@ TEST_F(MainMenuTest, RatingLightsTheBadgeAtOnceAndPrizesCarryTheirIcons) {
   }
 }
 
+// Rating with no browser to open the store: the player is told, with the address.
+TEST_F(MainMenuTest, ALinkNoBrowserCouldOpenSaysSo) {
+  save(profile(5, PlayerData::kRefillReferenceTicks));
+  setLinkOpener([](const std::string&) { return false; });
+  enter();
+  tap("Canvas/AccountButton");
+  tap("Canvas/AccountPanel/Box/Rate");
+  setLinkOpener(nullptr);
+  bool told = false;
+  for (auto* t : world().findObjectsOfType<UiText>())
+    told |= t->text.rfind("No se pudo abrir el navegador. La página es https://", 0) == 0;
+  EXPECT_TRUE(told);
+}
+
 // Values no play can store (a flipped bit, another program): the menu reads them in range.
 TEST_F(MainMenuTest, AHostileProfileGetsFiniteLivesSaneGoalsAndSaturatedCoins) {
   PlayerData p = profile(1, PlayerData::kRefillReferenceTicks);

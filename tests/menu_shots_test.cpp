@@ -10,7 +10,9 @@
 
 #include "engine/physics/install.h"
 #include "engine/render/renderer.h"
+#include "engine/services/local_game_service.h"
 #include "game/ball/player_controller.h"
+#include "game/online/social_utils.h"
 #include "game/menus/main_panel.h"
 #include "game/results/result_panel.h"
 #include "game/results/week_challenge.h"
@@ -45,8 +47,8 @@ class ScreenShots : public ShellTest {
     world_->setSceneBuilder([this](World& w, const std::string& name) { return content_->buildScene(w, name); });
     installPhysics(*world_);
     app::Options opt;
-    opt.screenshot = dir_ + "/unused.png";
-    opt.frames = 1L << 40;
+    // A window (offscreen), not the screenshot mode: the account form shows only where
+    // someone could answer it.
     opt.width = w;
     opt.height = h;
     opt.ads = "unready";
@@ -105,6 +107,22 @@ TEST_F(ScreenShots, EveryScreenInEachLanguageAndShape) {
       tap("Canvas/ControlTypeFirstTime/Box/Next");
       shot("first_privacy");
 
+      // The account form, opened from the account panel, with its complaint.
+      begin(false);
+      ASSERT_TRUE(load("MainMenu"));
+      seconds(1.5);
+      tap("Canvas/AccountButton");
+      frames(10);
+      shot("account_signed_out");
+      tap("Canvas/AccountPanel/Box/LoginPanel/SignIn");
+      frames(5);
+      if (auto* svc = world().service<LocalGameService>(); svc && svc->chooser().isOpen()) {
+        svc->chooser().create();
+        frames(2);
+        shot("account_form_error");
+        svc->chooser().cancel();
+      }
+
       // The menu of a returning player and its panels.
       begin(false);
       ASSERT_TRUE(load("MainMenu"));
@@ -121,10 +139,56 @@ TEST_F(ScreenShots, EveryScreenInEachLanguageAndShape) {
       tap("Canvas/ShopButton");
       frames(5);
       shot("shop_main");
+      for (const char* page : {"BallsButton", "SkillsButton", "EffectsButton", "ExtrasButton"}) {
+        tap(std::string("Canvas/ShopPanel/Box/Main/") + page);
+        frames(5);
+        shot(std::string("shop_") + page);
+        key("escape");
+      }
       key("escape");
       key("escape");
       shot("dialog_exit");
       key("escape");
+      tap("Canvas/SettingsButton");
+      tap("Canvas/SettingsPanel/Box/Reset");
+      shot("dialog_delete_account");
+      key("escape");
+      key("escape");
+      // Sharing: the picture with its banner, and the notice saying where it went.
+      ::setenv("XDG_CONFIG_HOME", (dir_ + "/no-config").c_str(), 1);
+      tap("Canvas/ShareButton");
+      frames(3);
+      shot("share_notice");
+      ::unsetenv("XDG_CONFIG_HOME");
+      if (!SocialUtils::lastSharedPath().empty())
+        std::filesystem::copy_file(SocialUtils::lastSharedPath(), out_ + "/share_picture_" + lang_ + "_" +
+                                   std::to_string(w_) + "x" + std::to_string(h_) + ".png",
+                                   std::filesystem::copy_options::overwrite_existing);
+      // No lives: the advert offer.
+      {
+        PlayerData none;
+        none.setLivesNumber(0);
+        none.setLivesRefillTime(clock_->localTicks());
+        none.weekChallenge = ChallengeObject(WeekChallenge::defaultTypeNames(), 1);
+        begin(false, &none);
+        ASSERT_TRUE(load("MainMenu"));
+        seconds(1.5);
+        shot("menu_no_lives");
+        tap("Canvas/PlayButton");
+        frames(5);
+        shot("advert_offer");
+      }
+      // The ended week's reward.
+      {
+        PlayerData ended;
+        ended.weekChallenge = ChallengeObject(WeekChallenge::defaultTypeNames(), 1);
+        ended.weekChallenge->setEndDate(DateTime::today().addDays(-3));
+        ended.weekChallenge->setStars(3);
+        begin(false, &ended);
+        ASSERT_TRUE(load("MainMenu"));
+        seconds(1.5);
+        shot("week_reward");
+      }
 
       // The round's result.
       PlayerData p;

@@ -198,7 +198,10 @@ void registerMainMenuComponents(ComponentRegistry& reg) {
       .field("storeUrl", &SocialUtils::storeUrl)
       .field("packageId", &SocialUtils::packageId)
       .field("socialFbUrl", &SocialUtils::socialFbUrl)
-      .field("socialTwUrl", &SocialUtils::socialTwUrl);
+      .field("socialTwUrl", &SocialUtils::socialTwUrl)
+      .field("stamp", &SocialUtils::stamp)
+      .field("notice", &SocialUtils::notice)
+      .field("noticeParent", &SocialUtils::noticeParent);
   registerMethod<SocialUtils>("sharingNative", &SocialUtils::sharingNative);
   registerMethod<SocialUtils>("rateApp", &SocialUtils::rateApp);
   registerMethod<SocialUtils>("SocialFB", &SocialUtils::SocialFB);
