@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "engine/core/paths.h"
 #include "engine/physics/install.h"
 #include "engine/render/renderer.h"
 #include "engine/services/local_game_service.h"
@@ -33,7 +34,16 @@ class ScreenShots : public ShellTest {
     if (!d || !*d) GTEST_SKIP() << "set KV_SCREEN_SHOTS to a folder to take the pictures";
     out_ = d;
     std::filesystem::create_directories(out_);
+    // Everything the game writes (the shared picture, the service's database) stays in
+    // the test's folder.
+    oldData_ = dataDir();
+    setDataDir(dir_);
   }
+  void TearDown() override {
+    if (!oldData_.empty()) setDataDir(oldData_);
+    ShellTest::TearDown();
+  }
+  std::string oldData_;
   void bootDrawn(int w, int h) {
     tearDownWorld();
     world_ = std::make_unique<World>();
