@@ -348,6 +348,32 @@ TEST_F(MainMenuTest, ALinkNoBrowserCouldOpenSaysSo) {
   EXPECT_TRUE(told);
 }
 
+// Panels with room to breathe: the heart of the out-of-lives offer stands clear of its
+// buttons, and the signed-out account panel says what signing in gives.
+TEST_F(MainMenuTest, TheOfferAndTheSignedOutAccountPanelAreLaidOutClear) {
+  save(profile(0, now()));
+  enter();
+  auto rect = [&](const std::string& p) { return find(p)->getComponent<RectTransform>()->screenRect(); };
+  tap("Canvas/PlayButton");
+  ASSERT_TRUE(shown("Canvas/AdsPanel"));
+  Rect heart = rect("Canvas/AdsPanel/Box/Heart");
+  for (const char* b : {"Watch", "Close"})
+    EXPECT_GE(heart.y - (rect(std::string("Canvas/AdsPanel/Box/") + b).y + rect(std::string("Canvas/AdsPanel/Box/") + b).height), 15.f)
+        << "the heart touches " << b;
+  key("escape");
+  tap("Canvas/AccountButton");
+  ASSERT_TRUE(shown("Canvas/AccountPanel/Box/LoginPanel/Benefits"));
+  Rect signIn = rect("Canvas/AccountPanel/Box/LoginPanel/SignIn");
+  Rect rate = rect("Canvas/AccountPanel/Box/Rate");
+  for (int i = 0; i < 3; ++i) {
+    const std::string row = "Canvas/AccountPanel/Box/LoginPanel/Benefits/Row" + std::to_string(i);
+    EXPECT_FALSE(textOf(row + "/Text").empty()) << i;
+    Rect r = rect(row);
+    EXPECT_LT(r.y + r.height, signIn.y) << "row " << i << " under the sign-in button";
+    EXPECT_GT(r.y, rate.y + rate.height) << "row " << i << " above the bottom buttons";
+  }
+}
+
 // Values no play can store (a flipped bit, another program): the menu reads them in range.
 TEST_F(MainMenuTest, AHostileProfileGetsFiniteLivesSaneGoalsAndSaturatedCoins) {
   PlayerData p = profile(1, PlayerData::kRefillReferenceTicks);

@@ -268,7 +268,8 @@ void LocalAdsService::updateOverlay() {
   parts_->icon->color = {0.75f + 0.25f * std::sin(t * 3), 0.85f, 1, 1};
   for (size_t i = 0; i < parts_->stars.size(); ++i) {
     float a = t * 0.9f + float(i) * 6.2831853f / float(parts_->stars.size());
-    Vec2 p{std::cos(a) * 560, 120 + std::sin(a) * 230};
+    // Round the icon, above the title: at their lowest the stars stay clear of it.
+    Vec2 p{std::cos(a) * 600, 170 + std::sin(a) * 130};
     parts_->stars[i]->setAnchoredPosition(p);
     float s = 0.8f + 0.3f * std::sin(t * 2 + float(i));
     parts_->stars[i]->setLocalScale({s, s, 1});
