@@ -7,6 +7,8 @@
 
 #include "engine/ui/icon.h"
 #include "engine/ui/ui_system.h"
+#include "engine/ui/video_player.h"
+#include "game/menus/video_controller.h"
 #include "game/menus/main_panel.h"
 #include "game/online/ads_panel.h"
 #include "game/profile/profile_test_support.h"
@@ -372,6 +374,35 @@ TEST_F(MainMenuTest, TheOfferAndTheSignedOutAccountPanelAreLaidOutClear) {
     EXPECT_LT(r.y + r.height, signIn.y) << "row " << i << " under the sign-in button";
     EXPECT_GT(r.y, rate.y + rate.height) << "row " << i << " above the bottom buttons";
   }
+}
+
+// The out-of-lives offer plays the heart clip the game ships: once prepared the heart
+// shows the clip's picture and moves on with time; stopVideo stops it, playVideo starts
+// it over.
+TEST_F(MainMenuTest, TheOfferPlaysItsHeartClip) {
+  save(profile(0, now()));
+  enter();
+  tap("Canvas/PlayButton");
+  ASSERT_TRUE(shown("Canvas/AdsPanel"));
+  GameObject* heart = find("Canvas/AdsPanel/Box/Heart");
+  auto* player = heart->getComponent<VideoPlayer>();
+  auto* controller = heart->getComponent<VideoController>();
+  ASSERT_NE(player, nullptr);
+  ASSERT_NE(controller, nullptr);
+  for (int i = 0; i < 120 && !player->isPlaying(); ++i) frames(1);
+  ASSERT_TRUE(player->isPlaying()) << "the clip never got ready";
+  EXPECT_FALSE(player->failed());
+  EXPECT_GT(player->frameCount(), 10);
+  EXPECT_EQ(heart->getComponent<UiImage>()->sprite, player->texture());
+  const int first = player->frame();
+  seconds(0.5);
+  EXPECT_NE(player->frame(), first) << "the clip moves on";
+  controller->stopVideo();
+  EXPECT_FALSE(player->isPlaying());
+  EXPECT_EQ(player->frame(), 0);
+  controller->playVideo();
+  frames(2);
+  EXPECT_TRUE(player->isPlaying());
 }
 
 // Values no play can store (a flipped bit, another program): the menu reads them in range.

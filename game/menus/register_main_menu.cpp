@@ -7,6 +7,7 @@
 #include "game/menus/profile_stats.h"
 #include "game/menus/skill_stat.h"
 #include "game/menus/stat.h"
+#include "game/menus/video_controller.h"
 #include "game/online/ads_panel.h"
 #include "game/online/connection_status.h"
 #include "game/online/leader_board_controller.h"
@@ -206,6 +207,10 @@ void registerMainMenuComponents(ComponentRegistry& reg) {
   registerMethod<SocialUtils>("rateApp", &SocialUtils::rateApp);
   registerMethod<SocialUtils>("SocialFB", &SocialUtils::SocialFB);
   registerMethod<SocialUtils>("SocialTW", &SocialUtils::SocialTW);
+
+  reg.add<VideoController>();
+  registerMethod<VideoController>("playVideo", &VideoController::playVideo);
+  registerMethod<VideoController>("stopVideo", &VideoController::stopVideo);
   reg.add<ProfileStats>()
       .field("marbles", &ProfileStats::marbles)
       .field("marbleImg", &ProfileStats::marbleImg)
