@@ -13,6 +13,7 @@
 #include "game/menus/pause_panel.h"
 #include "game/menus/settings_panel.h"
 #include "game/results/scene_exit.h"
+#include "game/tutorial/tutorial_controller.h"
 
 namespace kv {
 namespace {
@@ -175,6 +176,7 @@ void PauseMenu::resumeAction() {
   show(pausePanel, false);
   show(settingsPanel, false);
   activateGameControls();
+  if (auto* t = world().findObjectOfType<TutorialController>(true)) t->showStepControls();
   setPaused(false);
   round::play(world().findWithTag("Audio"), "btn");
 }
@@ -205,6 +207,8 @@ void PauseMenu::closeQuitPanelAction() {
       break;
     case ReturnTo::Round:
       activateGameControls();
+      // A tutorial exercise shows only some of the controls.
+      if (auto* t = world().findObjectOfType<TutorialController>(true)) t->showStepControls();
       setPaused(false);
       break;
     case ReturnTo::Dialog:

@@ -160,6 +160,9 @@ void ResultPanel::setScore() {
   playerExp = playerData->getExperience();
 
   PlayGamesController::Instance(world()).addScoreToLeaderBoard(PlayGamesController::LEADERBOARD_XP, finalScore);
+  // The round's progress goes to the cloud now, not up to ten seconds later: another
+  // device, or a quit, must not come first.
+  PlayGamesController::Instance(world()).syncNow();
   Analytics::eventLevelEnd(round_.wayToEnd, numStars, round_.falls, round_.timeLeft, playerData->getLevel());
   showOutcome();
 }
