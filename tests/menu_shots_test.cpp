@@ -61,7 +61,7 @@ class ScreenShots : public ShellTest {
     // someone could answer it.
     opt.width = w;
     opt.height = h;
-    opt.ads = "unready";
+    opt.ads = "";  // an advert plays, with its countdown
     bool headless = false;
     std::string err;
     ASSERT_TRUE(app::installPlatform(*world_, opt, headless, err)) << err;
@@ -116,6 +116,12 @@ TEST_F(ScreenShots, EveryScreenInEachLanguageAndShape) {
       shot("first_controls");
       tap("Canvas/ControlTypeFirstTime/Box/Next");
       shot("first_privacy");
+      // Accepted: only now does the automatic sign-in open the account form.
+      tap("Canvas/PrivacyPanel/Box/Check");
+      tap("Canvas/PrivacyPanel/Box/Agree");
+      frames(10);
+      shot("first_account_form");
+      if (auto* svc = world().service<LocalGameService>(); svc && svc->chooser().isOpen()) svc->chooser().cancel();
 
       // The account form, opened from the account panel, with its complaint.
       begin(false);
@@ -187,6 +193,12 @@ TEST_F(ScreenShots, EveryScreenInEachLanguageAndShape) {
         tap("Canvas/PlayButton");
         frames(5);
         shot("advert_offer");
+        seconds(2);
+        shot("advert_offer_clip");
+        // The advert itself, from a service that has one ready.
+        tap("Canvas/AdsPanel/Box/Watch");
+        seconds(1.2);
+        shot("advert_playing");
       }
       // The ended week's reward.
       {

@@ -232,6 +232,11 @@ TEST_F(ShopTest, AnEntryBelowItsLevelIsLockedIgnoresTapsAndOpensWhenTheLevelIsRe
   EXPECT_FALSE(shown(coins + "/ElementIMG"));
   EXPECT_TRUE(shown(coins + "/Panel Title")) << "a locked skill keeps its name";
   EXPECT_FALSE(shown(coins + "/Level")) << "a locked skill shows no level";
+  {
+    auto rectOf = [&](const std::string& p) { return find(p)->getComponent<RectTransform>()->screenRect(); };
+    Rect lock = rectOf(coins + "/LockIMG"), name = rectOf(coins + "/Panel Title");
+    EXPECT_GE(lock.y, name.y + name.height - 1) << "the lock covers the name";
+  }
   tap(coins);
   EXPECT_FALSE(asking());
 
