@@ -15,13 +15,30 @@ int run(RenderScaleGovernor& g, int frames, double work) {
   return pct;
 }
 
+// Frames whose work follows the share drawn, as where pixels are the cost.
+double pixelBound(const RenderScaleGovernor& g, double atFull) {
+  double s = g.percent() / 100.0;
+  return atFull * s * s;
+}
+
 TEST(RenderScaleGovernor, StepsDownWhileFramesMissAndStopsAtHalf) {
   RenderScaleGovernor g;
   g.setBudget(kSlot);
-  EXPECT_EQ(run(g, 29, kSlot * 2), 100) << "no decision before a window of frames";
-  EXPECT_EQ(g.frame(kSlot * 2), 90);
-  EXPECT_EQ(run(g, 29, kSlot * 2), 90) << "a step is judged on frames drawn after it";
-  EXPECT_EQ(run(g, 1000, kSlot * 2), kRenderScaleMin);
+  EXPECT_EQ(run(g, 29, kSlot * 4), 100) << "no decision before a window of frames";
+  EXPECT_EQ(g.frame(kSlot * 4), 90);
+  for (int i = 0; i < 29; ++i) EXPECT_EQ(g.frame(pixelBound(g, kSlot * 4)), 90) << "a step is judged on frames after it";
+  for (int i = 0; i < 1000; ++i) g.frame(pixelBound(g, kSlot * 4));
+  EXPECT_EQ(g.percent(), kRenderScaleMin);
+}
+
+TEST(RenderScaleGovernor, AStepThatDoesNotPayIsTakenBackForGood) {
+  RenderScaleGovernor g;
+  g.setBudget(kSlot);
+  // Pixels pay down to 80%; below that the stretch costs what the smaller picture saves.
+  auto work = [&] { return g.percent() >= 80 ? pixelBound(g, kSlot * 2) : pixelBound(g, kSlot * 2) * 1.3; };
+  for (int i = 0; i < 2000; ++i) g.frame(work());
+  EXPECT_EQ(g.percent(), 80);
+  EXPECT_EQ(g.floor(), 80);
 }
 
 TEST(RenderScaleGovernor, ALoneHitchOrSlackFramesChangeNothing) {
@@ -35,7 +52,8 @@ TEST(RenderScaleGovernor, ALoneHitchOrSlackFramesChangeNothing) {
 TEST(RenderScaleGovernor, ClimbsBackOnlyWhenTheLargerPictureFits) {
   RenderScaleGovernor g;
   g.setBudget(kSlot);
-  run(g, 60, kSlot * 1.5);
+  run(g, 30, kSlot * 1.5);
+  run(g, 30, kSlot * 1.2);
   ASSERT_EQ(g.percent(), 80);
   // 0.8 of the slot at 80% would be 1.0 of it at 90% (area 81/64): too tight, it stays.
   EXPECT_EQ(run(g, 600, kSlot * 0.8), 80);
