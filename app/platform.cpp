@@ -20,6 +20,7 @@
 #include "engine/services/local_game_service.h"
 #include "engine/services/network_game_service.h"
 #include "game/online/social_utils.h"
+#include "game/profile/save_load_manager.h"
 #include "game/shell/links.h"
 #include "game/shell/localization_manager.h"
 
@@ -243,6 +244,8 @@ bool installPlatform(World& world, const Options& o, bool& headless, std::string
     if (std::string name, email, why; !o.gameServiceAccount.empty() && parseGsAccount(o.gameServiceAccount, name, email, why))
       gs.scriptedAccount = std::make_pair(name, email);
     gs.showAtStart = o.gameServiceView;
+    // A second game on a folder another one owns reads the accounts and writes nothing.
+    gs.readOnly = SaveLoadManager::stoppedBecauseInUse();
     if (gs.fault != GsFault::None) logInfo(std::string("game service: injected fault ") + gsFaultName(gs.fault));
     installGameService(world, gs);
   }
