@@ -205,13 +205,13 @@ TEST_F(RoundPauseTest, SettingsRenderScaleRowStepsTheStoredChoice) {
   type("p");
   tap(at("PausePanel/BtnSettings"));
   ASSERT_TRUE(shown(at("SettingsPanel")));
-  EXPECT_EQ(textOf(at("SettingsPanel/RenderScale/Label")), localized("settings_render_scale_auto"));
-  EXPECT_FALSE(textOf(at("SettingsPanel/RenderScale/Caption")).empty());
+  const std::string caption = localized("settings_render_scale") + ": ";
+  EXPECT_EQ(textOf(at("SettingsPanel/RenderScale/Label")), caption + localized("settings_render_scale_auto"));
   tap(at("SettingsPanel/RenderScale"));
   EXPECT_EQ(prefs().getInt("RenderScale", -1), 100);
   tap(at("SettingsPanel/RenderScale"));
   EXPECT_EQ(prefs().getInt("RenderScale", -1), 90);
-  EXPECT_EQ(textOf(at("SettingsPanel/RenderScale/Label")), "90%");
+  EXPECT_EQ(textOf(at("SettingsPanel/RenderScale/Label")), caption + "90%");
 }
 
 // On a wide and on a very low window the dialogs keep their layout: no label that is not
