@@ -11,6 +11,7 @@
 #include "engine/core/clock.h"
 #include "engine/core/files.h"
 #include "engine/core/frame_pacer.h"
+#include "engine/core/host.h"
 #include "engine/core/log.h"
 #include "engine/core/paths.h"
 #include "engine/core/prefs.h"
@@ -148,6 +149,7 @@ int run(const Options& opt, const std::string& argv0) {
       }
     }
     pacer.pace();
+    host::endFrame();
   }
   if (opt.stats) stats.print();
   return world.exitCode();

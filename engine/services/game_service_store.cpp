@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "engine/core/files.h"
+#include "engine/core/host.h"
 #include "engine/core/log.h"
 
 namespace kv {
@@ -89,7 +90,9 @@ class Tx {
   bool ok() const { return ok_; }
   bool commit() {
     done_ = true;
-    return ok_ && sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (!ok_ || sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+    host::dataChanged();
+    return true;
   }
 
  private:

@@ -4,8 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <httplib.h>
-
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -14,6 +12,7 @@
 #include "engine/core/files.h"
 #include "engine/core/json_depth.h"
 #include "engine/core/log.h"
+#include "engine/services/http_client.h"
 
 namespace kv {
 
@@ -180,7 +179,7 @@ std::optional<ServiceAddress> parseServiceUrl(const std::string& url) {
 }
 
 struct NetworkGameService::Http {
-  std::unique_ptr<httplib::Client> client;
+  std::unique_ptr<HttpClient> client;
 };
 
 NetworkGameService::NetworkGameService(NetworkServiceConfig config)
@@ -288,41 +287,31 @@ NetworkGameService::Reply NetworkGameService::call(const std::string& method, co
   }
   auto& c = http_->client;
   if (!c) {
-    std::string base = (address_->tls ? "https://" : "http://") +
-                       (address_->host.find(':') != std::string::npos ? "[" + address_->host + "]" : address_->host) +
-                       ":" + std::to_string(address_->port);
-    c = std::make_unique<httplib::Client>(base);
-    auto secs = [](double s) { return std::chrono::milliseconds(static_cast<int64_t>(s * 1000)); };
-    c->set_connection_timeout(secs(config_.connectTimeoutSeconds));
-    c->set_read_timeout(secs(config_.readTimeoutSeconds));
-    c->set_write_timeout(secs(config_.readTimeoutSeconds));
-    c->set_keep_alive(true);
+    HttpClientConfig hc;
+    hc.tls = address_->tls;
+    hc.host = address_->host;
+    hc.port = address_->port;
+    hc.connectTimeoutSeconds = config_.connectTimeoutSeconds;
+    hc.readTimeoutSeconds = config_.readTimeoutSeconds;
+    c = makeHttpClient(hc);
   }
-  httplib::Headers h;
-  if (!token.empty()) h.emplace("Authorization", "Bearer " + token);
-  httplib::Result res(nullptr, httplib::Error::Unknown);
-  if (method == "GET") res = c->Get(path.c_str(), h);
-  else if (method == "POST") res = c->Post(path.c_str(), h, body, "application/json");
-  else if (method == "PUT") res = c->Put(path.c_str(), h, body, "application/json");
-  else if (method == "DELETE") res = c->Delete(path.c_str(), h);
-  if (!res) {
-    r.error = static_cast<int>(res.error());
+  HttpReply res = c->send(method, path, body, token);
+  if (res.status == 0) {
+    r.error = static_cast<int>(res.failure);
     online_ = false;
-    c.reset();  // a broken connection is not reused
     return r;
   }
   online_ = true;
-  r.status = res->status;
-  r.body = std::move(res->body);
+  r.status = res.status;
+  r.body = std::move(res.body);
   return r;
 }
 
 GsStatus NetworkGameService::statusOf(const Reply& r) const {
   if (r.status == 0) {
-    auto e = static_cast<httplib::Error>(r.error);
-    if (e == httplib::Error::Read || e == httplib::Error::Write || e == httplib::Error::ConnectionTimeout)
-      return GsStatus::Timeout;
-    if (e == httplib::Error::Connection) return GsStatus::Offline;
+    auto e = static_cast<HttpFailure>(r.error);
+    if (e == HttpFailure::Timeout) return GsStatus::Timeout;
+    if (e == HttpFailure::Connect) return GsStatus::Offline;
     return GsStatus::InternalError;
   }
   if (r.status >= 200 && r.status < 300) return GsStatus::Success;

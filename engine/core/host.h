@@ -1,0 +1,26 @@
+// What differs when the game runs as a page in a browser instead of a program: the page
+// must hand control back to the browser between frames (a loop that never returns
+// freezes the tab), its sleeps go through the browser's timers, and its data folder
+// lives in memory until it is copied to the browser's storage. On the desktop these are
+// a plain sleep and nothing.
+#pragma once
+
+namespace kv::host {
+
+// True in the browser build.
+bool inBrowser();
+
+// Waits about `seconds` without busying the processor; in the browser the page returns
+// to the browser meanwhile (the game's stack is suspended, not the tab).
+void sleep(double seconds);
+
+// Ends one frame of a frame loop: in the browser, waits for the browser's next frame
+// callback (its own vertical sync; the picture is shown then); nothing on the desktop.
+void endFrame();
+
+// The data folder changed (a save, a setting, a game-service commit): in the browser it
+// is copied to the browser's storage now, so a closed tab loses nothing that was saved.
+// Calls coalesce; nothing on the desktop, where the files are already on disk.
+void dataChanged();
+
+}  // namespace kv::host
