@@ -238,7 +238,9 @@ bool installPlatform(World& world, const Options& o, bool& headless, std::string
     const std::string fault = !o.gameServiceFault.empty() ? o.gameServiceFault : prefs().getString("GameServiceFault");
     if (auto f = parseGsFault(fault)) gs.fault = *f;
     else logWarn("the GameServiceFault preference '" + fault + "' is not a fault; none is injected");
-    gs.chooser = windowed;  // headless, nobody could answer the account chooser
+    // Headless or under the autopilot, nobody answers the account chooser (it would
+    // cover the first-run panels the autopilot has to pass).
+    gs.chooser = windowed && o.autoplay <= 0;
     if (std::string name, email, why; !o.gameServiceAccount.empty() && parseGsAccount(o.gameServiceAccount, name, email, why))
       gs.scriptedAccount = std::make_pair(name, email);
     gs.showAtStart = o.gameServiceView;
