@@ -8,11 +8,16 @@
 
 // The page's script (app/web/pre.js) defines these; the fallbacks keep a page without it
 // running.
+// Keeps the wall time between frames (the last 20000) for the page's frame-time figures.
 EM_ASYNC_JS(void, kv_wait_animation_frame, (), {
   await new Promise(function(resolve) {
     if (typeof requestAnimationFrame === 'function') requestAnimationFrame(function() { resolve(); });
     else setTimeout(resolve, 0);
   });
+  var now = performance.now();
+  var times = Module['kvFrameMs'] || (Module['kvFrameMs'] = []);
+  if (Module['kvLastFrame'] !== undefined && times.length < 20000) times.push(now - Module['kvLastFrame']);
+  Module['kvLastFrame'] = now;
 });
 EM_JS(void, kv_data_changed, (), {
   if (Module['kvDataChanged']) Module['kvDataChanged']();
@@ -26,6 +31,7 @@ bool inBrowser() { return true; }
 void sleep(double seconds) { emscripten_sleep(seconds > 0 ? static_cast<unsigned>(seconds * 1000 + 0.5) : 0); }
 void endFrame() { kv_wait_animation_frame(); }
 void dataChanged() { kv_data_changed(); }
+void programEnded(int code) { emscripten_force_exit(code); }
 #else
 bool inBrowser() { return false; }
 void sleep(double seconds) {
@@ -33,6 +39,7 @@ void sleep(double seconds) {
 }
 void endFrame() {}
 void dataChanged() {}
+void programEnded(int) {}
 #endif
 
 }  // namespace kv::host

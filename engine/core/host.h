@@ -23,4 +23,9 @@ void endFrame();
 // Calls coalesce; nothing on the desktop, where the files are already on disk.
 void dataChanged();
 
+// The program's main is done with `code`. In the browser main's return is not seen by
+// the page (its stack was suspended and resumed), so the page is told here and the
+// runtime ends; nothing on the desktop.
+void programEnded(int code);
+
 }  // namespace kv::host
