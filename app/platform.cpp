@@ -13,6 +13,7 @@
 #include "engine/render/renderer.h"
 #include "engine/render/window.h"
 #include "engine/core/files.h"
+#include "engine/core/host.h"
 #include "engine/core/paths.h"
 #include "engine/core/prefs.h"
 #include "engine/services/ads_service.h"
@@ -175,7 +176,11 @@ bool installPlatform(World& world, const Options& o, bool& headless, std::string
     });
   // A shared picture is shown with the desktop's opener for files (also an argument
   // vector); the path is percent-encoded into a file address.
-  if (windowed)
+  // In the browser there is no file to show: the picture goes to the share sheet or
+  // is downloaded.
+  if (windowed && host::inBrowser())
+    SocialUtils::setFileOpener([](const std::string& path) { return host::shareFile(path, "Kelvora"); });
+  else if (windowed)
     SocialUtils::setFileOpener([](const std::string& path) {
       std::string url = "file://";
       for (unsigned char c : path) {

@@ -60,3 +60,68 @@ Module['onExit'] = function(code) {
 Module['monitorRunDependencies'] = function(left) {
   if (Module.setStatus) Module.setStatus(left ? 'Kelvora…' : '');
 };
+
+// Tilt: the device's motion sensor in the game's terms (g; landscape x right, y up along
+// the screen, z out of the back; flat reads 0, 0, -1). Browsers that ask for permission
+// (iOS) are asked at the first touch, as they require a gesture.
+(function() {
+  if (typeof window === 'undefined' || typeof DeviceMotionEvent === 'undefined') return;
+  // iOS reports the opposite sign of the standard's accelerationIncludingGravity.
+  var sign = /iPhone|iPad|iPod/.test(navigator.userAgent) ? 1 : -1;
+  function onMotion(e) {
+    var a = e.accelerationIncludingGravity;
+    if (!a || a.x === null || a.y === null || a.z === null) return;
+    var angle = (screen.orientation && typeof screen.orientation.angle === 'number') ? screen.orientation.angle
+              : (typeof window.orientation === 'number' ? window.orientation : 0);
+    var r = angle * Math.PI / 180, c = Math.cos(r), s = Math.sin(r);
+    var x = sign * a.x / 9.81, y = sign * a.y / 9.81;
+    Module['kvMotion'] = {x: x * c - y * s, y: x * s + y * c, z: sign * a.z / 9.81, t: performance.now()};
+  }
+  var asked = false;
+  function ask() {
+    if (asked) return;
+    asked = true;
+    if (typeof DeviceMotionEvent.requestPermission === 'function') {
+      DeviceMotionEvent.requestPermission().then(function(state) {
+        if (state === 'granted') window.addEventListener('devicemotion', onMotion);
+      }).catch(function() {});
+    }
+  }
+  if (typeof DeviceMotionEvent.requestPermission === 'function') {
+    window.addEventListener('touchend', ask);
+    window.addEventListener('click', ask);
+  } else {
+    window.addEventListener('devicemotion', onMotion);
+  }
+})();
+
+// Sharing a picture: the share sheet where the browser has one for files, else a download.
+Module['kvShareFile'] = function(path, title) {
+  var bytes;
+  try { bytes = FS.readFile(path); } catch (e) { return false; }
+  var name = path.split('/').pop() || 'kelvora.png';
+  var type = /\.png$/i.test(name) ? 'image/png' : 'application/octet-stream';
+  try {
+    if (typeof File === 'function' && navigator.canShare) {
+      var file = new File([bytes], name, {type: type});
+      if (navigator.canShare({files: [file]})) {
+        navigator.share({files: [file], title: title}).catch(function(e) {
+          if (e && e.name !== 'AbortError') console.warn('kelvora: the picture could not be shared: ' + e);
+        });
+        return true;
+      }
+    }
+    var url = URL.createObjectURL(new Blob([bytes], {type: type}));
+    var link = document.createElement('a');
+    link.href = url;
+    link.download = name;
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    setTimeout(function() { URL.revokeObjectURL(url); }, 10000);
+    return true;
+  } catch (e) {
+    console.warn('kelvora: the picture could not be offered: ' + e);
+    return false;
+  }
+};

@@ -9,7 +9,9 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/clock.h"
 #include "engine/core/files.h"
+#include "engine/core/host.h"
 #include "engine/core/json_depth.h"
 #include "engine/core/log.h"
 #include "engine/services/http_client.h"
@@ -198,7 +200,8 @@ NetworkGameService::NetworkGameService(NetworkServiceConfig config)
     return SignInPanel::open(world, self, texts());
   };
 
-  thread_ = std::thread([this] { worker(); });
+  // The browser build has no threads: its requests run in the frame loop (runInline).
+  if (!host::inBrowser()) thread_ = std::thread([this] { worker(); });
   if (user_) loadAvatar();
 }
 
@@ -251,9 +254,29 @@ void NetworkGameService::worker() {
   }
 }
 
+// Without a worker thread (the browser) the queued requests run here, each one awaited
+// with the frame loop suspended; their answers go out below as a worker's would, and the
+// server is looked for again while offline.
+void NetworkGameService::runInline() {
+  if (thread_.joinable()) return;
+  if (jobs_.empty() && !online_.load()) {
+    double now = clock().monotonicSeconds();
+    if (now - lastProbe_ >= config_.offlineProbeSeconds) {
+      lastProbe_ = now;
+      call("GET", "/health", {}, {});
+    }
+  }
+  while (!jobs_.empty()) {
+    Job job = std::move(jobs_.front());
+    jobs_.pop_front();
+    job();
+  }
+}
+
 void NetworkGameService::pollInput(World& world) {
   world_ = &world;
   ++frame_;
+  runInline();
   std::vector<Done> ready;
   {
     std::lock_guard lock(mutex_);
