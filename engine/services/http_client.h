@@ -1,6 +1,6 @@
 // One HTTP exchange with the online game service, as the network backend needs it: a
 // request answered with a status and body, or a failure kind. Blocking on the calling
-// thread (the backend's worker) and never throwing. The desktop speaks through
+// thread (the backend's worker) and never throwing, except stop(). The desktop speaks through
 // cpp-httplib with a kept-alive connection; the browser through its fetch.
 #pragma once
 #include <memory>
@@ -31,6 +31,9 @@ class HttpClient {
   // `bearerToken` goes as the Authorization header.
   virtual HttpReply send(const std::string& method, const std::string& path, const std::string& body,
                          const std::string& bearerToken) = 0;
+  // Cuts off a request in flight on another thread (it answers a failure) so that a
+  // server that never answers cannot hold the program's exit. Safe from any thread.
+  virtual void stop() {}
 };
 
 std::unique_ptr<HttpClient> makeHttpClient(const HttpClientConfig& config);

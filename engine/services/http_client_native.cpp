@@ -4,6 +4,7 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <mutex>
 
 #include "engine/services/http_client.h"
 
@@ -16,24 +17,27 @@ class NativeHttpClient final : public HttpClient {
 
   HttpReply send(const std::string& method, const std::string& path, const std::string& body,
                  const std::string& token) override {
+    std::unique_lock lock(mutex_);
     if (!client_) {
       std::string base = (config_.tls ? "https://" : "http://") +
                          (config_.host.find(':') != std::string::npos ? "[" + config_.host + "]" : config_.host) +
                          ":" + std::to_string(config_.port);
-      client_ = std::make_unique<httplib::Client>(base);
+      client_ = std::make_shared<httplib::Client>(base);
       auto secs = [](double s) { return std::chrono::milliseconds(static_cast<int64_t>(s * 1000)); };
       client_->set_connection_timeout(secs(config_.connectTimeoutSeconds));
       client_->set_read_timeout(secs(config_.readTimeoutSeconds));
       client_->set_write_timeout(secs(config_.readTimeoutSeconds));
       client_->set_keep_alive(true);
     }
+    std::shared_ptr<httplib::Client> c = client_;
+    lock.unlock();  // stop() may cut the request off meanwhile
     httplib::Headers h;
     if (!token.empty()) h.emplace("Authorization", "Bearer " + token);
     httplib::Result res(nullptr, httplib::Error::Unknown);
-    if (method == "GET") res = client_->Get(path.c_str(), h);
-    else if (method == "POST") res = client_->Post(path.c_str(), h, body, "application/json");
-    else if (method == "PUT") res = client_->Put(path.c_str(), h, body, "application/json");
-    else if (method == "DELETE") res = client_->Delete(path.c_str(), h);
+    if (method == "GET") res = c->Get(path.c_str(), h);
+    else if (method == "POST") res = c->Post(path.c_str(), h, body, "application/json");
+    else if (method == "PUT") res = c->Put(path.c_str(), h, body, "application/json");
+    else if (method == "DELETE") res = c->Delete(path.c_str(), h);
     HttpReply r;
     if (!res) {
       auto e = res.error();
@@ -43,7 +47,8 @@ class NativeHttpClient final : public HttpClient {
         r.failure = HttpFailure::Connect;
       else
         r.failure = HttpFailure::Other;
-      client_.reset();
+      lock.lock();
+      if (client_ == c) client_.reset();
       return r;
     }
     r.status = res->status;
@@ -51,9 +56,15 @@ class NativeHttpClient final : public HttpClient {
     return r;
   }
 
+  void stop() override {
+    std::lock_guard lock(mutex_);
+    if (client_) client_->stop();
+  }
+
  private:
   HttpClientConfig config_;
-  std::unique_ptr<httplib::Client> client_;
+  std::mutex mutex_;  // guards making and dropping the client, not its requests
+  std::shared_ptr<httplib::Client> client_;
 };
 
 }  // namespace

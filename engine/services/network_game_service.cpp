@@ -210,7 +210,18 @@ NetworkGameService::~NetworkGameService() {
     std::lock_guard lock(mutex_);
     stopping_ = true;
   }
+  quitting_ = true;
   wake_.notify_all();
+  // A request in flight is cut off rather than waited for: a server that accepted the
+  // connection and never answers would otherwise hold the exit for the read time-out.
+  // Repeated, because the worker may be just about to start one.
+  while (thread_.joinable() && !workerDone_.load()) {
+    {
+      std::lock_guard lock(clientMutex_);
+      if (http_->client) http_->client->stop();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   if (thread_.joinable()) thread_.join();
 }
 
@@ -233,6 +244,10 @@ void NetworkGameService::post(Job job) {
 }
 
 void NetworkGameService::worker() {
+  struct Done {
+    std::atomic<bool>& flag;
+    ~Done() { flag = true; }
+  } done{workerDone_};
   for (;;) {
     Job job;
     {
@@ -308,6 +323,8 @@ NetworkGameService::Reply NetworkGameService::call(const std::string& method, co
     r.status = 400;
     return r;
   }
+  if (quitting_.load()) return r;  // status 0: no answer
+  std::unique_lock clientLock(clientMutex_);
   auto& c = http_->client;
   if (!c) {
     HttpClientConfig hc;
@@ -318,6 +335,7 @@ NetworkGameService::Reply NetworkGameService::call(const std::string& method, co
     hc.readTimeoutSeconds = config_.readTimeoutSeconds;
     c = makeHttpClient(hc);
   }
+  clientLock.unlock();  // the destructor may cut the request off from the main thread
   HttpReply res = c->send(method, path, body, token);
   if (res.status == 0) {
     r.error = static_cast<int>(res.failure);

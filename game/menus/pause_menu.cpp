@@ -13,6 +13,7 @@
 #include "game/menus/pause_panel.h"
 #include "game/menus/settings_panel.h"
 #include "game/results/scene_exit.h"
+#include "game/tutorial/tutorial_controller.h"
 
 namespace kv {
 namespace {
@@ -71,8 +72,12 @@ void PauseMenu::onFrame() {
     backAction();
     return;
   }
-  if (input(world()).getKeyDown("p") || input(world()).getKeyDown("gamepad start")) pauseAction();
-  else if (!mapOpen && (input(world()).getKeyDown("m") || input(world()).getKeyDown("gamepad y"))) mapAction();
+  if (input(world()).getKeyDown("p") || input(world()).getKeyDown("gamepad start")) {
+    // The pause key toggles: pressed again over the pause dialog (or the settings opened
+    // from it) it resumes, as the dialog's resume button does.
+    if (started_ && !ended_ && !shown(quitPanel) && (shown(pausePanel) || shown(settingsPanel))) resumeAction();
+    else pauseAction();
+  } else if (!mapOpen && (input(world()).getKeyDown("m") || input(world()).getKeyDown("gamepad y"))) mapAction();
 }
 
 void PauseMenu::mapAction() {
@@ -171,6 +176,7 @@ void PauseMenu::resumeAction() {
   show(pausePanel, false);
   show(settingsPanel, false);
   activateGameControls();
+  if (auto* t = world().findObjectOfType<TutorialController>(true)) t->showStepControls();
   setPaused(false);
   round::play(world().findWithTag("Audio"), "btn");
 }
@@ -201,6 +207,8 @@ void PauseMenu::closeQuitPanelAction() {
       break;
     case ReturnTo::Round:
       activateGameControls();
+      // A tutorial exercise shows only some of the controls.
+      if (auto* t = world().findObjectOfType<TutorialController>(true)) t->showStepControls();
       setPaused(false);
       break;
     case ReturnTo::Dialog:

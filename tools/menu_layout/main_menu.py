@@ -423,6 +423,11 @@ def settings_panel():
         setting_button("Vibration", X[1], -170, [toggle("Vibrator", "settings_vibration_on", "settings_vibration_off")],
                        [call(R("."), "toggleAction", "ToggleBtn")]),
     ]
+    # How far the round's view leans with the steering.
+    controls += [
+        setting_button("CameraTilt", X[2], -170, [{"type": "CameraTiltSetting", "controlText": R("Label")}],
+                       [call(R("."), "changeCameraTilt", "CameraTiltSetting")]),
+    ]
     langs = []
     for i, (n, label, f) in enumerate([("Es", "Español", "localizedText_es.json"),
                                        ("En", "English", "localizedText_en.json"),
