@@ -13,6 +13,7 @@
 #include "engine/core/clock.h"
 #include "engine/core/files.h"
 #include "engine/core/frame_pacer.h"
+#include "engine/core/host.h"
 #include "engine/core/log.h"
 #include "engine/core/paths.h"
 #include "engine/core/prefs.h"
@@ -199,6 +200,7 @@ int run(const Options& opt, const std::string& argv0) {
       }
     }
     pacer.pace();
+    host::endFrame();
   }
   syncBeforeQuit(world);
   if (opt.stats) stats.print();

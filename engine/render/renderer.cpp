@@ -1,8 +1,6 @@
 #include "engine/render/renderer.h"
 
-#include <epoxy/gl.h>
-// epoxy must come before SDL's GL header.
-#include <SDL.h>
+#include "engine/render/gl.h"
 
 #include <algorithm>
 #include <chrono>
@@ -77,7 +75,7 @@ class Program {
 
  private:
   static GLuint compile(GLenum type, const char* body, const std::string& defines, std::string& error) {
-    bool es = epoxy_is_desktop_gl() == 0;
+    bool es = gl::isEs();
     const char* header = es ? "#version 300 es\n" : "#version 330 core\n";
     const char* srcs[] = {header, defines.c_str(), body};
     GLuint s = glCreateShader(type);
@@ -658,7 +656,7 @@ struct Renderer::Impl {
     GLsync done = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
     glFlush();
     if (lastFrameDone) {
-      glClientWaitSync(lastFrameDone, 0, 1000000000ull);
+      glClientWaitSync(lastFrameDone, 0, gl::kFenceWaitNs);
       glDeleteSync(lastFrameDone);
     }
     lastFrameDone = done;

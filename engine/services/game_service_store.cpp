@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "engine/core/files.h"
+#include "engine/core/host.h"
 #include "engine/core/log.h"
 
 namespace kv {
@@ -92,7 +93,9 @@ class Tx {
   bool ok() const { return ok_; }
   bool commit() {
     done_ = true;
-    return ok_ && sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (!ok_ || sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+    host::dataChanged();
+    return true;
   }
 
  private:
