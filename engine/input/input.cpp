@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/host.h"
 #include "engine/core/log.h"
 #include "engine/input/register.h"
 
@@ -376,6 +377,17 @@ void Input::pollInput(World& world) {
   frame_.wheel = wheel_;
   frame_.hasAccel = scripted_.hasAccel_;
   frame_.accel = scripted_.accel_;
+  // The device's sensor (a phone's browser) unless a key or the stick tilts: a raw input
+  // like the others, so a recording keeps it.
+  if (!frame_.hasAccel) {
+    float device[3];
+    const bool emulating = getKey("i") || getKey("j") || getKey("k") || getKey("l") ||
+                           glm::dot(frame_.stick, frame_.stick) > 0;
+    if (!emulating && host::deviceAcceleration(device)) {
+      frame_.hasAccel = true;
+      frame_.accel = {device[0], device[1], device[2]};
+    }
+  }
   frame_.text = text_;
   if (tap_) {
     tap_->polled(world, frame_);
@@ -424,7 +436,8 @@ void Input::pollInput(World& world) {
     else if (v > raw) v = std::max(raw, v - step);
   }
 
-  // Accelerometer: scripted value, else tilt emulated from the stick or i/j/k/l.
+  // Accelerometer: a set value (scripted, or the device's sensor as gathered above),
+  // else tilt emulated from the stick or i/j/k/l.
   if (frame_.hasAccel) {
     acceleration_ = frame_.accel;
   } else {
