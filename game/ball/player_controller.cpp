@@ -8,6 +8,7 @@
 #include "engine/core/log.h"
 #include "engine/core/prefs.h"
 #include "engine/core/world.h"
+#include "engine/input/key_bindings.h"
 #include "game/ball/round_platform.h"
 #include "game/ball/round_platform_render.h"
 #include "game/camera_controls/camera_controller.h"
@@ -262,8 +263,9 @@ void PlayerController::onFixedStep() {
     moveHorizontal = inX;
     moveVertical = inY;
 
-    // Keyboard jump (development): no booster is spent.
-    if (round::keyDown(world(), "space") && groundWithin(distToGround + 0.1f)) {
+    // Keyboard jump (development): no booster is spent. Space bound to an action is
+    // that action's only.
+    if (keys::actionOf("space").empty() && round::keyDown(world(), "space") && groundWithin(distToGround + 0.1f)) {
       round::addForce(self, Vec3(0, jumpForce, 0));
       round::playFx(jumpFX);
     }

@@ -3,6 +3,7 @@
 #include "engine/anim/animator.h"
 #include "engine/core/prefs.h"
 #include "engine/core/world.h"
+#include "engine/input/key_bindings.h"
 #include "engine/input/register.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/register.h"
@@ -10,6 +11,7 @@
 #include "engine/ui/widgets.h"
 #include "game/ball/round_platform.h"
 #include "game/menus/menu_platform.h"
+#include "game/menus/key_bindings_panel.h"
 #include "game/menus/pause_panel.h"
 #include "game/menus/settings_panel.h"
 #include "game/results/scene_exit.h"
@@ -71,8 +73,21 @@ void PauseMenu::onFrame() {
     backAction();
     return;
   }
-  if (input(world()).getKeyDown("p") || input(world()).getKeyDown("gamepad start")) pauseAction();
-  else if (!mapOpen && (input(world()).getKeyDown("m") || input(world()).getKeyDown("gamepad y"))) mapAction();
+  Input& in = input(world());
+  if (in.getKeyDown(keys::bound("pause")) || in.getKeyDown("gamepad start")) pauseAction();
+  else if (!mapOpen && (in.getKeyDown(keys::bound("map")) || in.getKeyDown("gamepad y"))) mapAction();
+  else if (!mapOpen) boosterKeys();
+}
+
+// The booster keys press the round's booster buttons, so a key spends what a tap spends.
+void PauseMenu::boosterKeys() {
+  if (!playing() || !ControlBoosters) return;
+  Input& in = input(world());
+  for (auto [action, name] : {std::pair{"jump", "ButtonJump"}, {"speed", "ButtonSpeed"}, {"shield", "ButtonShield"}}) {
+    if (!in.getKeyDown(keys::bound(action))) continue;
+    if (auto* b = childNamed(ControlBoosters, name) ? childNamed(ControlBoosters, name)->getComponent<Button>() : nullptr)
+      if (b->isActiveAndEnabled()) b->onSubmit();
+  }
 }
 
 void PauseMenu::mapAction() {
@@ -146,7 +161,9 @@ void PauseMenu::openQuitPanelAction() {
 void PauseMenu::backAction() {
   if (resultPanel && resultPanel->activeSelf()) return;
   GameObject* audio = world().findWithTag("Audio");
-  if (shown(quitPanel)) {
+  if (KeyBindingsPanel::closeOpen(world())) {
+    round::play(audio, "btn");
+  } else if (shown(quitPanel)) {
     closeQuitPanelAction();
     round::play(audio, "btn");
   } else if (shown(settingsPanel)) {

@@ -423,6 +423,11 @@ def settings_panel():
         setting_button("Vibration", X[1], -170, [toggle("Vibrator", "settings_vibration_on", "settings_vibration_off")],
                        [call(R("."), "toggleAction", "ToggleBtn")]),
     ]
+    # The keyboard keys panel (content/ui/key_bindings.json, tools/menu_layout/key_bindings.py).
+    controls += [
+        button("Keys", rt(size=(440, 96), pos=(X[2], -170)), "keys_title", "#2a3a6a",
+               on=[call("/Canvas/KeyBindingsPanel", "openKeysPanel", "KeyBindingsPanel")], size=32),
+    ]
     langs = []
     for i, (n, label, f) in enumerate([("Es", "Español", "localizedText_es.json"),
                                        ("En", "English", "localizedText_en.json"),
@@ -494,6 +499,7 @@ def scene():
         week_panel(),
         rewards_panel(),
         settings_panel(),
+        {"template": "ui/key_bindings", "name": "KeyBindingsPanel", "active": False},
         shop.shop_panel(sys.modules[__name__]),
     ] + online_panels + [
         ads_panel(),

@@ -1,0 +1,124 @@
+#include "engine/input/key_bindings.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/core/prefs.h"
+#include "engine/input/register.h"
+
+namespace kv {
+namespace {
+
+class KeyBindings : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    prefs().deleteAll();
+    keys::declare("jump", "z");
+    keys::declare("pause", "p");
+  }
+  void TearDown() override { prefs().deleteAll(); }
+};
+
+// Binding swaps with the holder, is stored only when it differs from the default, and a
+// stored value that is not a bindable key falls back to the default.
+TEST_F(KeyBindings, BindSwapsStoresAndResets) {
+  EXPECT_EQ(keys::bound("steerUp"), "w");
+  EXPECT_EQ(keys::bound("jump"), "z");
+  EXPECT_EQ(keys::bound("nothing"), "");
+
+  ASSERT_TRUE(keys::bind("jump", "space"));
+  EXPECT_EQ(keys::bound("jump"), "space");
+  EXPECT_EQ(prefs().getString("Key.jump"), "space");
+  // Taking W from steering gives steering the jump's old key.
+  ASSERT_TRUE(keys::bind("jump", "w"));
+  EXPECT_EQ(keys::bound("jump"), "w");
+  EXPECT_EQ(keys::bound("steerUp"), "space");
+  EXPECT_EQ(keys::actionOf("space"), "steerUp");
+  // Back to its default: no key stored for it any more.
+  ASSERT_TRUE(keys::bind("jump", "z"));
+  EXPECT_FALSE(prefs().hasKey("Key.jump"));
+  EXPECT_EQ(keys::bound("steerUp"), "space");
+
+  for (const char* bad : {"escape", "f11", "gamepad a", "mouse 0", "", "f13", "ß", "left alt"})
+    EXPECT_FALSE(keys::bind("pause", bad)) << bad;
+  EXPECT_FALSE(keys::bind("nothing", "k"));
+  EXPECT_EQ(keys::bound("pause"), "p");
+
+  prefs().setString("Key.pause", "escape");  // a hand-edited or old file
+  EXPECT_EQ(keys::bound("pause"), "p");
+  keys::resetAll();
+  EXPECT_EQ(keys::bound("steerUp"), "w");
+  EXPECT_EQ(keys::bound("jump"), "z");
+}
+
+TEST_F(KeyBindings, CapLabels) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"w", "W"}, {"7", "7"}, {"f5", "F5"}, {"f12", "F12"}, {"=", "+"}, {"-", "-"}, {"keypad +", "Num +"},
+      {"space", ""}, {"left", ""}, {"escape", ""}};
+  for (auto& [key, label] : cases) EXPECT_EQ(keys::capLabel(key), label) << key;
+}
+
+// The axes read the bound steering keys; an arrow steers unless an action holds it.
+TEST_F(KeyBindings, AxesFollowTheSteeringKeys) {
+  World world;
+  installInput(world, false);
+  Input& in = input(world);
+  auto& s = in.scripted();
+  auto hold = [&](const std::string& k) {
+    s.releaseAll();
+    s.setKey(k, true);
+    world.frame(0.1);
+    return in.getAxisRaw("Vertical");
+  };
+  EXPECT_EQ(hold("w"), 1);
+  EXPECT_EQ(hold("up"), 1);
+  ASSERT_TRUE(keys::bind("steerUp", "i"));
+  EXPECT_EQ(hold("w"), 0);
+  EXPECT_EQ(hold("i"), 1);
+  EXPECT_EQ(hold("up"), 1);
+  ASSERT_TRUE(keys::bind("jump", "up"));
+  EXPECT_EQ(hold("up"), 0) << "the arrow is the jump's now";
+  ASSERT_TRUE(keys::bind("steerDown", "down"));
+  EXPECT_EQ(hold("down"), -1);
+}
+
+// While capturing, the first key to go down is taken from the frame: nobody sees it down
+// or held until it is released; Escape in the same frame wins (a cancel).
+TEST_F(KeyBindings, CaptureTakesTheNextKeyFromEveryone) {
+  World world;
+  installInput(world, false);
+  Input& in = input(world);
+  auto& s = in.scripted();
+  in.setKeyCapture(true);
+  world.frame(0.1);
+  EXPECT_TRUE(in.keyCapture());
+  s.setKey("mouse 0", true);  // a click is no key
+  s.setKey("w", true);
+  world.frame(0.1);
+  EXPECT_FALSE(in.keyCapture());
+  EXPECT_EQ(in.capturedKey(), "w");
+  EXPECT_FALSE(in.getKeyDown("w"));
+  EXPECT_FALSE(in.getKey("w"));
+  EXPECT_TRUE(in.getKeyDown("mouse 0"));
+  EXPECT_EQ(in.getAxisRaw("Vertical"), 0);
+  world.frame(0.1);
+  EXPECT_FALSE(in.getKey("w")) << "hidden while still held";
+  s.setKey("w", false);
+  world.frame(0.1);
+  EXPECT_FALSE(in.getKeyUp("w"));
+  s.setKey("w", true);
+  world.frame(0.1);
+  EXPECT_TRUE(in.getKeyDown("w")) << "seen again once released and pressed";
+
+  s.releaseAll();
+  world.frame(0.1);
+  in.setKeyCapture(true);
+  s.tapKey("k");
+  s.tapKey("escape");
+  world.frame(0.1);
+  EXPECT_EQ(in.capturedKey(), "escape");
+  EXPECT_FALSE(in.backPressed());
+  EXPECT_FALSE(in.getKeyDown("k"));
+}
+
+}  // namespace
+}  // namespace kv
