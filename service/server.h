@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "service/storage.h"
 
@@ -27,7 +28,17 @@ struct ServerConfig {
   int scoresPerMinute = 30;
   int tokenDays = 30;
   int64_t achievementSteps = 100;
-  int threads = 128;  // one per open connection; the benchmark keeps 100 open
+  int threads = 64;  // requests handled at once; connections cost no thread
+  int maxConnections = 20000;
+  int maxConnectionsPerAddress = 64;
+  int headerTimeoutSeconds = 10;  // the TLS handshake included
+  int bodyTimeoutSeconds = 30;
+  int idleTimeoutSeconds = 30;  // keep-alive wait for the next request
+  int stopTimeoutSeconds = 10;  // after stop(), the requests in flight get this long
+  int signInFreeFailures = 5;  // per account; a client address gets four times as many
+  int signUpsPerHour = 10;     // per client address
+  // Peers whose X-Forwarded-For header names the client (load balancers).
+  std::vector<std::string> trustedProxies;
   PasswordCost passwordCost = PasswordCost::Interactive;
   std::string certFile, keyFile;  // both set: HTTPS
   std::function<int64_t()> nowMs;  // the clock; unset: the system's

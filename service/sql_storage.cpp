@@ -277,9 +277,9 @@ int64_t SqlStorage::eventCount(int64_t accountId, const std::string& id) {
   return rows.empty() ? 0 : toInt(rows[0][0]);
 }
 
-std::unique_ptr<Storage> openStorage(const std::string& db) {
-  if (db.rfind("postgresql://", 0) == 0 || db.rfind("postgres://", 0) == 0) return openPostgresStorage(db);
-  return openSqliteStorage(db);
+std::unique_ptr<Storage> openStorage(const std::string& db, int poolSize) {
+  if (db.rfind("postgresql://", 0) == 0 || db.rfind("postgres://", 0) == 0) return openPostgresStorage(db, poolSize);
+  return openSqliteStorage(db, poolSize);
 }
 
 }  // namespace kv::service

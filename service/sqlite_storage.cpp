@@ -144,9 +144,9 @@ class SqliteConn final : public SqlConn {
 
 }  // namespace
 
-std::unique_ptr<Storage> openSqliteStorage(const std::string& path) {
+std::unique_ptr<Storage> openSqliteStorage(const std::string& path, int poolSize) {
   auto writeLock = std::make_shared<std::mutex>();
-  return std::make_unique<SqlStorage>([path, writeLock] { return std::make_unique<SqliteConn>(path, writeLock); }, 16,
+  return std::make_unique<SqlStorage>([path, writeLock] { return std::make_unique<SqliteConn>(path, writeLock); }, poolSize,
                                       kSqliteSchema);
 }
 

@@ -111,10 +111,10 @@ class Storage {
 
 // SQLite in one file (write-ahead log, full sync so an acknowledged write survives a
 // crash). Throws StorageError when the file cannot be opened or set up.
-std::unique_ptr<Storage> openSqliteStorage(const std::string& path);
+std::unique_ptr<Storage> openSqliteStorage(const std::string& path, int poolSize = 16);
 // PostgreSQL through libpq; `conninfo` is a postgresql:// URI or key=value string.
 std::unique_ptr<Storage> openPostgresStorage(const std::string& conninfo, int poolSize = 16);
 // Picks by the form of `db`: postgresql:// or postgres:// → PostgreSQL, else a file.
-std::unique_ptr<Storage> openStorage(const std::string& db);
+std::unique_ptr<Storage> openStorage(const std::string& db, int poolSize = 16);
 
 }  // namespace kv::service

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <fstream>
 #include <mutex>
 
 #include "tests/service_support.h"
@@ -194,6 +195,58 @@ TEST(ServiceEndToEnd, TheGamePlaysOnWhileTheServiceIsDown) {
   EXPECT_NE(r.out.find("game service: http://127.0.0.1:1"), std::string::npos) << r.out;
   auto bad = runCommand(std::string(KV_KELVORA_BIN) + " --headless --data-dir " + dir + " --service nope 2>&1");
   EXPECT_EQ(bad.code, 2) << bad.out;
+  std::filesystem::remove_all(dir);
+}
+
+TEST(ServiceEndToEnd, ASettingsFileSetsEveryOptionAndTheCommandLineWins) {
+  std::string dir = serviceTempDir("kv-conf");
+  auto write = [&](const std::string& name, const std::string& text) {
+    std::ofstream(dir + "/" + name) << text;
+    return dir + "/" + name;
+  };
+  // The shipped example, every setting uncommented, must be taken as it is.
+  std::ifstream example(std::string(KV_SOURCE_DIR) + "/docs/kelvora-service.conf");
+  std::string all, line;
+  while (std::getline(example, line)) {
+    if (line.rfind("# ", 0) == 0 && line.find(" = ") != std::string::npos && line.find(' ', 2) > line.find('=') - 2)
+      line = line.substr(2);
+    if (line.rfind("db = ", 0) == 0 || line.rfind("cert = ", 0) == 0 || line.rfind("key = ", 0) == 0 ||
+        line.rfind("listen = ", 0) == 0)
+      continue;
+    all += line + "\n";
+  }
+  EXPECT_NE(all.find("\nsign-ups-per-hour = "), std::string::npos) << all;
+  all += "db = " + dir + "/s.db   # trailing comment\nscore-rate = 2\npassword-cost = min\n";
+  std::string conf = write("all.conf", all);
+  {
+    ServiceProcess p;
+    ASSERT_TRUE(p.start({"--config", conf}));
+    ApiClient c(p.port());
+    ASSERT_FALSE(c.signUp("Ann", "ann@example.org").empty());
+    for (int i = 0; i < 2; ++i)
+      EXPECT_EQ(c.send("POST", "/v1/leaderboards/b/scores", json{{"score", i}}).status, 200);
+    EXPECT_EQ(c.send("POST", "/v1/leaderboards/b/scores", json{{"score", 9}}).status, 429) << "the file's score-rate";
+  }
+  {
+    ServiceProcess p;
+    ASSERT_TRUE(p.start({"--config", conf, "--score-rate", "5", "--db", dir + "/t.db"}));
+    ApiClient c(p.port());
+    ASSERT_FALSE(c.signUp("Ann", "ann@example.org").empty());
+    for (int i = 0; i < 5; ++i)
+      EXPECT_EQ(c.send("POST", "/v1/leaderboards/b/scores", json{{"score", i}}).status, 200) << "the command line wins";
+  }
+  struct Bad {
+    std::string text, says;
+  };
+  for (const Bad& bad : {Bad{"nonsense = 1\n", "unknown setting nonsense"}, Bad{"score-rate = many\n", "score-rate"},
+                         Bad{"just words\n", "name = value"}, Bad{"config = other.conf\n", "another"}}) {
+    auto r = runCommand(std::string(KV_SERVICE_BIN) + " --config " + write("bad.conf", bad.text) + " 2>&1");
+    EXPECT_EQ(r.code, 2) << bad.text << r.out;
+    EXPECT_NE(r.out.find("bad.conf:1:"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(bad.says), std::string::npos) << r.out;
+  }
+  auto missing = runCommand(std::string(KV_SERVICE_BIN) + " --config " + dir + "/none.conf 2>&1");
+  EXPECT_EQ(missing.code, 2) << missing.out;
   std::filesystem::remove_all(dir);
 }
 
