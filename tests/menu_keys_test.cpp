@@ -141,11 +141,32 @@ TEST_F(KeysShots, ThePanelInEachLanguage) {
     prefs().deleteAll();
     bootDrawn();
     enter(lang);
+    key("escape");
+    shot("settings_" + lang);
+    tap("Canvas/SettingsPanel/Box/Keys");
     ASSERT_TRUE(keys::bind("jump", "space"));
     ASSERT_TRUE(keys::bind("map", "left shift"));
     tap(kRows + "pause/Key");  // one row waiting for its key
     shot("keys_" + lang);
   }
+}
+
+// The round's settings with their keyboard button, and the keys panel over them.
+TEST_F(KeysShots, TheRoundsSettings) {
+  prefs().setInt("privacy", 1);
+  prefs().setString("Language", "localizedText_en.json");
+  PlayerData p;
+  ASSERT_TRUE(SaveLoadManager::SavePrefs(p));
+  bootDrawn();
+  ASSERT_TRUE(load("MiniGame"));
+  seconds(3);
+  tap("RoundCanvas/GoButton");
+  tap("RoundCanvas/PauseButton");
+  tap("RoundCanvas/PausePanel/BtnSettings");
+  shot("round_settings_en");
+  tap("RoundCanvas/SettingsPanel/BtnKeys");
+  ASSERT_TRUE(shown("RoundCanvas/KeyBindingsPanel"));
+  shot("round_keys_en");
 }
 
 }  // namespace
