@@ -1,6 +1,9 @@
 #include "engine/input/key_bindings.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 #include "engine/core/prefs.h"
 #include "engine/input/register.h"
@@ -118,6 +121,39 @@ TEST_F(KeyBindings, CaptureTakesTheNextKeyFromEveryone) {
   EXPECT_EQ(in.capturedKey(), "escape");
   EXPECT_FALSE(in.backPressed());
   EXPECT_FALSE(in.getKeyDown("k"));
+}
+
+// From the window's own events: a key pressed while capturing is taken, and the gamepad
+// subsystem the window opens reads SDL_GAMECONTROLLERCONFIG as SDL always does.
+TEST_F(KeyBindings, WindowEventsAndGamepadMappings) {
+  const char* guid = "03000000aaaa0000bbbb000000000000";
+  const std::string mapping = std::string(guid) + ",Kelvora Test Pad,a:b0,b:b1,leftx:a0,lefty:a1,platform:Linux,";
+  ::setenv("SDL_GAMECONTROLLERCONFIG", mapping.c_str(), 1);
+  ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0) << SDL_GetError();
+  {
+    World world;
+    installInput(world, true);
+    Input& in = input(world);
+    char* known = SDL_GameControllerMappingForGUID(SDL_JoystickGetGUIDFromString(guid));
+    ASSERT_NE(known, nullptr);
+    EXPECT_NE(std::string(known).find("Kelvora Test Pad"), std::string::npos);
+    SDL_free(known);
+
+    in.setKeyCapture(true);
+    world.frame(0.016);
+    for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+      SDL_Event e{};
+      e.type = type;
+      e.key.keysym.sym = SDLK_v;
+      e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+      ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+    }
+    world.frame(0.016);
+    EXPECT_EQ(in.capturedKey(), "v");
+    EXPECT_FALSE(in.getKeyDown("v"));
+  }
+  SDL_Quit();
+  ::unsetenv("SDL_GAMECONTROLLERCONFIG");
 }
 
 }  // namespace
