@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include "app/demo_components.h"
 #include "app/frame_stats.h"
@@ -16,7 +18,9 @@
 #include "engine/core/prefs.h"
 #include "engine/core/random.h"
 #include "engine/core/world.h"
+#include "game/ball/player_controller.h"
 #include "game/menus/borrar_cambia_exp.h"
+#include "game/online/play_games_controller.h"
 #include "game/profile/save_load_manager.h"
 #include "game/registry.h"
 
@@ -25,6 +29,7 @@
 #include "app/course_command.h"
 #include "app/platform.h"
 #include "app/previews_command.h"
+#include "app/render_scale_control.h"
 #include "app/save_command.h"
 #include "engine/physics/install.h"
 #include "engine/render/renderer.h"
@@ -41,6 +46,25 @@ LogLevel parseLevel(const std::string& s) {
 }
 
 }  // namespace
+
+void syncBeforeQuit(World& world, double maxSeconds) {
+  PlayGamesController* s = PlayGamesController::current();
+  if (!s || s->destroyed()) return;
+  // Real time, whatever clock the game runs on.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(maxSeconds);
+  auto runUntilIdle = [&] {
+    while (s->busy() && std::chrono::steady_clock::now() < until && !s->destroyed()) {
+      world.frame(1.0 / 60);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  };
+  // A sync under way may have read the save before the last change: it ends first.
+  runUntilIdle();
+  if (s->destroyed() || !s->syncNow()) return;
+  logInfo("uploading the progress before quitting");
+  runUntilIdle();
+  if (s->busy()) logWarn("the game service did not answer in time; the upload is left to the next start");
+}
 
 void registerAllComponents(ComponentRegistry& registry) {
   registerCoreComponents(registry);
@@ -76,10 +100,12 @@ int run(const Options& opt, const std::string& argv0) {
   } else if (!lock.held()) {
     logWarn("data folder not locked: " + lock.error);  // a read-only folder: saving fails and says so
   }
-  prefs().open(files::join(dataDir(), "prefs.json"));
+  // The second game reads the first one's settings and writes none of them.
+  prefs().open(files::join(dataDir(), "prefs.json"), lock.busy);
   if (!opt.lang.empty()) prefs().setString("Language", opt.lang);
   if (opt.seed) random().seed(*opt.seed);
   BorrarCambiaExp::forcedOn = opt.devTools;
+  PlayerController::developerKeys = opt.devTools;
 
   std::string contentDir = findContentDir(opt.contentDir);
   if (!files::exists(files::join(contentDir, "scenes"))) {
@@ -103,7 +129,14 @@ int run(const Options& opt, const std::string& argv0) {
     return 1;
   }
 
-  if (opt.autoplay > 0) return runAutoplay(world, content, opt, headless);
+  // Windows ask the player when both this device and the cloud changed; the autopilot
+  // and headless runs keep the newer side.
+  PlayGamesController::askOnConflict = !headless && opt.autoplay == 0 && opt.screenshot.empty();
+  if (opt.autoplay > 0) {
+    int rc = runAutoplay(world, content, opt, headless);
+    syncBeforeQuit(world);
+    return rc;
+  }
 
   if (!world.loadSceneNow(opt.scene)) return 1;
   logInfo("scene '" + opt.scene + "' loaded" + (headless ? " (headless)" : ""));
@@ -125,6 +158,14 @@ int run(const Options& opt, const std::string& argv0) {
   long probeFrames = 0;
   bool probing = automatic && window && !headless && pacer.cap() == 0;
 
+  // Automatic render scale aims at the pace's slot (or the display's, or 60 per second).
+  std::optional<RenderScaleControl> scale;
+  if (auto* r = world.service<Renderer>(); r && !headless) {
+    scale.emplace(*r, opt.renderScale, window && opt.screenshot.empty());
+    const int rate = pacer.cap() > 0 ? pacer.cap() : refresh > 0 ? refresh : 60;
+    scale->setBudget(1.0 / rate);
+  }
+
   FrameStatsLog stats;
   double last = clock().monotonicSeconds();
   for (long f = 0; opt.frames < 0 || f < opt.frames; ++f) {
@@ -134,7 +175,12 @@ int run(const Options& opt, const std::string& argv0) {
       dt = now - last;
       last = now;
     }
+    const double workStart = clock().monotonicSeconds();
     world.frame(dt);
+    if (scale) {
+      auto* r = world.service<Renderer>();
+      scale->frame(clock().monotonicSeconds() - workStart - (r ? r->lastSwapSeconds() : 0));
+    }
     if (opt.stats) stats.add(world.lastFrameStats());
     if (world.quitRequested()) break;
     if (probing && ++probeFrames >= 120) {
@@ -149,6 +195,7 @@ int run(const Options& opt, const std::string& argv0) {
     }
     pacer.pace();
   }
+  syncBeforeQuit(world);
   if (opt.stats) stats.print();
   return world.exitCode();
 }

@@ -19,6 +19,11 @@ void registerAllComponents(ComponentRegistry& registry);
 // Makes `content` the World's content service and scene builder.
 void attachContent(World& world, Content& content);
 
+// At quit: the progress since the last sync goes to the cloud, frames running until the
+// upload is answered or `maxSeconds` of real time have passed (a silent server does not
+// hold the exit).
+void syncBeforeQuit(World& world, double maxSeconds = 2.5);
+
 // The whole program after option parsing; returns the exit code.
 int run(const Options& options, const std::string& argv0);
 // Entry used by main(): parses, dispatches sub-commands, runs.

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <functional>
 
+#include "engine/render/render_scale.h"
 #include "engine/services/network_game_service.h"
 #include "engine/services/local_game_service.h"
 
@@ -188,9 +189,21 @@ const std::vector<OptionDef>& defs() {
          e = "--fps-cap needs frames per second from 0 to 1000, got '" + v + "'";
          return false;
        }},
+      {"--render-scale", "N|auto",
+       "draw the 3D view at N% of the window's pixels (50 to 100) and scale it up, the UI at full resolution; auto: "
+       "lower it while frames miss their time (default: the setting, automatic)",
+       [](Options& o, const std::string& v, std::string& e) {
+         if (auto s = parseRenderScale(v)) {
+           o.renderScale = *s;
+           return true;
+         }
+         e = "--render-scale needs a percentage from 50 to 100 or 'auto', got '" + v + "'";
+         return false;
+       }},
       {"--stats", nullptr, "print frame statistics when the program ends",
        [](Options& o, const std::string&, std::string&) { return o.stats = true; }},
-      {"--dev-tools", nullptr, "show the main menu's developer buttons (level, lives and coins up and down)",
+      {"--dev-tools", nullptr,
+       "show the main menu's developer buttons (level, lives and coins up and down) and turn on the development keys",
        [](Options& o, const std::string&, std::string&) { return o.devTools = true; }},
       {"--check-content", nullptr, "check every scene and template against what the game expects, then exit",
        [](Options& o, const std::string&, std::string&) { return o.checkContent = true; }},

@@ -20,6 +20,8 @@ struct Options {
   std::string screenshot;
   int width = 1280, height = 720;
   std::optional<int> fpsCap;  // --fps-cap; else the "FpsCap" preference, else automatic
+  // --render-scale: 0 automatic, else 50..100 percent; else the "RenderScale" preference.
+  std::optional<int> renderScale;
   bool stats = false;
   bool checkContent = false;
   bool devTools = false;  // show the main menu's developer buttons

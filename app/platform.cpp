@@ -10,6 +10,7 @@
 #include "engine/core/world.h"
 #include "engine/render/components.h"
 #include "engine/render/register.h"
+#include "engine/render/render_scale.h"
 #include "engine/render/renderer.h"
 #include "engine/render/window.h"
 #include "engine/core/files.h"
@@ -19,6 +20,7 @@
 #include "engine/services/local_game_service.h"
 #include "engine/services/network_game_service.h"
 #include "game/online/social_utils.h"
+#include "game/profile/save_load_manager.h"
 #include "game/shell/links.h"
 #include "game/shell/localization_manager.h"
 
@@ -242,6 +244,8 @@ bool installPlatform(World& world, const Options& o, bool& headless, std::string
     if (std::string name, email, why; !o.gameServiceAccount.empty() && parseGsAccount(o.gameServiceAccount, name, email, why))
       gs.scriptedAccount = std::make_pair(name, email);
     gs.showAtStart = o.gameServiceView;
+    // A second game on a folder another one owns reads the accounts and writes nothing.
+    gs.readOnly = SaveLoadManager::stoppedBecauseInUse();
     if (gs.fault != GsFault::None) logInfo(std::string("game service: injected fault ") + gsFaultName(gs.fault));
     installGameService(world, gs);
   }
@@ -265,6 +269,10 @@ bool installPlatform(World& world, const Options& o, bool& headless, std::string
       headless = true;
     } else {
       renderer->setPumpEvents(false);  // the input system owns the SDL event queue
+      // A fixed render scale from the start (the autopilot's and the screenshot's too);
+      // automatic begins at full scale and is governed by the frame loop.
+      const int scale = o.renderScale ? *o.renderScale : sanitizeRenderScale(prefs().getInt(kRenderScalePref, kRenderScaleAuto));
+      renderer->setRenderScale(scale == kRenderScaleAuto ? 1.f : scale / 100.f);
       Renderer* r = renderer.get();
       World* w = &world;
       renderer->setOverlayProvider([w, r](OverlayFrame& f, int width, int height) { drawUi(*w, *r, f, width, height); });

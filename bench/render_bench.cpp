@@ -1,9 +1,9 @@
-// Render cost per frame at 1280x720 into an offscreen framebuffer under whatever GL the
+// Render cost per frame at 1280x720 (RenderEmpty: at the size of its arguments) into an offscreen framebuffer under whatever GL the
 // environment gives (SDL_VIDEODRIVER=offscreen: Mesa's llvmpipe). Each iteration draws a
 // frame and waits for the GPU, so the time is the real cost, not command submission.
 //   RenderLab          the renderer's test scene
 //   RenderCourse/N     the same plus N course-like pieces (three-part meshes) around it
-//   RenderEmpty        a camera and the sky only: the fixed cost of a frame
+//   RenderEmpty/W/H    a camera and the sky only: the fixed cost of a frame at W x H
 //   RenderRound        the real round (round_render_bench.cpp)
 // Run pinned like the target: taskset -c 0,1 kelvora_bench --benchmark_filter=Render
 #include <benchmark/benchmark.h>
@@ -30,7 +30,7 @@ struct Rig {
   kv::Renderer* renderer = nullptr;
   std::string error;
 
-  bool open(const char* scene) {
+  bool open(const char* scene, int width = 1280, int height = 720) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     kv::setLogLevel(kv::LogLevel::Warning);
     kv::app::registerAllComponents(registry);
@@ -39,11 +39,15 @@ struct Rig {
     kv::Window::Options wo;
     wo.hidden = true;
     wo.offscreenWithoutDisplay = true;
+    wo.width = width;
+    wo.height = height;
     auto window = kv::Window::open(wo, &error);
     if (!window) return false;
     kv::Renderer::Config rc;
     rc.contentDir = content->dir();
     rc.offscreen = true;
+    rc.width = width;
+    rc.height = height;
     auto r = kv::Renderer::create(std::move(window), rc, &error);
     if (!r) return false;
     renderer = &world.addSystem(std::move(r));
@@ -102,7 +106,8 @@ void RenderCourse(benchmark::State& state) {
 
 void RenderEmpty(benchmark::State& state) {
   Rig rig;
-  if (!rig.open("RenderLab")) return state.SkipWithError(rig.error.c_str());
+  if (!rig.open("RenderLab", static_cast<int>(state.range(0)), static_cast<int>(state.range(1))))
+    return state.SkipWithError(rig.error.c_str());
   for (auto* o : rig.world.roots())
     if (!o->getComponent<kv::Camera>()) rig.world.destroy(o);
   runFrames(state, rig);
@@ -110,7 +115,7 @@ void RenderEmpty(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(RenderEmpty)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(RenderEmpty)->Args({1280, 720})->Args({1920, 1080})->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(RenderLab)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(RenderCourse)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 

@@ -1,6 +1,7 @@
 // Render cost of the real round: MiniGame with its grown course, HUD and effects after
-// the go button, drawn offscreen at 1280x720 through the game's own platform set-up, the
-// camera turning a quarter every 1.5 s. Each iteration is one frame as the game loop runs
+// the go button, drawn offscreen at the size of the last two arguments (1280x720 and
+// 1920x1080 rows) through the game's own platform set-up, the camera turning a quarter
+// every 1.5 s. Arguments: finish, scenery, width, height. Each iteration is one frame as the game loop runs
 // it (the renderer keeps one frame in flight, so the CPU's next frame overlaps the last
 // frame's rasterising); with the argument 1 each frame is also finished on the GPU, which
 // serialises the two (an upper bound, and the way to compare changes on a busy machine).
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
@@ -65,6 +67,8 @@ void RenderRound(benchmark::State& state) {
   kv::app::Options o;
   o.screenshot = (dir / "unused.png").string();  // offscreen drawing; never reached
   o.frames = 1L << 40;
+  o.width = static_cast<int>(state.range(2));
+  o.height = static_cast<int>(state.range(3));
   bool headless = false;
   std::string error;
   if (!kv::app::installPlatform(world, o, headless, error)) return state.SkipWithError(error.c_str());
@@ -116,4 +120,11 @@ void RenderRound(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(RenderRound)->ArgsProduct({{0, 1}, {1, 0}})->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5);
+// Each size beside RenderEmpty/W/H (render_bench.cpp) in the same run, so the round's own
+// cost shows apart from the machine's speed at the time.
+void roundSizes(benchmark::internal::Benchmark* b) {
+  for (int finish : {0, 1})
+    for (int scenery : {1, 0})
+      for (auto [w, h] : {std::pair{1280, 720}, std::pair{1920, 1080}}) b->Args({finish, scenery, w, h});
+}
+BENCHMARK(RenderRound)->Apply(roundSizes)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5);

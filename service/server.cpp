@@ -1,596 +1,487 @@
+// kelvora-service's transport: HTTP/1.1 (and HTTPS) on Boost.Beast over Asio. A few I/O
+// threads serve every connection with timers, so a slow or idle client costs a socket and
+// a small buffer, never a thread. The routes (service/api.h) run on a pool of their own,
+// password hashing on a smaller one, so a flood of sign-ins never holds up /health.
 #include "service/server.h"
 
-#include <httplib.h>
-#include <sodium.h>
-#include <sys/socket.h>
-#include <zlib.h>
+#include <utility>  // before Asio, whose coroutine header misses it
 
+#include <boost/asio.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
+#include <sys/socket.h>
+
+#include <algorithm>
 #include <chrono>
-#include <cmath>
-#include <deque>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
-#include <semaphore>
+#include <optional>
+#include <set>
+#include <thread>
 
-#include "engine/core/json_depth.h"
+#include "service/api.h"
 
 namespace kv::service {
 
-using nlohmann::json;
-
-// ---- helpers shared with the client ------------------------------------------------
-
-std::string base64Encode(const std::string& bytes) {
-  std::string out(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-  sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
-                    sodium_base64_VARIANT_ORIGINAL);
-  out.resize(out.size() - 1);  // the terminating zero
-  return out;
-}
-
-std::optional<std::string> base64Decode(const std::string& text) {
-  std::string out(text.size() / 4 * 3 + 3, '\0');
-  size_t len = 0;
-  const char* end = nullptr;
-  if (sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(), text.size(), nullptr,
-                        &len, &end, sodium_base64_VARIANT_ORIGINAL) != 0 ||
-      end != text.data() + text.size())
-    return std::nullopt;
-  out.resize(len);
-  return out;
-}
-
-bool validUtf8(const std::string& s) {
-  size_t i = 0, n = s.size();
-  while (i < n) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    size_t len;
-    uint32_t cp;
-    if (c < 0x80) { ++i; continue; }
-    if ((c & 0xE0) == 0xC0) { len = 2; cp = c & 0x1F; }
-    else if ((c & 0xF0) == 0xE0) { len = 3; cp = c & 0x0F; }
-    else if ((c & 0xF8) == 0xF0) { len = 4; cp = c & 0x07; }
-    else return false;
-    if (i + len > n) return false;
-    for (size_t k = 1; k < len; ++k) {
-      unsigned char d = static_cast<unsigned char>(s[i + k]);
-      if ((d & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (d & 0x3F);
-    }
-    // Overlong forms, surrogates and values past the last code point.
-    if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000) || cp > 0x10FFFF ||
-        (cp >= 0xD800 && cp <= 0xDFFF))
-      return false;
-    i += len;
-  }
-  return true;
-}
-
-std::string maskEmail(const std::string& email) {
-  auto at = email.find('@');
-  if (at == std::string::npos || at == 0) return "***";
-  return email.substr(0, 1) + "***" + email.substr(at);
-}
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
 
 namespace {
 
-int64_t systemNowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-      .count();
+constexpr size_t kHeaderLimit = 16 * 1024;
+// After refusing a body, this much more of it is read and dropped (for at most the
+// linger time) so the client, still sending, gets to read the answer.
+constexpr size_t kLingerBytes = 8u << 20;
+constexpr auto kLinger = std::chrono::seconds(2);
+// Sign-ins waiting for a hashing thread past this many are answered 503 at once.
+constexpr int kHashQueue = 256;
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
 }
 
-// Thrown by handlers to answer an error; caught in one place.
-struct HttpError {
-  int status;
-  std::string message;
-};
-
-bool validId(const std::string& s) {
-  if (s.empty() || s.size() > 100) return false;
-  for (char c : s)
-    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.')) return false;
-  return true;
-}
-
-std::string hashToken(const std::string& token) {
-  unsigned char out[crypto_generichash_BYTES];
-  crypto_generichash(out, sizeof out, reinterpret_cast<const unsigned char*>(token.data()), token.size(), nullptr, 0);
-  char hex[crypto_generichash_BYTES * 2 + 1];
-  sodium_bin2hex(hex, sizeof hex, out, sizeof out);
-  return hex;
-}
-
-std::string newToken() {
-  unsigned char raw[32];
-  randombytes_buf(raw, sizeof raw);
-  char hex[65];
-  sodium_bin2hex(hex, sizeof hex, raw, sizeof raw);
-  return hex;
-}
-
-std::string lowerAscii(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
-
-// A 64×64 picture from the account id: a symmetric 5×5 pattern in a colour of its own,
-// so two players tell their avatars apart. Encoded as PNG with zlib.
-std::string avatarPng(int64_t id) {
-  unsigned char h[32];
-  std::string seed = "avatar:" + std::to_string(id);
-  crypto_generichash(h, sizeof h, reinterpret_cast<const unsigned char*>(seed.data()), seed.size(), nullptr, 0);
-  const int W = 64;
-  unsigned char fg[3] = {static_cast<unsigned char>(60 + h[0] % 160), static_cast<unsigned char>(60 + h[1] % 160),
-                         static_cast<unsigned char>(60 + h[2] % 160)};
-  std::string raw;
-  for (int y = 0; y < W; ++y) {
-    raw.push_back(0);  // no filter
-    for (int x = 0; x < W; ++x) {
-      int cx = (x - 2) / 12, cy = (y - 2) / 12;
-      bool inside = x >= 2 && y >= 2 && cx < 5 && cy < 5;
-      int col = cx < 3 ? cx : 4 - cx;
-      bool on = inside && (h[3 + cy * 3 + col] & 1);
-      for (int k = 0; k < 3; ++k) raw.push_back(static_cast<char>(on ? fg[k] : 240));
+std::string percentDecode(std::string_view s, bool plusIsSpace) {
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '%' && i + 2 < s.size() && hexValue(s[i + 1]) >= 0 && hexValue(s[i + 2]) >= 0) {
+      out.push_back(static_cast<char>(hexValue(s[i + 1]) * 16 + hexValue(s[i + 2])));
+      i += 2;
+    } else if (plusIsSpace && s[i] == '+') {
+      out.push_back(' ');
+    } else {
+      out.push_back(s[i]);
     }
   }
-  uLongf zlen = compressBound(raw.size());
-  std::string z(zlen, '\0');
-  compress(reinterpret_cast<Bytef*>(z.data()), &zlen, reinterpret_cast<const Bytef*>(raw.data()), raw.size());
-  z.resize(zlen);
-  auto be32 = [](std::string& s, uint32_t v) {
-    for (int i = 3; i >= 0; --i) s.push_back(static_cast<char>((v >> (i * 8)) & 0xFF));
-  };
-  std::string png("\x89PNG\r\n\x1a\n", 8);
-  auto chunk = [&](const char* type, const std::string& data) {
-    be32(png, static_cast<uint32_t>(data.size()));
-    std::string body = std::string(type, 4) + data;
-    png += body;
-    be32(png, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), body.size())));
-  };
-  std::string ihdr;
-  be32(ihdr, W);
-  be32(ihdr, W);
-  ihdr += std::string("\x08\x02\x00\x00\x00", 5);  // 8-bit RGB
-  chunk("IHDR", ihdr);
-  chunk("IDAT", z);
-  chunk("IEND", "");
-  return png;
+  return out;
 }
 
-std::string jsonEscape(const std::string& s) { return json(s).dump(); }
+void parseTarget(std::string_view target, ApiRequest& req) {
+  auto q = target.find('?');
+  req.path = percentDecode(target.substr(0, q), false);
+  if (q == std::string_view::npos) return;
+  std::string_view rest = target.substr(q + 1);
+  while (!rest.empty()) {
+    auto amp = rest.find('&');
+    std::string_view pair = rest.substr(0, amp);
+    auto eq = pair.find('=');
+    std::string name = percentDecode(pair.substr(0, eq), true);
+    std::string value = eq == std::string_view::npos ? std::string() : percentDecode(pair.substr(eq + 1), true);
+    if (!name.empty()) req.query.emplace(std::move(name), std::move(value));
+    if (amp == std::string_view::npos) break;
+    rest = rest.substr(amp + 1);
+  }
+}
 
-// Per-request facts the logger reads; the handler and the logger run on the same thread.
-struct RequestNote {
-  std::chrono::steady_clock::time_point start;
-  std::string route = "-";
-  int64_t account = 0;
-};
-thread_local RequestNote tNote;
+std::string_view view(beast::string_view s) { return {s.data(), s.size()}; }
+
+std::string trimmed(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return std::string(s);
+}
 
 }  // namespace
 
+class SessionBase {
+ public:
+  virtual ~SessionBase() = default;
+  // Both posted onto the session's own strand.
+  virtual void stopGracefully() = 0;
+  virtual void forceClose() = 0;
+};
+
 struct ServiceServer::Impl {
   ServerConfig cfg;
-  Storage* storage = nullptr;
-  std::unique_ptr<httplib::Server> http;
-  std::mutex rateMutex;
-  std::map<int64_t, std::deque<int64_t>> posts;  // account → post times in the last minute
-  // Argon2id at the interactive cost takes 64 MiB a hash: a handful at once is enough.
-  std::counting_semaphore<4> hashing{4};
-  std::string dummyHash;  // verified against for unknown e-mails, so both take as long
-  int listenFd = -1;
+  std::unique_ptr<ServiceApi> api;
 
-  int64_t now() const { return cfg.nowMs ? cfg.nowMs() : systemNowMs(); }
+  std::mutex mutex;  // guards the connection books below
+  std::map<std::string, int> perAddress;
+  std::map<SessionBase*, std::weak_ptr<SessionBase>> sessions;
+  int open = 0;
+  std::atomic<bool> stopping{false};
+  bool finished = false;
 
-  unsigned long long opslimit() const {
-    return cfg.passwordCost == PasswordCost::Min ? crypto_pwhash_OPSLIMIT_MIN : crypto_pwhash_OPSLIMIT_INTERACTIVE;
-  }
-  size_t memlimit() const {
-    return cfg.passwordCost == PasswordCost::Min ? crypto_pwhash_MEMLIMIT_MIN : crypto_pwhash_MEMLIMIT_INTERACTIVE;
-  }
+  std::optional<asio::ssl::context> tls;
+  // Declared after the books and the TLS context: destroying the context destroys the
+  // sessions still queued in it, and they sign out of the books as they go.
+  asio::io_context io;
+  std::optional<asio::executor_work_guard<asio::io_context::executor_type>> keepRunning;
+  tcp::acceptor acceptor{io};
+  asio::steady_timer acceptRetry{io}, stopTimer{io};
+  std::unique_ptr<asio::thread_pool> workers, hashers;
+  std::atomic<int> hashQueued{0};
 
-  std::string hashPassword(const std::string& pw) {
-    char out[crypto_pwhash_STRBYTES];
-    hashing.acquire();
-    int rc = crypto_pwhash_str(out, pw.data(), pw.size(), opslimit(), memlimit());
-    hashing.release();
-    if (rc != 0) throw HttpError{503, "out of memory"};
-    return out;
-  }
-  bool verifyPassword(const std::string& hash, const std::string& pw) {
-    hashing.acquire();
-    int rc = crypto_pwhash_str_verify(hash.c_str(), pw.data(), pw.size());
-    hashing.release();
-    return rc == 0;
+  ~Impl() {
+    if (workers) workers->join();
+    if (hashers) hashers->join();
   }
 
-  static json body(const httplib::Request& req) {
-    if (!kv::jsonDepthWithin(req.body, 16)) throw HttpError{400, "body nests too deeply"};
-    json j = json::parse(req.body, nullptr, false);
-    if (j.is_discarded() || !j.is_object()) throw HttpError{400, "body is not a JSON object"};
-    return j;
+  bool trusted(const std::string& address) const {
+    return std::find(cfg.trustedProxies.begin(), cfg.trustedProxies.end(), address) != cfg.trustedProxies.end();
   }
-  static std::string text(const json& j, const char* key, size_t maxBytes, bool required = true) {
-    auto it = j.find(key);
-    if (it == j.end() || it->is_null()) {
-      if (required) throw HttpError{400, std::string("missing ") + key};
-      return {};
+
+  // The player's address: behind a trusted proxy, the last address of X-Forwarded-For
+  // that is not one of the proxies.
+  std::string clientAddress(const std::string& peer, std::string_view forwarded) const {
+    if (!trusted(peer) || forwarded.empty()) return peer;
+    std::string_view rest = forwarded;
+    while (!rest.empty()) {
+      auto comma = rest.rfind(',');
+      std::string one = trimmed(comma == std::string_view::npos ? rest : rest.substr(comma + 1));
+      rest = comma == std::string_view::npos ? std::string_view() : rest.substr(0, comma);
+      if (one.empty()) continue;
+      if (trusted(one)) continue;
+      boost::system::error_code ec;
+      auto a = asio::ip::make_address(one, ec);
+      return ec ? peer : a.to_string();
     }
-    if (!it->is_string()) throw HttpError{400, std::string(key) + " is not text"};
-    std::string s = it->get<std::string>();
-    if (s.size() > maxBytes) throw HttpError{400, std::string(key) + " is too long"};
-    if (!validUtf8(s)) throw HttpError{400, std::string(key) + " is not UTF-8"};
-    return s;
+    return peer;
   }
-  static int64_t integer(const json& j, const char* key, int64_t lo, int64_t hi) {
-    auto it = j.find(key);
-    if (it == j.end()) throw HttpError{400, std::string("missing ") + key};
-    int64_t v;
-    if (it->is_number_integer())
-      v = it->get<int64_t>();
-    else if (it->is_number_unsigned())
-      throw HttpError{400, std::string(key) + " is out of range"};
-    else
-      throw HttpError{400, std::string(key) + " is not a whole number"};
-    if (v < lo || v > hi) throw HttpError{400, std::string(key) + " is out of range"};
-    return v;
-  }
-  static double number(const json& j, const char* key, double lo, double hi) {
-    auto it = j.find(key);
-    if (it == j.end() || !it->is_number()) throw HttpError{400, std::string("missing ") + key};
-    double v = it->get<double>();
-    if (!std::isfinite(v) || v < lo || v > hi) throw HttpError{400, std::string(key) + " is out of range"};
-    return v;
-  }
-  static std::string id(const httplib::Request& req, int at) {
-    std::string s = req.matches[at];
-    if (!validId(s)) throw HttpError{400, "bad id"};
-    return s;
-  }
-  // A body that names an account names the caller's, or the request is refused.
-  static void ownBody(const json& j, int64_t account) {
-    for (const char* key : {"accountId", "userId"}) {
-      auto it = j.find(key);
-      if (it == j.end()) continue;
-      std::string v = it->is_string() ? it->get<std::string>() : it->dump();
-      if (v != std::to_string(account)) throw HttpError{403, "not your account"};
+
+  void doAccept();
+  void onAccepted(tcp::socket socket);
+  void beginStop();
+  void finishIfDone() {
+    // Under `mutex`.
+    if (stopping && open == 0 && !finished) {
+      finished = true;
+      asio::post(io, [this] {
+        stopTimer.cancel();
+        keepRunning.reset();
+        io.stop();
+      });
     }
   }
-
-  int64_t authenticate(const httplib::Request& req) {
-    std::string h = req.get_header_value("Authorization");
-    const std::string prefix = "Bearer ";
-    if (h.size() <= prefix.size() || h.compare(0, prefix.size(), prefix) != 0) throw HttpError{401, "sign in first"};
-    std::string token = h.substr(prefix.size());
-    if (token.size() != 64) throw HttpError{401, "sign in first"};
-    auto acct = storage->sessionAccount(hashToken(token), now());
-    if (!acct) throw HttpError{401, "sign in first"};
-    tNote.account = *acct;
-    return *acct;
-  }
-
-  static void reply(httplib::Response& res, int status, const json& j) {
-    res.status = status;
-    res.set_content(j.dump(), "application/json");
-  }
-
-  static json userJson(const Account& a) { return {{"id", std::to_string(a.id)}, {"name", a.name}, {"email", a.email}}; }
-
-  json saveJson(const SaveRecord& s) {
-    return {{"name", s.name},
-            {"version", s.version},
-            {"modifiedUnixMs", s.modifiedUnixMs},
-            {"description", s.description},
-            {"playedSeconds", s.playedSeconds},
-            {"data", s.data ? json(base64Encode(*s.data)) : json(nullptr)}};
-  }
-
-  void getSave(int64_t account, const std::string& name, httplib::Response& res) {
-    reply(res, 200, saveJson(storage->readSave(account, name)));
-  }
-
-  void putSave(int64_t account, const std::string& name, const httplib::Request& req, httplib::Response& res) {
-    json j = body(req);
-    ownBody(j, account);
-    SaveWrite w;
-    w.baseVersion = integer(j, "baseVersion", 0, INT64_MAX);
-    auto data = j.find("data");
-    if (data == j.end() || !data->is_string()) throw HttpError{400, "missing data"};
-    auto bytes = base64Decode(data->get<std::string>());
-    if (!bytes) throw HttpError{400, "data is not base64"};
-    if (bytes->size() > cfg.maxSave) throw HttpError{413, "saved game too large"};
-    w.data = std::move(*bytes);
-    if (j.contains("description") && !j["description"].is_null()) w.description = text(j, "description", 1024);
-    if (j.contains("playedSeconds") && !j["playedSeconds"].is_null())
-      w.playedSeconds = number(j, "playedSeconds", 0, 1e12);
-    w.nowMs = now();
-    auto r = storage->writeSave(account, name, w);
-    if (!r.ok) {
-      reply(res, 409, {{"error", "conflict"}, {"version", r.version}});
-      return;
-    }
-    reply(res, 200, {{"version", r.version}});
-  }
-
-  bool allowScore(int64_t account) {
-    std::lock_guard lock(rateMutex);
-    int64_t t = now();
-    auto& q = posts[account];
-    while (!q.empty() && q.front() <= t - 60000) q.pop_front();
-    if (static_cast<int>(q.size()) >= cfg.scoresPerMinute) return false;
-    q.push_back(t);
-    return true;
-  }
-
-  json scoreJson(const ScoreRow& r) {
-    return {{"userId", std::to_string(r.accountId)}, {"rank", r.rank}, {"value", r.value},
-            {"formatted", std::to_string(r.value)}};
-  }
-
-  // Registers a route whose handler may throw HttpError or StorageError.
-  template <class F>
-  void route(const char* method, const char* pattern, const char* name, F f) {
-    auto handler = [this, name, f](const httplib::Request& req, httplib::Response& res) {
-      tNote.route = name;
-      try {
-        f(req, res);
-      } catch (const HttpError& e) {
-        reply(res, e.status, {{"error", e.message}});
-      } catch (const StorageError& e) {
-        reply(res, 503, {{"error", "storage unavailable"}});
-        logText(std::string("storage failure: ") + e.what());
-      } catch (const std::exception& e) {
-        reply(res, 500, {{"error", "internal error"}});
-        logText(std::string("internal failure: ") + e.what());
-      }
-    };
-    std::string m = method;
-    if (m == "GET") http->Get(pattern, handler);
-    else if (m == "POST") http->Post(pattern, handler);
-    else if (m == "PUT") http->Put(pattern, handler);
-    else if (m == "DELETE") http->Delete(pattern, handler);
-  }
-
-  void emit(const std::string& line) {
-    if (cfg.logLine)
-      cfg.logLine(line);
-    else
-      fprintf(stderr, "%s\n", line.c_str());
-  }
-  void logText(const std::string& message) {
-    emit("{\"t\":" + std::to_string(systemNowMs()) + ",\"message\":" + jsonEscape(message) + "}");
-  }
-
-  void mount() {
-    http->set_payload_max_length(cfg.maxBody);
-    http->set_keep_alive_timeout(3);
-    // The library closes a connection after 5 requests by default; every reconnect of
-    // a hundred clients then queues on a short listen backlog.
-    http->set_keep_alive_max_count(100000);
-    http->set_socket_options([this](int fd) {
-      int yes = 1;
-      setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-      listenFd = fd;
-    });
-    http->set_read_timeout(10);
-    http->set_write_timeout(10);
-    int threads = std::max(4, cfg.threads);
-    http->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
-    http->set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
-      tNote = RequestNote{};
-      tNote.start = std::chrono::steady_clock::now();
-      return httplib::Server::HandlerResponse::Unhandled;
-    });
-    http->set_logger([this](const httplib::Request& req, const httplib::Response& res) {
-      double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - tNote.start).count();
-      char msText[32];
-      snprintf(msText, sizeof msText, "%.2f", ms);
-      std::string line = "{\"t\":" + std::to_string(systemNowMs()) + ",\"method\":" + jsonEscape(req.method) +
-                         ",\"route\":" + jsonEscape(tNote.route) + ",\"status\":" + std::to_string(res.status) +
-                         ",\"ms\":" + msText + ",\"account\":" +
-                         (tNote.account ? std::to_string(tNote.account) : std::string("null")) + "}";
-      emit(line);
-    });
-    http->set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
-      reply(res, 500, {{"error", "internal error"}});
-    });
-    http->set_error_handler([](const httplib::Request&, httplib::Response& res) {
-      // Answers httplib makes itself (413, 404, 400) still carry a JSON body.
-      if (res.body.empty()) {
-        const char* what = res.status == 413 ? "body too large" : res.status == 404 ? "no such route" : "bad request";
-        res.set_content(json{{"error", what}}.dump(), "application/json");
-      }
-    });
-
-    route("GET", "/health", "/health", [this](const httplib::Request&, httplib::Response& res) {
-      bool ok = storage->ping();
-      reply(res, ok ? 200 : 503, {{"ok", ok}});
-    });
-
-    route("POST", "/v1/accounts", "/v1/accounts", [this](const httplib::Request& req, httplib::Response& res) {
-      json j = body(req);
-      std::string name = text(j, "name", 64);
-      std::string email = lowerAscii(text(j, "email", 254));
-      std::string password = text(j, "password", 1024);
-      if (name.empty()) throw HttpError{400, "name is empty"};
-      auto at = email.find('@');
-      if (at == std::string::npos || at == 0 || at + 1 == email.size()) throw HttpError{400, "e-mail is not valid"};
-      if (password.size() < 8) throw HttpError{400, "password is too short"};
-      if (storage->accountByEmail(email)) throw HttpError{409, "e-mail taken"};
-      auto id = storage->createAccount(name, email, hashPassword(password));
-      if (!id) throw HttpError{409, "e-mail taken"};
-      tNote.account = *id;
-      reply(res, 201, {{"id", std::to_string(*id)}});
-    });
-
-    route("POST", "/v1/sessions", "/v1/sessions", [this](const httplib::Request& req, httplib::Response& res) {
-      json j = body(req);
-      std::string email = lowerAscii(text(j, "email", 254));
-      std::string password = text(j, "password", 1024);
-      auto acct = storage->accountByEmail(email);
-      if (!acct) {
-        verifyPassword(dummyHash, password);
-        throw HttpError{401, "wrong e-mail or password"};
-      }
-      if (!verifyPassword(acct->passwordHash, password)) throw HttpError{401, "wrong e-mail or password"};
-      std::string token = newToken();
-      int64_t expires = now() + int64_t{cfg.tokenDays} * 24 * 3600 * 1000;
-      storage->deleteExpiredSessions(now());
-      storage->createSession(hashToken(token), acct->id, expires);
-      tNote.account = acct->id;
-      reply(res, 200, {{"token", token}, {"expiresAt", expires}, {"user", userJson(*acct)}});
-    });
-
-    route("DELETE", "/v1/sessions", "/v1/sessions", [this](const httplib::Request& req, httplib::Response& res) {
-      authenticate(req);
-      std::string h = req.get_header_value("Authorization");
-      storage->revokeSession(hashToken(h.substr(7)));
-      res.status = 204;
-    });
-
-    route("GET", "/v1/me", "/v1/me", [this](const httplib::Request& req, httplib::Response& res) {
-      auto acct = storage->accountById(authenticate(req));
-      if (!acct) throw HttpError{401, "sign in first"};
-      reply(res, 200, userJson(*acct));
-    });
-
-    route("GET", "/v1/me/avatar", "/v1/me/avatar", [this](const httplib::Request& req, httplib::Response& res) {
-      res.set_content(avatarPng(authenticate(req)), "image/png");
-    });
-
-    route("GET", R"(/v1/saves/([^/]+))", "/v1/saves/{name}",
-          [this](const httplib::Request& req, httplib::Response& res) {
-            int64_t a = authenticate(req);
-            getSave(a, id(req, 1), res);
-          });
-    route("PUT", R"(/v1/saves/([^/]+))", "/v1/saves/{name}",
-          [this](const httplib::Request& req, httplib::Response& res) {
-            int64_t a = authenticate(req);
-            putSave(a, id(req, 1), req, res);
-          });
-    auto ownPath = [](const httplib::Request& req, int64_t account) {
-      if (std::string(req.matches[1]) != std::to_string(account)) throw HttpError{403, "not your account"};
-    };
-    route("GET", R"(/v1/users/([^/]+)/saves/([^/]+))", "/v1/users/{id}/saves/{name}",
-          [this, ownPath](const httplib::Request& req, httplib::Response& res) {
-            int64_t a = authenticate(req);
-            ownPath(req, a);
-            getSave(a, id(req, 2), res);
-          });
-    route("PUT", R"(/v1/users/([^/]+)/saves/([^/]+))", "/v1/users/{id}/saves/{name}",
-          [this, ownPath](const httplib::Request& req, httplib::Response& res) {
-            int64_t a = authenticate(req);
-            ownPath(req, a);
-            putSave(a, id(req, 2), req, res);
-          });
-
-    route("POST", R"(/v1/achievements/([^/]+)/progress)", "/v1/achievements/{id}/progress",
-          [this](const httplib::Request& req, httplib::Response& res) {
-            int64_t a = authenticate(req);
-            std::string ach = id(req, 1);
-            json j = body(req);
-            ownBody(j, a);
-            auto r = storage->reportProgress(a, ach, number(j, "percent", 0, 100));
-            reply(res, 200, {{"id", r.id}, {"percent", r.percent}, {"unlocked", r.unlocked}});
-          });
-    route("POST", R"(/v1/achievements/([^/]+)/increment)", "/v1/achievements/{id}/increment",
-          [this](const httplib::Request& req, httplib::Response& res) {
-            int64_t a = authenticate(req);
-            std::string ach = id(req, 1);
-            json j = body(req);
-            ownBody(j, a);
-            auto r = storage->incrementAchievement(a, ach, integer(j, "steps", 1, 10000), cfg.achievementSteps);
-            reply(res, 200, {{"id", r.id}, {"steps", r.steps}, {"unlocked", r.unlocked}});
-          });
-    route("GET", "/v1/achievements", "/v1/achievements", [this](const httplib::Request& req, httplib::Response& res) {
-      json out = json::array();
-      for (auto& r : storage->achievements(authenticate(req)))
-        out.push_back({{"id", r.id}, {"percent", r.percent}, {"steps", r.steps},
-                       {"totalSteps", r.steps > 0 ? cfg.achievementSteps : 0}, {"unlocked", r.unlocked}});
-      reply(res, 200, out);
-    });
-
-    route("POST", R"(/v1/leaderboards/([^/]+)/scores)", "/v1/leaderboards/{id}/scores",
-          [this](const httplib::Request& req, httplib::Response& res) {
-            int64_t a = authenticate(req);
-            std::string board = id(req, 1);
-            json j = body(req);
-            ownBody(j, a);
-            int64_t score = integer(j, "score", 0, cfg.maxScore);
-            if (!allowScore(a)) throw HttpError{429, "too many scores"};
-            reply(res, 200, {{"best", storage->postScore(a, board, score, now())}});
-          });
-    route("GET", R"(/v1/leaderboards/([^/]+)/scores)", "/v1/leaderboards/{id}/scores",
-          [this](const httplib::Request& req, httplib::Response& res) {
-            int64_t a = authenticate(req);
-            std::string board = req.matches[1];
-            if (!validId(board)) {
-              reply(res, 200, {{"valid", false}, {"title", ""}, {"scores", json::array()}, {"playerScore", nullptr}});
-              return;
-            }
-            ScoreQuery q;
-            q.board = board;
-            q.accountId = a;
-            std::string start = req.has_param("start") ? req.get_param_value("start") : "top";
-            if (start != "top" && start != "player") throw HttpError{400, "start is top or player"};
-            q.playerCentered = start == "player";
-            std::string rows = req.has_param("rows") ? req.get_param_value("rows") : "10";
-            if (rows.empty() || rows.size() > 3 || rows.find_first_not_of("0123456789") != std::string::npos)
-              throw HttpError{400, "rows is 1 to 50"};
-            q.rows = std::stoi(rows);
-            if (q.rows < 1 || q.rows > 50) throw HttpError{400, "rows is 1 to 50"};
-            std::string collection = req.has_param("collection") ? req.get_param_value("collection") : "public";
-            if (collection != "public" && collection != "social") throw HttpError{400, "collection is public or social"};
-            std::string span = req.has_param("span") ? req.get_param_value("span") : "all";
-            if (span == "weekly")
-              q.sinceMs = now() - 7LL * 24 * 3600 * 1000;
-            else if (span == "daily")
-              q.sinceMs = now() - 24LL * 3600 * 1000;
-            else if (span != "all")
-              throw HttpError{400, "span is all, weekly or daily"};
-            auto page = storage->scores(q);
-            json scores = json::array();
-            for (auto& r : page.rows) scores.push_back(scoreJson(r));
-            reply(res, 200, {{"valid", true}, {"title", board}, {"scores", scores},
-                             {"playerScore", page.player ? scoreJson(*page.player) : json(nullptr)}});
-          });
-
-    route("POST", "/v1/users/lookup", "/v1/users/lookup", [this](const httplib::Request& req, httplib::Response& res) {
-      authenticate(req);
-      json j = body(req);
-      auto ids = j.find("ids");
-      if (ids == j.end() || !ids->is_array() || ids->size() > 100) throw HttpError{400, "ids is a list of at most 100"};
-      std::vector<int64_t> wanted;
-      for (auto& v : *ids) {
-        if (!v.is_string()) throw HttpError{400, "ids are text"};
-        std::string s = v.get<std::string>();
-        if (s.empty() || s.size() > 18 || s.find_first_not_of("0123456789") != std::string::npos) continue;
-        wanted.push_back(std::stoll(s));
-      }
-      json out = json::array();
-      for (auto& a : storage->accountsByIds(wanted)) out.push_back({{"id", std::to_string(a.id)}, {"name", a.name}});
-      reply(res, 200, out);
-    });
-
-    route("POST", R"(/v1/events/([^/]+))", "/v1/events/{id}", [this](const httplib::Request& req, httplib::Response& res) {
-      int64_t a = authenticate(req);
-      std::string ev = id(req, 1);
-      json j = body(req);
-      ownBody(j, a);
-      storage->incrementEvent(a, ev, integer(j, "steps", 1, 10000));
-      res.status = 204;
-    });
+  void forget(SessionBase* s, const std::string& address) {
+    std::lock_guard lock(mutex);
+    sessions.erase(s);
+    if (--perAddress[address] <= 0) perAddress.erase(address);
+    --open;
+    api->metrics().openConnections = open;
+    finishIfDone();
   }
 };
 
+namespace {
+
+template <class Stream>
+class Session final : public SessionBase, public std::enable_shared_from_this<Session<Stream>> {
+ public:
+  template <class... Args>
+  Session(ServiceServer::Impl& srv, std::string peer, Args&&... args)
+      : srv_(srv), peer_(std::move(peer)), stream_(std::forward<Args>(args)...), buffer_(64 * 1024) {}
+  ~Session() override { srv_.forget(this, peer_); }
+
+  void start() {
+    lowest().expires_after(std::chrono::seconds(srv_.cfg.headerTimeoutSeconds));
+    if constexpr (kTls) {
+      state_ = State::Handshake;
+      stream_.async_handshake(asio::ssl::stream_base::server,
+                              [self = this->shared_from_this()](beast::error_code ec) {
+                                if (ec) return self->close();
+                                self->awaitRequest();
+                              });
+    } else {
+      awaitRequest();
+    }
+  }
+
+  void stopGracefully() override {
+    asio::post(stream_.get_executor(), [self = this->shared_from_this()] {
+      // Waiting for a request (or for its header): nothing is in flight, so go now.
+      if (self->state_ == State::Handshake || self->state_ == State::Idle || self->state_ == State::Header)
+        self->close();
+    });
+  }
+  void forceClose() override {
+    asio::post(stream_.get_executor(), [self = this->shared_from_this()] { self->close(); });
+  }
+
+ private:
+  static constexpr bool kTls = !std::is_same_v<Stream, beast::tcp_stream>;
+  enum class State { Handshake, Idle, Header, Body, Handling, Writing, Closing };
+
+  beast::tcp_stream& lowest() { return beast::get_lowest_layer(stream_); }
+
+  void awaitRequest() {
+    if (srv_.stopping) return close();
+    parser_.emplace();
+    parser_->header_limit(kHeaderLimit);
+    parser_->body_limit(srv_.cfg.maxBody);
+    if (served_ == 0 || buffer_.size() > 0) return readHeader();
+    // Keep-alive: the idle timeout until the next request's first byte, then the header's.
+    state_ = State::Idle;
+    lowest().expires_after(std::chrono::seconds(srv_.cfg.idleTimeoutSeconds));
+    stream_.async_read_some(buffer_.prepare(512), [self = this->shared_from_this()](beast::error_code ec, size_t n) {
+      self->buffer_.commit(n);
+      if (ec) return self->close();
+      self->lowest().expires_after(std::chrono::seconds(self->srv_.cfg.headerTimeoutSeconds));
+      self->readHeader();
+    });
+  }
+
+  void readHeader() {
+    state_ = State::Header;
+    if (srv_.stopping) return close();
+    http::async_read_header(stream_, buffer_, *parser_,
+                            [self = this->shared_from_this()](beast::error_code ec, size_t) { self->onHeader(ec); });
+  }
+
+  void onHeader(beast::error_code ec) {
+    if (ec) return refuseRead(ec);
+    state_ = State::Body;
+    lowest().expires_after(std::chrono::seconds(srv_.cfg.bodyTimeoutSeconds));
+    if (parser_->is_done()) return onBody({});
+    auto& req = parser_->get();
+    auto expect = req[http::field::expect];
+    if (beast::iequals(expect, "100-continue")) {
+      static const std::string kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+      asio::async_write(stream_, asio::buffer(kContinue),
+                        [self = this->shared_from_this()](beast::error_code ec, size_t) {
+                          if (ec) return self->close();
+                          self->readBody();
+                        });
+      return;
+    }
+    readBody();
+  }
+
+  void readBody() {
+    http::async_read(stream_, buffer_, *parser_,
+                     [self = this->shared_from_this()](beast::error_code ec, size_t) { self->onBody(ec); });
+  }
+
+  void onBody(beast::error_code ec) {
+    if (ec) return refuseRead(ec);
+    state_ = State::Handling;
+    lowest().expires_never();
+    auto& req = parser_->get();
+    ApiRequest r;
+    r.method = std::string(req.method_string());
+    parseTarget(view(req.target()), r);
+    r.authorization = std::string(req[http::field::authorization]);
+    r.clientAddress = srv_.clientAddress(peer_, view(req["X-Forwarded-For"]));
+    keepAlive_ = req.keep_alive();
+    r.body = std::move(req.body());
+    bool hashes = ServiceApi::hashes(r);
+    if (hashes && srv_.hashQueued.load() >= kHashQueue) {
+      ApiResponse busy;
+      busy.status = 503;
+      busy.body = R"({"error":"busy, try again"})";
+      busy.retryAfterSeconds = 1;
+      busy.route = r.path;
+      srv_.api->record(r.method, busy, 0);
+      return write(std::move(busy));
+    }
+    if (hashes) ++srv_.hashQueued;
+    asio::post(hashes ? *srv_.hashers : *srv_.workers,
+               [self = this->shared_from_this(), r = std::move(r), hashes]() mutable {
+                 ApiResponse res = self->srv_.api->handle(r);
+                 if (hashes) --self->srv_.hashQueued;
+                 asio::post(self->stream_.get_executor(),
+                            [self, res = std::move(res)]() mutable { self->write(std::move(res)); });
+               });
+  }
+
+  // A request that could not be read: a timeout or a vanished client closes quietly;
+  // an oversized or malformed one is answered, then the connection goes.
+  void refuseRead(beast::error_code ec) {
+    if (ec == beast::error::timeout || ec == http::error::end_of_stream || ec == asio::error::eof ||
+        ec == asio::error::connection_reset || ec == asio::error::operation_aborted || ec == http::error::partial_message ||
+        srv_.stopping)
+      return close();
+    ApiResponse res;
+    res.route = "-";
+    if (ec == http::error::body_limit) {
+      res.status = 413;
+      res.body = R"({"error":"body too large"})";
+    } else if (ec == http::error::header_limit) {
+      res.status = 431;
+      res.body = R"({"error":"header too large"})";
+    } else {
+      res.status = 400;
+      res.body = R"({"error":"bad request"})";
+    }
+    srv_.api->record(parser_ && parser_->is_header_done() ? std::string(parser_->get().method_string()) : "-", res, 0);
+    keepAlive_ = false;
+    linger_ = true;
+    write(std::move(res));
+  }
+
+  void write(ApiResponse res) {
+    if (state_ == State::Closing) return;
+    state_ = State::Writing;
+    bool keep = keepAlive_ && !srv_.stopping;
+    response_.emplace(static_cast<http::status>(res.status), 11);
+    response_->set(http::field::content_type, res.contentType);
+    if (res.retryAfterSeconds > 0) response_->set(http::field::retry_after, std::to_string(res.retryAfterSeconds));
+    response_->keep_alive(keep);
+    response_->body() = std::move(res.body);
+    response_->prepare_payload();
+    lowest().expires_after(std::chrono::seconds(srv_.cfg.bodyTimeoutSeconds));
+    http::async_write(stream_, *response_, [self = this->shared_from_this(), keep](beast::error_code ec, size_t) {
+      self->response_.reset();
+      if (ec) return self->close();
+      ++self->served_;
+      if (!keep) return self->finish();
+      self->awaitRequest();
+    });
+  }
+
+  // The answer is out and the connection ends: after a refused body, the rest the client
+  // is still sending is dropped for a while so it reads the answer rather than a reset.
+  void finish() {
+    if constexpr (!kTls) {
+      if (linger_) {
+        state_ = State::Closing;
+        beast::error_code ignored;
+        lowest().socket().shutdown(tcp::socket::shutdown_send, ignored);
+        lowest().expires_after(kLinger);
+        return drain();
+      }
+      close();
+    } else {
+      state_ = State::Closing;
+      lowest().expires_after(kLinger);
+      stream_.async_shutdown([self = this->shared_from_this()](beast::error_code) { self->close(); });
+    }
+  }
+
+  void drain() {
+    lowest().async_read_some(asio::buffer(scratch_), [self = this->shared_from_this()](beast::error_code ec, size_t n) {
+      self->drained_ += n;
+      if (ec || self->drained_ > kLingerBytes) return self->close();
+      self->drain();
+    });
+  }
+
+  void close() {
+    state_ = State::Closing;
+    beast::error_code ignored;
+    lowest().socket().shutdown(tcp::socket::shutdown_both, ignored);
+    lowest().close();
+  }
+
+  ServiceServer::Impl& srv_;
+  std::string peer_;
+  Stream stream_;
+  beast::flat_buffer buffer_;
+  std::optional<http::request_parser<http::string_body>> parser_;
+  std::optional<http::response<http::string_body>> response_;
+  State state_ = State::Header;
+  bool keepAlive_ = true;
+  bool linger_ = false;
+  int64_t served_ = 0;
+  size_t drained_ = 0;
+  std::array<char, 16384> scratch_{};
+};
+
+}  // namespace
+
+void ServiceServer::Impl::doAccept() {
+  acceptor.async_accept(asio::make_strand(io), [this](beast::error_code ec, tcp::socket socket) {
+    if (ec) {
+      if (stopping || ec == asio::error::operation_aborted) return;
+      // Out of descriptors, most likely: try again shortly rather than spin.
+      acceptRetry.expires_after(std::chrono::milliseconds(50));
+      acceptRetry.async_wait([this](beast::error_code e) {
+        if (!e && !stopping) doAccept();
+      });
+      return;
+    }
+    onAccepted(std::move(socket));
+    doAccept();
+  });
+}
+
+void ServiceServer::Impl::onAccepted(tcp::socket socket) {
+  beast::error_code ec;
+  auto remote = socket.remote_endpoint(ec);
+  if (ec) return;
+  auto address = remote.address();
+  if (address.is_v6() && address.to_v6().is_v4_mapped())
+    address = asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6());
+  std::string peer = address.to_string();
+  {
+    std::lock_guard lock(mutex);
+    bool full = open >= cfg.maxConnections || (!trusted(peer) && perAddress[peer] >= cfg.maxConnectionsPerAddress);
+    if (full || stopping) {
+      if (perAddress[peer] == 0) perAddress.erase(peer);
+      api->metrics().refusedConnection();
+      if (!tls) {
+        static const char kBusy[] =
+            "HTTP/1.1 503 Service Unavailable\r\nContent-Type: application/json\r\nContent-Length: 35\r\n"
+            "Connection: close\r\nRetry-After: 1\r\n\r\n{\"error\":\"too many connections\"}\r\n";
+        ::send(socket.native_handle(), kBusy, sizeof kBusy - 1, MSG_DONTWAIT | MSG_NOSIGNAL);
+      }
+      socket.close(ec);
+      return;
+    }
+    ++perAddress[peer];
+    ++open;
+    api->metrics().openConnections = open;
+  }
+  socket.set_option(tcp::no_delay(true), ec);
+  std::shared_ptr<SessionBase> session;
+  if (tls) {
+    auto s = std::make_shared<Session<beast::ssl_stream<beast::tcp_stream>>>(*this, peer, std::move(socket), *tls);
+    session = s;
+    {
+      std::lock_guard lock(mutex);
+      sessions[s.get()] = s;
+    }
+    s->start();
+  } else {
+    auto s = std::make_shared<Session<beast::tcp_stream>>(*this, peer, std::move(socket));
+    session = s;
+    {
+      std::lock_guard lock(mutex);
+      sessions[s.get()] = s;
+    }
+    s->start();
+  }
+}
+
+void ServiceServer::Impl::beginStop() {
+  if (stopping.exchange(true)) return;
+  beast::error_code ec;
+  acceptor.close(ec);
+  acceptRetry.cancel();
+  std::vector<std::shared_ptr<SessionBase>> live;
+  {
+    std::lock_guard lock(mutex);
+    for (auto& [raw, weak] : sessions)
+      if (auto s = weak.lock()) live.push_back(std::move(s));
+    finishIfDone();
+  }
+  for (auto& s : live) s->stopGracefully();
+  live.clear();  // a session may only end on its own strand's last handler
+  stopTimer.expires_after(std::chrono::seconds(cfg.stopTimeoutSeconds));
+  stopTimer.async_wait([this](beast::error_code e) {
+    if (e) return;
+    std::vector<std::shared_ptr<SessionBase>> rest;
+    {
+      std::lock_guard lock(mutex);
+      for (auto& [raw, weak] : sessions)
+        if (auto s = weak.lock()) rest.push_back(std::move(s));
+    }
+    for (auto& s : rest) s->forceClose();
+  });
+}
+
 ServiceServer::ServiceServer(std::unique_ptr<Storage> storage, ServerConfig config)
-    : impl_(std::make_unique<Impl>()), storage_(std::move(storage)) {
-  if (sodium_init() < 0) throw std::runtime_error("libsodium cannot start");
+    : storage_(std::move(storage)), impl_(std::make_unique<Impl>()) {
   impl_->cfg = std::move(config);
-  impl_->storage = storage_.get();
-  impl_->dummyHash = impl_->hashPassword("not a password of anyone");
+  impl_->api = std::make_unique<ServiceApi>(*storage_, impl_->cfg);
 }
 
 ServiceServer::~ServiceServer() = default;
@@ -602,39 +493,62 @@ bool ServiceServer::bind(const std::string& host, int port, std::string& error) 
       error = "--cert and --key go together";
       return false;
     }
-    auto ssl = std::make_unique<httplib::SSLServer>(c.certFile.c_str(), c.keyFile.c_str());
-    if (!ssl->is_valid()) {
+    try {
+      impl_->tls.emplace(asio::ssl::context::tls_server);
+      impl_->tls->set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_sslv2 |
+                              asio::ssl::context::no_sslv3 | asio::ssl::context::no_tlsv1 |
+                              asio::ssl::context::no_tlsv1_1 | asio::ssl::context::single_dh_use);
+      impl_->tls->use_certificate_chain_file(c.certFile);
+      impl_->tls->use_private_key_file(c.keyFile, asio::ssl::context::pem);
+    } catch (const std::exception&) {
+      impl_->tls.reset();
       error = "cannot load the certificate or key";
       return false;
     }
-    impl_->http = std::move(ssl);
-  } else {
-    impl_->http = std::make_unique<httplib::Server>();
   }
-  impl_->mount();
-  if (port == 0) {
-    port_ = impl_->http->bind_to_any_port(host);
-    if (port_ <= 0) {
-      error = "cannot listen on " + host;
-      return false;
-    }
-  } else {
-    if (!impl_->http->bind_to_port(host, port)) {
-      error = "cannot listen on " + host + ":" + std::to_string(port);
-      return false;
-    }
-    port_ = port;
+  beast::error_code ec;
+  tcp::resolver resolver(impl_->io);
+  auto found = resolver.resolve(host, std::to_string(port), tcp::resolver::passive | tcp::resolver::numeric_service, ec);
+  if (ec || found.empty()) {
+    error = "cannot listen on " + host + ": " + ec.message();
+    return false;
   }
-  // The library listens with a backlog of 5, so a burst of new connections waits a
-  // second for SYN retries; listening again on the bound socket raises the backlog.
-  if (impl_->listenFd >= 0) ::listen(impl_->listenFd, 1024);
+  tcp::endpoint at = found.begin()->endpoint();
+  auto& a = impl_->acceptor;
+  a.open(at.protocol(), ec);
+  if (!ec) a.set_option(asio::socket_base::reuse_address(true), ec);
+  if (!ec) a.bind(at, ec);
+  if (!ec) a.listen(4096, ec);
+  if (ec) {
+    error = "cannot listen on " + host + ":" + std::to_string(port) + ": " + ec.message();
+    beast::error_code ignored;
+    a.close(ignored);
+    return false;
+  }
+  port_ = a.local_endpoint().port();
   return true;
 }
 
-void ServiceServer::run() { impl_->http->listen_after_bind(); }
+void ServiceServer::run() {
+  auto& m = *impl_;
+  if (!m.acceptor.is_open()) return;
+  m.workers = std::make_unique<asio::thread_pool>(static_cast<size_t>(std::max(4, m.cfg.threads)));
+  m.hashers = std::make_unique<asio::thread_pool>(4);
+  m.keepRunning.emplace(m.io.get_executor());
+  m.doAccept();
+  unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  int ioThreads = static_cast<int>(std::clamp(cores, 2u, 4u));
+  std::vector<std::thread> threads;
+  for (int i = 1; i < ioThreads; ++i) threads.emplace_back([&m] { m.io.run(); });
+  m.io.run();
+  for (auto& t : threads) t.join();
+  // Requests still being handled hold their sessions: let them end before returning.
+  m.workers->join();
+  m.hashers->join();
+}
 
 void ServiceServer::stop() {
-  if (impl_->http) impl_->http->stop();
+  asio::post(impl_->io, [m = impl_.get()] { m->beginStop(); });
 }
 
 }  // namespace kv::service

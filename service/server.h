@@ -1,7 +1,8 @@
-// kelvora-service's HTTP layer: the routes of docs/service-api.md over a Storage.
-// Validates every input (sizes, UTF-8, ids), authenticates every request but sign-up
-// and sign-in with a bearer token, and addresses saved games by the token's account
-// only. Runs in-process for tests (port 0 picks a free port) and in the executable.
+// kelvora-service's server: the routes of docs/service-api.md (service/api.h) over a
+// Storage, served as HTTP/1.1 or HTTPS by an event-driven transport with time limits
+// for every phase of a request, a body limit whatever the encoding, caps on connections
+// (in all and per client address) and a graceful stop. Runs in-process for tests (port 0
+// picks a free port) and in the executable.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -11,10 +12,6 @@
 #include <vector>
 
 #include "service/storage.h"
-
-namespace httplib {
-class Server;
-}
 
 namespace kv::service {
 
@@ -53,15 +50,16 @@ class ServiceServer {
   // Binds; port 0 picks a free one. False (and `error`) when binding or TLS setup fails.
   bool bind(const std::string& host, int port, std::string& error);
   int port() const { return port_; }
-  // Serves until stop(); the requests in flight are finished before it returns.
+  // Serves until stop(); the requests in flight are finished (within the stop timeout)
+  // before it returns. Connections waiting for a request are closed at once.
   void run();
   void stop();
   Storage& storage() { return *storage_; }
+  struct Impl;
 
  private:
-  struct Impl;
+  std::unique_ptr<Storage> storage_;  // outlives the threads that use it
   std::unique_ptr<Impl> impl_;
-  std::unique_ptr<Storage> storage_;
   int port_ = 0;
 };
 

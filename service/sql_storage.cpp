@@ -27,11 +27,15 @@ class SqlStorage::Lease {
  public:
   explicit Lease(SqlStorage& s) : s_(s) {
     std::unique_lock lock(s.mutex_);
-    s.freed_.wait(lock, [&] { return !s.idle_.empty() || s.open_ < s.poolSize_; });
-    if (!s.idle_.empty()) {
+    for (;;) {
+      s.freed_.wait(lock, [&] { return !s.idle_.empty() || s.open_ < s.poolSize_; });
+      if (s.idle_.empty()) break;
       conn_ = std::move(s.idle_.back());
       s.idle_.pop_back();
-      return;
+      if (conn_->alive()) return;
+      // Dead since its last use (the server restarted): open a fresh one instead.
+      conn_.reset();
+      --s.open_;
     }
     ++s.open_;
     lock.unlock();
@@ -61,24 +65,126 @@ class SqlStorage::Lease {
   bool broken_ = false;
 };
 
-SqlStorage::SqlStorage(Factory factory, int poolSize, const std::string& schema)
-    : factory_(std::move(factory)), poolSize_(std::max(1, poolSize)) {
+namespace {
+
+// Version 2: each account's best per board and span in a table of its own, ranked by an
+// index (neg_value ascending is value descending), and the limits every process shares.
+const char* kBestAndLimits = R"(
+CREATE TABLE IF NOT EXISTS best_scores(
+  board TEXT NOT NULL,
+  span BIGINT NOT NULL,
+  period BIGINT NOT NULL,
+  account_id BIGINT NOT NULL REFERENCES accounts(id),
+  neg_value BIGINT NOT NULL,
+  at_ms BIGINT NOT NULL,
+  PRIMARY KEY(board, span, period, account_id));
+CREATE INDEX IF NOT EXISTS best_scores_rank ON best_scores(board, span, period, neg_value, at_ms, account_id);
+INSERT INTO best_scores(board, span, period, account_id, neg_value, at_ms)
+  SELECT board, 0, 0, account_id, -value, at_ms FROM (SELECT board, account_id, value, at_ms,
+    ROW_NUMBER() OVER (PARTITION BY board, account_id ORDER BY value DESC, at_ms ASC) AS k FROM score_posts) t
+  WHERE k = 1;
+INSERT INTO best_scores(board, span, period, account_id, neg_value, at_ms)
+  SELECT board, 1, d, account_id, -value, at_ms FROM (SELECT board, account_id, value, at_ms, at_ms / 86400000 AS d,
+    ROW_NUMBER() OVER (PARTITION BY board, account_id, at_ms / 86400000 ORDER BY value DESC, at_ms ASC) AS k
+    FROM score_posts) t
+  WHERE k = 1;
+INSERT INTO best_scores(board, span, period, account_id, neg_value, at_ms)
+  SELECT board, 2, w, account_id, -value, at_ms FROM (SELECT board, account_id, value, at_ms,
+    (at_ms / 86400000 + 3) / 7 AS w,
+    ROW_NUMBER() OVER (PARTITION BY board, account_id, (at_ms / 86400000 + 3) / 7 ORDER BY value DESC, at_ms ASC) AS k
+    FROM score_posts) t
+  WHERE k = 1;
+CREATE TABLE IF NOT EXISTS rate_log(
+  key TEXT NOT NULL,
+  at_ms BIGINT NOT NULL);
+CREATE INDEX IF NOT EXISTS rate_log_key ON rate_log(key, at_ms);
+CREATE INDEX IF NOT EXISTS rate_log_age ON rate_log(at_ms);
+CREATE TABLE IF NOT EXISTS sign_in_failures(
+  key TEXT PRIMARY KEY,
+  failures BIGINT NOT NULL,
+  last_ms BIGINT NOT NULL,
+  locked_until_ms BIGINT NOT NULL);
+CREATE INDEX IF NOT EXISTS sign_in_failures_age ON sign_in_failures(last_ms);
+CREATE TABLE IF NOT EXISTS health_probe(
+  id BIGINT PRIMARY KEY,
+  at_ms BIGINT NOT NULL);
+)";
+
+constexpr int64_t kDayMs = 24LL * 3600 * 1000;
+// Limits and failure counts older than this are of no use to any window.
+constexpr int64_t kKeepLimitsMs = kDayMs;
+
+bool readOnly(const std::string& sql) { return sql.rfind("SELECT", 0) == 0; }
+
+}  // namespace
+
+int64_t dayOf(int64_t unixMs) { return unixMs >= 0 ? unixMs / kDayMs : -((-unixMs + kDayMs - 1) / kDayMs); }
+// Day 0 (1970-01-01) was a Thursday: three days on, weeks start on Mondays.
+int64_t weekOf(int64_t unixMs) {
+  int64_t d = dayOf(unixMs) + 3;
+  return d >= 0 ? d / 7 : -((-d + 6) / 7);
+}
+
+int SqlStorage::schemaVersion() { return 2; }
+
+SqlStorage::SqlStorage(Factory factory, int poolSize, SqlDialect dialect)
+    : dialect_(std::move(dialect)), factory_(std::move(factory)), poolSize_(std::max(1, poolSize)) {
+  dialect_.migrations.push_back(kBestAndLimits);
   Lease c(*this);
   try {
-    (*c).script(schema);
+    (*c).transaction([&] { migrate(*c); });
   } catch (...) {
     c.markBroken();
     throw;
   }
 }
 
+// Under the schema lock, so any number of processes may start at once on an empty
+// database: the first makes the tables, the others wait and find them made.
+void SqlStorage::migrate(SqlConn& c) {
+  if (!dialect_.schemaLock.empty()) c.query(dialect_.schemaLock, {});
+  c.script("CREATE TABLE IF NOT EXISTS schema_version(version BIGINT NOT NULL)");
+  auto rows = c.query("SELECT MAX(version) FROM schema_version", {});
+  int64_t have = rows.empty() ? 0 : toInt(rows[0][0]);
+  if (have > static_cast<int64_t>(dialect_.migrations.size()))
+    throw StorageError("the database was made by a newer kelvora-service (schema version " + std::to_string(have) +
+                       ")");
+  for (size_t v = static_cast<size_t>(have); v < dialect_.migrations.size(); ++v) c.script(dialect_.migrations[v]);
+  if (have < static_cast<int64_t>(dialect_.migrations.size())) {
+    c.query("DELETE FROM schema_version", {});
+    c.query("INSERT INTO schema_version(version) VALUES(?)",
+            {SqlValue::of(static_cast<int64_t>(dialect_.migrations.size()))});
+  }
+}
+
 std::vector<SqlRow> SqlStorage::run(const std::string& sql, const std::vector<SqlValue>& params) {
-  Lease c(*this);
-  try {
-    return (*c).query(sql, params);
-  } catch (...) {
-    c.markBroken();
-    throw;
+  for (int attempt = 0;; ++attempt) {
+    Lease c(*this);
+    try {
+      return (*c).query(sql, params);
+    } catch (...) {
+      c.markBroken();
+      // A read lost with its connection is asked again once on a fresh one; a write is
+      // not, since it may have been done before the connection went.
+      if (attempt > 0 || !(*c).lost() || !readOnly(sql)) throw;
+    }
+  }
+}
+
+void SqlStorage::inTransaction(const std::function<void(SqlConn&)>& body) {
+  for (int attempt = 0;; ++attempt) {
+    Lease c(*this);
+    bool started = false;
+    try {
+      (*c).transaction([&] {
+        started = true;
+        body(*c);
+      });
+      return;
+    } catch (...) {
+      c.markBroken();
+      if (attempt > 0 || started || !(*c).lost()) throw;
+    }
   }
 }
 
@@ -146,6 +252,10 @@ void SqlStorage::revokeSession(const std::string& tokenHash) {
 
 void SqlStorage::deleteExpiredSessions(int64_t nowMs) {
   run("DELETE FROM sessions WHERE expires_ms <= ?", {SqlValue::of(nowMs)});
+  // The limits' old rows go with them, so those tables hold only the last day.
+  run("DELETE FROM rate_log WHERE at_ms <= ?", {SqlValue::of(nowMs - kKeepLimitsMs)});
+  run("DELETE FROM sign_in_failures WHERE last_ms <= ? AND locked_until_ms <= ?",
+      {SqlValue::of(nowMs - kKeepLimitsMs), SqlValue::of(nowMs)});
 }
 
 SaveRecord SqlStorage::readSave(int64_t accountId, const std::string& name) {
@@ -231,39 +341,125 @@ std::vector<AchievementRecord> SqlStorage::achievements(int64_t accountId) {
 }
 
 int64_t SqlStorage::postScore(int64_t accountId, const std::string& board, int64_t value, int64_t nowMs) {
-  run("INSERT INTO score_posts(board, account_id, value, at_ms) VALUES(?, ?, ?, ?)",
-      {SqlValue::text(board), SqlValue::of(accountId), SqlValue::of(value), SqlValue::of(nowMs)});
-  auto rows = run("SELECT MAX(value) FROM score_posts WHERE board = ? AND account_id = ?",
-                  {SqlValue::text(board), SqlValue::of(accountId)});
-  return rows.empty() ? value : toInt(rows[0][0]);
+  std::vector<SqlRow> best;
+  inTransaction([&](SqlConn& c) {
+    c.query("INSERT INTO score_posts(board, account_id, value, at_ms) VALUES(?, ?, ?, ?)",
+            {SqlValue::text(board), SqlValue::of(accountId), SqlValue::of(value), SqlValue::of(nowMs)});
+    std::vector<SqlValue> p;
+    for (auto [span, period] : {std::pair<int64_t, int64_t>{0, 0}, {1, dayOf(nowMs)}, {2, weekOf(nowMs)}})
+      p.insert(p.end(), {SqlValue::text(board), SqlValue::of(span), SqlValue::of(period), SqlValue::of(accountId),
+                         SqlValue::of(-value), SqlValue::of(nowMs)});
+    c.query("INSERT INTO best_scores(board, span, period, account_id, neg_value, at_ms) "
+            "VALUES(?, ?, ?, ?, ?, ?), (?, ?, ?, ?, ?, ?), (?, ?, ?, ?, ?, ?) "
+            "ON CONFLICT(board, span, period, account_id) DO UPDATE SET neg_value = excluded.neg_value, "
+            "at_ms = excluded.at_ms WHERE excluded.neg_value < best_scores.neg_value",
+            p);
+    best = c.query("SELECT neg_value FROM best_scores WHERE board = ? AND span = 0 AND period = 0 AND account_id = ?",
+                   {SqlValue::text(board), SqlValue::of(accountId)});
+  });
+  return best.empty() ? value : -toInt(best[0][0]);
 }
 
-// Each account's best post within the span (the earliest post of that value), ranked by
-// value, then by who reached it first.
-static const char* kRanked =
-    "WITH b AS (SELECT account_id, value, at_ms, ROW_NUMBER() OVER (PARTITION BY account_id "
-    "ORDER BY value DESC, at_ms ASC) AS k FROM score_posts WHERE board = ? AND at_ms >= ?), "
-    "r AS (SELECT account_id, value, ROW_NUMBER() OVER (ORDER BY value DESC, at_ms ASC, account_id ASC) AS rnk "
-    "FROM b WHERE k = 1) ";
-
+// Ranked by value, then by who reached it first, then by account: the index's order.
 ScorePageRecord SqlStorage::scores(const ScoreQuery& q) {
   ScorePageRecord page;
-  auto mine = run(std::string(kRanked) + "SELECT account_id, rnk, value FROM r WHERE account_id = ?",
-                  {SqlValue::text(q.board), SqlValue::of(q.sinceMs), SqlValue::of(q.accountId)});
-  if (!mine.empty()) page.player = ScoreRow{toInt(mine[0][0]), toInt(mine[0][1]), toInt(mine[0][2])};
-  int64_t after = 0;  // ranks above this one are shown
-  if (q.playerCentered && page.player) after = std::max<int64_t>(0, page.player->rank - 1 - q.rows / 2);
-  auto rows = run(std::string(kRanked) + "SELECT account_id, rnk, value FROM r WHERE rnk > ? ORDER BY rnk LIMIT ?",
-                  {SqlValue::text(q.board), SqlValue::of(q.sinceMs), SqlValue::of(after),
-                   SqlValue::of(int64_t{q.rows})});
-  // A centred page near the bottom shows a full page ending at the last rank.
-  if (q.playerCentered && page.player && static_cast<int>(rows.size()) < q.rows && after > 0) {
-    int64_t back = std::max<int64_t>(0, after - (q.rows - static_cast<int64_t>(rows.size())));
-    rows = run(std::string(kRanked) + "SELECT account_id, rnk, value FROM r WHERE rnk > ? ORDER BY rnk LIMIT ?",
-               {SqlValue::text(q.board), SqlValue::of(q.sinceMs), SqlValue::of(back), SqlValue::of(int64_t{q.rows})});
+  int64_t span = static_cast<int64_t>(q.span);
+  int64_t period = q.span == ScoreSpan::Daily ? dayOf(q.nowMs) : q.span == ScoreSpan::Weekly ? weekOf(q.nowMs) : 0;
+  const std::vector<SqlValue> board = {SqlValue::text(q.board), SqlValue::of(span), SqlValue::of(period)};
+  auto with = [&](std::vector<SqlValue> more) {
+    std::vector<SqlValue> all = board;
+    all.insert(all.end(), more.begin(), more.end());
+    return all;
+  };
+  const std::string where = "FROM best_scores WHERE board = ? AND span = ? AND period = ? ";
+  auto toRows = [](const std::vector<SqlRow>& rows, int64_t firstRank, bool reversed) {
+    std::vector<ScoreRow> out;
+    for (auto& r : rows) out.push_back(ScoreRow{toInt(r[0]), 0, -toInt(r[1])});
+    if (reversed) std::reverse(out.begin(), out.end());
+    for (size_t i = 0; i < out.size(); ++i) out[i].rank = firstRank + static_cast<int64_t>(i);
+    return out;
+  };
+  auto mine = run("SELECT neg_value, at_ms " + where + "AND account_id = ?", with({SqlValue::of(q.accountId)}));
+  std::vector<SqlValue> me;
+  if (!mine.empty()) {
+    me = {SqlValue::of(toInt(mine[0][0])), SqlValue::of(toInt(mine[0][1])), SqlValue::of(q.accountId)};
+    auto above = run("SELECT COUNT(*) " + where + "AND (neg_value, at_ms, account_id) < (?, ?, ?)", with(me));
+    page.player = ScoreRow{q.accountId, toInt(above.at(0)[0]) + 1, -toInt(mine[0][0])};
   }
-  for (auto& r : rows) page.rows.push_back(ScoreRow{toInt(r[0]), toInt(r[1]), toInt(r[2])});
+  if (!q.playerCentered || !page.player) {
+    page.rows = toRows(run("SELECT account_id, neg_value " + where + "ORDER BY neg_value, at_ms, account_id LIMIT ?",
+                           with({SqlValue::of(int64_t{q.rows})})),
+                       1, false);
+    return page;
+  }
+  // Centred: half a page above the player, the rest from the player down; a page near
+  // either end is filled from the other side.
+  auto fetchAbove = [&](int64_t n) {
+    auto p = with(me);
+    p.push_back(SqlValue::of(n));
+    return run("SELECT account_id, neg_value " + where +
+                   "AND (neg_value, at_ms, account_id) < (?, ?, ?) "
+                   "ORDER BY neg_value DESC, at_ms DESC, account_id DESC LIMIT ?",
+               p);
+  };
+  int64_t wantAbove = std::min<int64_t>(q.rows / 2, page.player->rank - 1);
+  auto above = fetchAbove(wantAbove);
+  auto p = with(me);
+  p.push_back(SqlValue::of(int64_t{q.rows} - static_cast<int64_t>(above.size())));
+  auto below = run("SELECT account_id, neg_value " + where +
+                       "AND (neg_value, at_ms, account_id) >= (?, ?, ?) ORDER BY neg_value, at_ms, account_id LIMIT ?",
+                   p);
+  int64_t missing = q.rows - static_cast<int64_t>(above.size() + below.size());
+  if (missing > 0 && static_cast<int64_t>(above.size()) < page.player->rank - 1)
+    above = fetchAbove(static_cast<int64_t>(above.size()) + missing);
+  int64_t first = page.player->rank - static_cast<int64_t>(above.size());
+  page.rows = toRows(above, first, true);
+  for (auto& r : toRows(below, page.player->rank, false)) page.rows.push_back(r);
   return page;
+}
+
+RateAnswer SqlStorage::takeRate(const std::string& key, int limit, int64_t windowMs, int64_t nowMs) {
+  RateAnswer answer;
+  inTransaction([&](SqlConn& c) {
+    if (!dialect_.keyLock.empty()) c.query(dialect_.keyLock, {SqlValue::text(key)});
+    c.query("DELETE FROM rate_log WHERE key = ? AND at_ms <= ?", {SqlValue::text(key), SqlValue::of(nowMs - windowMs)});
+    auto rows = c.query("SELECT COUNT(*), MIN(at_ms) FROM rate_log WHERE key = ?", {SqlValue::text(key)});
+    int64_t used = toInt(rows.at(0)[0]);
+    answer.allowed = used < limit;
+    if (answer.allowed)
+      c.query("INSERT INTO rate_log(key, at_ms) VALUES(?, ?)", {SqlValue::text(key), SqlValue::of(nowMs)});
+    else
+      answer.retryAtMs = toInt(rows[0][1]) + windowMs;
+  });
+  return answer;
+}
+
+int64_t SqlStorage::addFailure(const std::string& key, int64_t nowMs, int64_t forgetAfterMs) {
+  auto rows = run("INSERT INTO sign_in_failures(key, failures, last_ms, locked_until_ms) VALUES(?, 1, ?, 0) "
+                  "ON CONFLICT(key) DO UPDATE SET failures = CASE WHEN sign_in_failures.last_ms <= ? THEN 1 "
+                  "ELSE sign_in_failures.failures + 1 END, last_ms = excluded.last_ms RETURNING failures",
+                  {SqlValue::text(key), SqlValue::of(nowMs), SqlValue::of(nowMs - forgetAfterMs)});
+  return rows.empty() ? 1 : toInt(rows[0][0]);
+}
+
+void SqlStorage::lockUntil(const std::string& key, int64_t untilMs) {
+  run("UPDATE sign_in_failures SET locked_until_ms = CASE WHEN locked_until_ms > ? THEN locked_until_ms ELSE ? END "
+      "WHERE key = ?",
+      {SqlValue::of(untilMs), SqlValue::of(untilMs), SqlValue::text(key)});
+}
+
+int64_t SqlStorage::lockedUntil(const std::string& key) {
+  auto rows = run("SELECT locked_until_ms FROM sign_in_failures WHERE key = ?", {SqlValue::text(key)});
+  return rows.empty() ? 0 : toInt(rows[0][0]);
+}
+
+void SqlStorage::clearFailures(const std::string& key) {
+  run("DELETE FROM sign_in_failures WHERE key = ?", {SqlValue::text(key)});
+}
+
+void SqlStorage::probeWrite(int64_t nowMs) {
+  run("INSERT INTO health_probe(id, at_ms) VALUES(1, ?) ON CONFLICT(id) DO UPDATE SET at_ms = excluded.at_ms",
+      {SqlValue::of(nowMs)});
 }
 
 void SqlStorage::incrementEvent(int64_t accountId, const std::string& id, int64_t steps) {

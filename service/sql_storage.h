@@ -35,12 +35,30 @@ class SqlConn {
   virtual std::vector<SqlRow> query(const std::string& sql, const std::vector<SqlValue>& params) = 0;
   // Runs a script without parameters (the schema).
   virtual void script(const std::string& sql) = 0;
+  // Runs `body` (queries on this connection) as one transaction: committed when it
+  // returns, rolled back when it throws. SQLite takes the write lock for all of it.
+  virtual void transaction(const std::function<void()>& body) = 0;
+  // False when an idle connection is known dead (the server restarted since its last use).
+  virtual bool alive() { return true; }
+  // True after a failure that lost the connection itself.
+  virtual bool lost() { return false; }
+};
+
+// What differs between the databases beyond the driver.
+struct SqlDialect {
+  // Scripts that bring the schema from version i to i + 1, run in order under the lock.
+  std::vector<std::string> migrations;
+  // Run first in the schema transaction: keeps other processes out until it commits.
+  std::string schemaLock;
+  // A statement taking one key (`?`) that serialises writers of that key until the
+  // transaction ends; empty where every write transaction is serialised anyway.
+  std::string keyLock;
 };
 
 class SqlStorage final : public Storage {
  public:
   using Factory = std::function<std::unique_ptr<SqlConn>()>;
-  SqlStorage(Factory factory, int poolSize, const std::string& schema);
+  SqlStorage(Factory factory, int poolSize, SqlDialect dialect);
 
   bool ping() override;
   std::optional<int64_t> createAccount(const std::string& name, const std::string& email,
@@ -62,10 +80,25 @@ class SqlStorage final : public Storage {
   ScorePageRecord scores(const ScoreQuery& q) override;
   void incrementEvent(int64_t accountId, const std::string& id, int64_t steps) override;
   int64_t eventCount(int64_t accountId, const std::string& id) override;
+  RateAnswer takeRate(const std::string& key, int limit, int64_t windowMs, int64_t nowMs) override;
+  int64_t addFailure(const std::string& key, int64_t nowMs, int64_t forgetAfterMs) override;
+  void lockUntil(const std::string& key, int64_t untilMs) override;
+  int64_t lockedUntil(const std::string& key) override;
+  void clearFailures(const std::string& key) override;
+  void probeWrite(int64_t nowMs) override;
+
+  // The schema version this build writes.
+  static int schemaVersion();
 
  private:
   class Lease;
   std::vector<SqlRow> run(const std::string& sql, const std::vector<SqlValue>& params);
+  // Runs `body` with a connection inside a transaction; retried once on a fresh
+  // connection when the old one turns out lost before anything was done.
+  void inTransaction(const std::function<void(SqlConn&)>& body);
+  void migrate(SqlConn& c);
+
+  SqlDialect dialect_;
 
   Factory factory_;
   int poolSize_;

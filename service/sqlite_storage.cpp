@@ -1,6 +1,9 @@
 // SQLite driver: one connection per pool slot, WAL so readers never wait for the
 // writer, synchronous=FULL so an answered write is on disk before the answer goes out.
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <map>
 #include <memory>
@@ -71,12 +74,32 @@ class SqliteConn final : public SqlConn {
     sqlite3_close(db_);
   }
 
+  void transaction(const std::function<void()>& body) override {
+    std::unique_lock<std::mutex> writing(*writeLock_);
+    script("BEGIN IMMEDIATE");
+    inTransaction_ = true;
+    try {
+      body();
+    } catch (...) {
+      inTransaction_ = false;
+      sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+      throw;
+    }
+    inTransaction_ = false;
+    try {
+      script("COMMIT");
+    } catch (...) {
+      sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+      throw;
+    }
+  }
+
   void script(const std::string& sql) override {
     char* err = nullptr;
     if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
       std::string msg = err ? err : "unknown error";
       sqlite3_free(err);
-      throw StorageError("database setup failed: " + msg);
+      throw StorageError("database statement failed: " + msg);
     }
   }
 
@@ -85,7 +108,7 @@ class SqliteConn final : public SqlConn {
     // One writer at a time, queued here: SQLite's own busy wait sleeps in growing steps,
     // which under many writers costs far more than the write itself.
     std::unique_lock<std::mutex> writing;
-    if (!sqlite3_stmt_readonly(st)) writing = std::unique_lock(*writeLock_);
+    if (!sqlite3_stmt_readonly(st) && !inTransaction_) writing = std::unique_lock(*writeLock_);
     sqlite3_reset(st);
     sqlite3_clear_bindings(st);
     for (size_t i = 0; i < params.size(); ++i) {
@@ -138,6 +161,7 @@ class SqliteConn final : public SqlConn {
   }
 
   std::shared_ptr<std::mutex> writeLock_;
+  bool inTransaction_ = false;
   sqlite3* db_ = nullptr;
   std::map<std::string, sqlite3_stmt*> statements_;
 };
@@ -145,9 +169,21 @@ class SqliteConn final : public SqlConn {
 }  // namespace
 
 std::unique_ptr<Storage> openSqliteStorage(const std::string& path, int poolSize) {
+  // The file holds e-mail addresses and password hashes: the owner's alone. SQLite gives
+  // its -wal and -shm files the mode of the database file.
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd >= 0) ::close(fd);
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    struct stat st {};
+    std::string f = path + suffix;
+    if (::lstat(f.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077))
+      ::chmod(f.c_str(), 0600);
+  }
   auto writeLock = std::make_shared<std::mutex>();
-  return std::make_unique<SqlStorage>([path, writeLock] { return std::make_unique<SqliteConn>(path, writeLock); }, poolSize,
-                                      kSqliteSchema);
+  SqlDialect d;
+  d.migrations = {kSqliteSchema};
+  return std::make_unique<SqlStorage>([path, writeLock] { return std::make_unique<SqliteConn>(path, writeLock); },
+                                      poolSize, std::move(d));
 }
 
 }  // namespace kv::service

@@ -59,9 +59,13 @@ struct ScoreRow {
   int64_t value = 0;
 };
 
+// Weekly and daily boards are the calendar week (from Monday) and day, in UTC.
+enum class ScoreSpan { All = 0, Daily = 1, Weekly = 2 };
+
 struct ScoreQuery {
   std::string board;
-  int64_t sinceMs = 0;  // posts before this are outside the span
+  ScoreSpan span = ScoreSpan::All;
+  int64_t nowMs = 0;  // picks the day or week
   bool playerCentered = false;
   int rows = 10;
   int64_t accountId = 0;  // the caller
@@ -71,6 +75,15 @@ struct ScorePageRecord {
   std::vector<ScoreRow> rows;
   std::optional<ScoreRow> player;
 };
+
+struct RateAnswer {
+  bool allowed = false;
+  int64_t retryAtMs = 0;  // when refused: the time a use frees up
+};
+
+// The day and the week (weeks start on Monday) a time falls in, as whole numbers.
+int64_t dayOf(int64_t unixMs);
+int64_t weekOf(int64_t unixMs);
 
 class Storage {
  public:
@@ -101,9 +114,23 @@ class Storage {
                                                  int64_t unlockSteps) = 0;
   virtual std::vector<AchievementRecord> achievements(int64_t accountId) = 0;
 
-  // Keeps the post; returns the account's all-time best on that board.
+  // Keeps the post and the account's best of the board for all time, the day and the week;
+  // returns the all-time best. A page costs the same however many posts were made.
   virtual int64_t postScore(int64_t accountId, const std::string& board, int64_t value, int64_t nowMs) = 0;
   virtual ScorePageRecord scores(const ScoreQuery& q) = 0;
+
+  // Limits kept in the database, so every process on it shares them and a restart keeps
+  // them. A sliding window: counts one use of `key` when fewer than `limit` were counted
+  // in the last `windowMs`; otherwise counts nothing.
+  virtual RateAnswer takeRate(const std::string& key, int limit, int64_t windowMs, int64_t nowMs) = 0;
+  // Failed sign-ins under `key`: counted (forgotten `forgetAfterMs` after the last one),
+  // locked until a time, cleared.
+  virtual int64_t addFailure(const std::string& key, int64_t nowMs, int64_t forgetAfterMs) = 0;
+  virtual void lockUntil(const std::string& key, int64_t untilMs) = 0;
+  virtual int64_t lockedUntil(const std::string& key) = 0;  // 0: not locked
+  virtual void clearFailures(const std::string& key) = 0;
+  // A small write that shows whether writes work (a full disk); throws StorageError.
+  virtual void probeWrite(int64_t nowMs) = 0;
 
   virtual void incrementEvent(int64_t accountId, const std::string& id, int64_t steps) = 0;
   virtual int64_t eventCount(int64_t accountId, const std::string& id) = 0;

@@ -41,23 +41,24 @@ TEST_F(MenuKeys, RebindSwapCancelResetAndBack) {
   enter();
   EXPECT_EQ(textOf(kPanel + "/Box/Title"), "Keyboard keys");
   EXPECT_EQ(textOf(kRows + "jump/Label"), "Jump booster");
-  EXPECT_EQ(keyText("jump"), "Z");
+  EXPECT_EQ(keyText("jump"), "Space");
   EXPECT_EQ(keyText("steerLeft"), "A");
 
-  // Space for the jump: the row waits, the key is taken and shown by its name.
+  // Return for the jump: the row waits, the key is taken (it presses no button) and
+  // shown by its name.
   tap(kRows + "jump/Key");
   EXPECT_EQ(keyText("jump"), "Press a key");
-  key("space");
-  EXPECT_EQ(keys::bound("jump"), "space");
-  EXPECT_EQ(prefs().getString("Key.jump"), "space");
-  EXPECT_EQ(keyText("jump"), "Space");
+  key("return");
+  EXPECT_EQ(keys::bound("jump"), "return");
+  EXPECT_EQ(prefs().getString("Key.jump"), "return");
+  EXPECT_EQ(keyText("jump"), "Enter");
   EXPECT_TRUE(shown(kPanel)) << "the key pressed no button";
 
-  // A held key goes to the row asking; the steering row that had it takes the old one.
+  // A key another action holds goes to the row asking; that action takes the old one.
   tap(kRows + "jump/Key");
   key("a");
   EXPECT_EQ(keyText("jump"), "A");
-  EXPECT_EQ(keyText("steerLeft"), "Space");
+  EXPECT_EQ(keyText("steerLeft"), "Enter");
 
   // Escape cancels the wait and nothing changes; the next Escape closes the panel only.
   tap(kRows + "pause/Key");
@@ -73,7 +74,7 @@ TEST_F(MenuKeys, RebindSwapCancelResetAndBack) {
   tap("Canvas/SettingsPanel/Box/Keys");
   EXPECT_EQ(keyText("jump"), "A");
   tap(kPanel + "/Box/Reset");
-  EXPECT_EQ(keyText("jump"), "Z");
+  EXPECT_EQ(keyText("jump"), "Space");
   EXPECT_EQ(keyText("steerLeft"), "A");
   EXPECT_FALSE(prefs().hasKey("Key.jump"));
   tap(kPanel + "/Box/Back");
@@ -144,8 +145,8 @@ TEST_F(KeysShots, ThePanelInEachLanguage) {
     key("escape");
     shot("settings_" + lang);
     tap("Canvas/SettingsPanel/Box/Keys");
-    ASSERT_TRUE(keys::bind("jump", "space"));
-    ASSERT_TRUE(keys::bind("map", "left shift"));
+    ASSERT_TRUE(keys::bind("jump", "return"));
+    ASSERT_TRUE(keys::bind("map", "left ctrl"));
     tap(kRows + "pause/Key");  // one row waiting for its key
     shot("keys_" + lang);
   }

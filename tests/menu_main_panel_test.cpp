@@ -183,18 +183,25 @@ TEST_F(MainMenuTest, EveryAdvertOutcomeIsReportedOnceAndOnlyTheFinishedOneGrants
   }
 }
 
-TEST_F(MainMenuTest, ClosingTheOfferReportsCancelledOnceAndGrantsNothing) {
+// The close button and the back key decline alike: each reports "Cancelled" once.
+TEST_F(MainMenuTest, DecliningTheOfferReportsCancelledOnceAndGrantsNothing) {
   save(profile(0, now()));
   ads_.ready = false;
   enter();
-  tap("Canvas/PlayButton");
-  tap("Canvas/AdsPanel/Box/Watch");  // not ready: the offer stays
-  EXPECT_TRUE(shown("Canvas/AdsPanel"));
-  tap("Canvas/AdsPanel/Box/Close");
-  EXPECT_FALSE(shown("Canvas/AdsPanel"));
-  EXPECT_EQ(adsEvents("Cancelled"), 1);
-  EXPECT_EQ(stored().getLivesNumber(), 0);
-  EXPECT_TRUE(find("Canvas/PlayButton")->getComponent<Button>()->interactable);
+  for (bool backKey : {false, true}) {
+    SCOPED_TRACE(backKey ? "back key" : "close button");
+    int before = adsEvents("Cancelled");
+    tap("Canvas/PlayButton");
+    tap("Canvas/AdsPanel/Box/Watch");  // not ready: the offer stays
+    EXPECT_TRUE(shown("Canvas/AdsPanel"));
+    if (backKey) key("escape");
+    else tap("Canvas/AdsPanel/Box/Close");
+    EXPECT_FALSE(shown("Canvas/AdsPanel"));
+    EXPECT_FALSE(shown("Canvas/ExitPanel"));
+    EXPECT_EQ(adsEvents("Cancelled"), before + 1);
+    EXPECT_EQ(stored().getLivesNumber(), 0);
+    EXPECT_TRUE(find("Canvas/PlayButton")->getComponent<Button>()->interactable);
+  }
 }
 
 TEST_F(MainMenuTest, AnEndedWeekIsReplacedWithoutStarsAndPaidWithThem) {
@@ -232,6 +239,68 @@ TEST_F(MainMenuTest, AnEndedWeekIsReplacedWithoutStarsAndPaidWithThem) {
     EXPECT_GE(paid.weekChallenge->EndDate().ticks, DateTime::today().ticks);
     EXPECT_FALSE(shown("Canvas/ChallengeRewardPanel"));
   }
+}
+
+// An ended three-star week waits for its reward over several start-ups: counter 4 rises
+// once, the quit question's "no" leaves the reward panel blocking the menu, and the week
+// that replaces it after "Take" is drawn as a restart would draw it.
+TEST_F(MainMenuTest, AnEndedThreeStarWeekCountsOnceStaysVeiledAndIsRedrawnWhenReplaced) {
+  PlayerData p = profile(5, PlayerData::kRefillReferenceTicks);
+  p.weekChallenge->setEndDate(DateTime::today().addDays(-3));
+  p.weekChallenge->setStars(3);
+  for (auto& d : p.weekChallenge->Week()) d.setCompleted(true);
+  save(p);
+  auto counter4 = [&] {
+    for (auto& r : stored().rewards)
+      if (r.Id() == 4) return r.Score();
+    return 0;
+  };
+  enter();
+  EXPECT_EQ(counter4(), 1);
+  for (int restart = 0; restart < 3; ++restart) {
+    ASSERT_TRUE(load("MainMenu"));
+    seconds(1.5);
+  }
+  EXPECT_EQ(counter4(), 1) << "restarting before taking the reward farms the counter";
+  ASSERT_TRUE(shown("Canvas/ChallengeRewardPanel"));
+
+  key("escape");
+  ASSERT_TRUE(shown("Canvas/ExitPanel"));
+  tap("Canvas/ExitPanel/Box/No");
+  EXPECT_FALSE(shown("Canvas/ExitPanel"));
+  EXPECT_TRUE(shown("Canvas/VeilPanel")) << "the reward panel lost its veil";
+  tap("Canvas/PlayButton");
+  EXPECT_TRUE(WindowsLoading::levelToLoad.empty()) << "the menu behind the reward panel works";
+
+  // Stars as the scene tints them before any are earned.
+  auto starColor = [&](int i) {
+    return find("Canvas/WeekPanel/Box/Star" + std::to_string(i))->getComponent<UiImage>()->color;
+  };
+  tap("Canvas/ChallengeRewardPanel/Box/Take");
+  EXPECT_FALSE(shown("Canvas/VeilPanel"));
+  tap("Canvas/WeekButton");
+  ASSERT_TRUE(shown("Canvas/WeekPanel"));
+  auto bg = [&](int d) { return find("Canvas/WeekPanel/Box/Days/Day" + std::to_string(d))->getComponent<UiImage>()->color; };
+  auto mark = [&](int d) { return shown("Canvas/WeekPanel/Box/Days/Day" + std::to_string(d) + "/Mark"); };
+  const Color grey{0.5f, 0.5f, 0.5f, 1};
+  // A Wednesday: Monday and Tuesday are gone, today stands out, the rest are open.
+  EXPECT_EQ(bg(0), grey);
+  EXPECT_EQ(bg(1), grey);
+  EXPECT_NE(bg(2), grey);
+  EXPECT_NE(bg(2), bg(3)) << "today's highlight";
+  for (int d = 3; d < 7; ++d) EXPECT_NE(bg(d), grey) << d;
+  EXPECT_TRUE(mark(0));
+  EXPECT_FALSE(mark(4));
+  for (int i = 0; i < 3; ++i) EXPECT_NE(starColor(i), (Color{1, 1, 1, 1})) << "star " << i << " lit in a week of 0 stars";
+
+  // What a restart draws is the same.
+  std::vector<Color> before;
+  for (int d = 0; d < 7; ++d) before.push_back(bg(d));
+  ASSERT_TRUE(load("MainMenu"));
+  seconds(1.5);
+  tap("Canvas/WeekButton");
+  for (int d = 0; d < 7; ++d) EXPECT_EQ(bg(d), before[size_t(d)]) << d;
+  EXPECT_EQ(counter4(), 1);
 }
 
 // Values no play can store (a flipped bit, another program): the menu reads them in range.

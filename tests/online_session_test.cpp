@@ -96,7 +96,8 @@ TEST_F(OnlineSession, FirstSignInTurnsSyncOnAndStartsASync) {
   frames(1);
   EXPECT_EQ(prefs().getInt("sync", 0), 1);
   for (int i = 0; i < 10; ++i) frames(1);
-  EXPECT_EQ(fake_->opens, 2) << "the load, then the upload";
+  EXPECT_EQ(fake_->opens, 1) << "the load; the upload commits against the version it read";
+  EXPECT_EQ(fake_->commits, 1);
   EXPECT_EQ(cloudCoins(), 10);
   EXPECT_TRUE(pgc_->isReady);
 }
@@ -158,14 +159,22 @@ TEST_F(OnlineSession, AdoptionStampsBothSidesAndLaterSyncsKeepThemEqual) {
   s.isReady = true;
   sync();
   ASSERT_EQ(localCoins(), 20);
-  auto local = SaveLoadManager::LoadPrefs();
-  EXPECT_EQ(s.cloudLastSavedDate, utcTicksFromFileTime(local->cloudLastSavedDate));
+  auto stored = *fake_->stored("u-ana");
+  auto cloudStamp = SaveLoadManager::byteArrayToPlayerData(std::string(stored.begin(), stored.end()))->cloudLastSavedDate;
+  EXPECT_EQ(s.cloudLastSavedDate, utcTicksFromFileTime(cloudStamp)) << "the status shows when the cloud copy was made";
   EXPECT_TRUE(logged("PGC: Cloud más reciente. Cargando datos desde CLOUD"));
-  // The next sync finds the local save (just stamped) newer and uploads it.
+  // Nothing changed on either side since: the next sync reads and commits nothing.
   int commits = fake_->commits;
   sync();
+  EXPECT_EQ(fake_->commits, commits);
+  EXPECT_EQ(localCoins(), 20);
+  // Play on this device: the next sync uploads it.
+  auto p = SaveLoadManager::LoadPrefs();
+  p->setCoins(21);
+  ASSERT_TRUE(SaveLoadManager::SavePrefs(*p));
+  sync();
   EXPECT_EQ(fake_->commits, commits + 1);
-  EXPECT_EQ(cloudCoins(), 20);
+  EXPECT_EQ(cloudCoins(), 21);
 }
 
 TEST_F(OnlineSession, FirstMergeComparesTheStampTheLocalSaveHadAtCreation) {
@@ -229,17 +238,18 @@ TEST_F(OnlineSession, AProfileOfAnotherAccountIsNeverUploadedToThisOne) {
 TEST_F(OnlineSession, NoCloudProfileReplacesTheLocalSaveUnlessTheReplacedOneIsKept) {
   writeLocal(10, 10);
   writeCloud("u-ana", 20, 5);
-  std::filesystem::create_directories(PlayGamesController::beforeCloudPath());  // cannot be written as a file
-  auto before = files::readFile(SaveLoadManager::playerFilePath());
+  // Every name a copy could take is a folder: no copy can be written.
+  const std::string copies = SaveLoadManager::playerFilePath() + PlayGamesController::kBeforeCloud;
+  for (int i = 1; i <= PlayGamesController::kKeptCopies; ++i) std::filesystem::create_directories(copies + std::to_string(i));
   fake_->signInNow();
   auto& s = session();
   s.isReady = true;
   sync();
-  EXPECT_EQ(files::readFile(SaveLoadManager::playerFilePath()), before);
+  EXPECT_EQ(localCoins(), 10) << "the local save is not replaced";
   EXPECT_EQ(cloudCoins(), 20) << "and nothing is uploaded over the cloud profile";
   EXPECT_TRUE(logged("the cloud profile is not adopted", LogLevel::Warning));
 
-  std::filesystem::remove(PlayGamesController::beforeCloudPath());
+  for (int i = 1; i <= PlayGamesController::kKeptCopies; ++i) std::filesystem::remove(copies + std::to_string(i));
   sync();
   EXPECT_EQ(localCoins(), 20);
   EXPECT_EQ(beforeCloudCoins(), 10);
@@ -340,8 +350,10 @@ TEST_F(OnlineSession, PeriodicSyncEveryTenSeconds) {
   seconds(0.2);
   EXPECT_LT(s.timer, 1.0f) << "reset at the sync";
   EXPECT_GE(fake_->opens, 1);
+  EXPECT_EQ(fake_->commits, 1);
   seconds(10);
-  EXPECT_GE(fake_->commits, 2) << "a signed-in session re-commits the same profile every 10 s";
+  EXPECT_GE(fake_->opens, 2) << "a signed-in session reads the cloud save every 10 s";
+  EXPECT_EQ(fake_->commits, 1) << "and commits only what changed";
 }
 
 TEST_F(OnlineSession, SyncZeroSendsNothingWhileSignedIn) {

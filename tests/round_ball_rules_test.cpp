@@ -55,7 +55,7 @@ TEST_F(RoundBallRules, DeveloperRoundStakesNothingAndShowsOpenCounters) {
   world.finishBuilding(*b);
   step();
   EXPECT_EQ(stored().livesNumber, 2);
-  EXPECT_EQ(text(ball->boosterJumpText), "<>");
+  EXPECT_EQ(text(ball->boosterJumpText), PlayerController::kUnlimited);
   EXPECT_FLOAT_EQ(ball->getLowestPoint(), -30);
 }
 

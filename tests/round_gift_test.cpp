@@ -57,6 +57,11 @@ TEST_F(RoundGift, AWatchedVideoDrawsAPrizeThatReachesTheProfileAndTheCounters) {
 
   tap(at("GiftPanel/ButtonClose"));
   EXPECT_FALSE(shown(at("GiftPanel")));
+  // The prize stays on the result screen once its panel is closed, picture and words.
+  EXPECT_TRUE(shown(at("BoostersPanel/Gift/GiftImage")));
+  EXPECT_EQ(textOf(at("BoostersPanel/Gift/GiftText")), textOf(at("GiftPanel/GiftText")));
+  EXPECT_EQ(find(at("BoostersPanel/Gift/GiftImage"))->getComponent<UiIcon>()->icon,
+            find(at("GiftPanel/GiftImage"))->getComponent<UiIcon>()->icon);
   seconds(3);
   // The counters move up to the profile's values.
   EXPECT_EQ(textOf(at("TimePanel/CoinsGroup/CoinsText")), std::to_string(stored().coins));

@@ -40,9 +40,9 @@ TEST_F(RoundSceneTest, KeysChosenInTheRoundPauseAndFireBoosters) {
   key("p");
   frames(2);
   EXPECT_FALSE(shown(at("PausePanel"))) << "P was given up";
-  key("x");
+  key("left shift");
   frames(2);
-  EXPECT_EQ(stored().boosterSpeed, 3) << "X was given up";
+  EXPECT_EQ(stored().boosterSpeed, 3) << "Left Shift was given up";
   key("v");
   frames(2);
   EXPECT_EQ(stored().boosterSpeed, 2) << "the speed key spends a booster as its button does";

@@ -48,7 +48,7 @@ TEST_F(RoundResultTest, WonRoundShowsItsScoreAndGivesTheLifeBack) {
   countUp();
   EXPECT_TRUE(rp->buttonsEnabled());
   EXPECT_EQ(textOf(at("GemsPanel/ScoreRow/ScoreText")), std::to_string(rp->getFinalScore()));
-  EXPECT_EQ(textOf(at("GemsPanel/BonusRow/TimeBonusText")), std::to_string(rp->scored().timeBonus));
+  EXPECT_EQ(textOf(at("GemsPanel/BonusRow/TimeBonusText")), "+" + std::to_string(rp->scored().timeBonus));
   EXPECT_EQ(textOf(at("ExpPanel/ExpGroup/ExpText")), std::to_string(stored().experience));
   PlayerData after = stored();
   EXPECT_EQ(after.livesNumber, 2);
@@ -58,6 +58,44 @@ TEST_F(RoundResultTest, WonRoundShowsItsScoreAndGivesTheLifeBack) {
   EXPECT_EQ(after.statItems["wonRounds"], 1);
   EXPECT_EQ(after.statItems["threeStarGames"], 1);
   EXPECT_EQ(after.statItems["lostRounds"], 0);
+}
+
+// The score reads as a sum: the gems' share, the bonus with "+", the penalty with a minus
+// sign, the total last; a sum below 0 says why the score stops at 0. The experience
+// number has its caption.
+TEST_F(RoundResultTest, TheScoreReadsAsTheSumOfItsSignedTerms) {
+  struct Case {
+    int gems, falls;
+    float timeLeft;
+    bool floor;
+  };
+  for (Case c : {Case{3, 2, 20, false}, Case{0, 3, 40, true}}) {
+    SCOPED_TRACE(c.gems);
+    startRound();
+    seconds(1);
+    ResultPanel* rp = result();
+    rp->gameObject().setActive(true);
+    rp->setValues(c.gems, 0, 6, c.timeLeft, 120, c.falls, "time out");
+    rp->setScore();
+    countUp();
+    const RoundScore& s = rp->scored();
+    ASSERT_GT(s.timeBonus, 0);
+    ASSERT_GT(s.fallsPenalty, 0);
+    EXPECT_EQ(textOf(at("GemsPanel/GemsRow/GemsScoreText")), std::to_string(s.gemsScore));
+    EXPECT_EQ(textOf(at("GemsPanel/BonusRow/TimeBonusText")), "+" + std::to_string(s.timeBonus));
+    EXPECT_EQ(textOf(at("GemsPanel/PenaltyRow/FallsPenaltyText")), "\u2212" + std::to_string(s.fallsPenalty));
+    EXPECT_EQ(textOf(at("GemsPanel/ScoreRow/ScoreText")), std::to_string(rp->getFinalScore()));
+    EXPECT_EQ(shown(at("GemsPanel/ScoreFloorNote")), c.floor);
+    if (!c.floor) EXPECT_EQ(s.gemsScore + s.timeBonus - s.fallsPenalty, rp->getFinalScore());
+    else EXPECT_EQ(rp->getFinalScore(), 0);
+    // Read top to bottom: the terms above the total.
+    auto y = [&](const char* row) { return find(at(std::string("GemsPanel/") + row))->getComponent<RectTransform>()->screenRect().y; };
+    EXPECT_GT(y("GemsRow"), y("BonusRow"));
+    EXPECT_GT(y("BonusRow"), y("PenaltyRow"));
+    EXPECT_GT(y("PenaltyRow"), y("ScoreRow"));
+    EXPECT_EQ(textOf(at("ExpPanel/ExpCaption")), "Experiencia");
+    tearDownWorld();
+  }
 }
 
 TEST_F(RoundResultTest, ResignedRoundIsALossAndKeepsTheStakedLife) {

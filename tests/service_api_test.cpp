@@ -202,15 +202,120 @@ TEST_F(ServiceApiTest, TheLogHasOneLinePerRequestAndNoSecrets) {
     EXPECT_FALSE(json::parse(log.substr(at, next - at), nullptr, false).is_discarded()) << log.substr(at, next - at);
 }
 
+TEST_F(ServiceApiTest, NoTextTakesANulCharacter) {
+  ApiClient anon(svc.port());
+  const std::string nul("x\0y", 3);
+  struct Case {
+    std::string what;
+    json body;
+  } signUps[] = {
+      {"name", {{"name", nul}, {"email", "n1@x.org"}, {"password", "long enough"}}},
+      {"e-mail", {{"name", "N"}, {"email", "x" + std::string(1, '\0') + "@x.com"}, {"password", "long enough"}}},
+      {"password", {{"name", "N"}, {"email", "n3@x.org"}, {"password", "long enough" + nul}}},
+  };
+  for (auto& c : signUps) EXPECT_EQ(anon.send("POST", "/v1/accounts", c.body).status, 400) << c.what;
+  EXPECT_EQ(anon.send("POST", "/v1/sessions", json{{"email", "ann@example.org" + nul}, {"password", "correct horse"}})
+                .status,
+            400);
+  json desc = put(0, "x");
+  desc["description"] = nul;
+  EXPECT_EQ(ann.send("PUT", "/v1/saves/g", desc).status, 400);
+  EXPECT_EQ(ann.send("GET", "/v1/saves/g%00x").status, 400) << "nor an id";
+  EXPECT_FALSE(svc.storage().accountByEmail("x")) << "nothing cut short was stored";
+}
+
+TEST_F(ServiceApiTest, FailedSignInsAreSlowedDownPerAccountAndTheLockEnds) {
+  ApiClient guesser(svc.port());
+  auto attempt = [&](const std::string& password) {
+    return guesser.send("POST", "/v1/sessions", json{{"email", "ann@example.org"}, {"password", password}});
+  };
+  // Five failures are free; the sixth locks the account for a second, the next for two...
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(attempt("wrong " + std::to_string(i)).status, 401) << i;
+  EXPECT_EQ(attempt("wrong 5").status, 401);
+  auto locked = attempt("correct horse");
+  EXPECT_EQ(locked.status, 429) << "even the right password waits out the lock";
+  EXPECT_EQ(guesser.http.Post("/v1/sessions", json{{"email", "ann@example.org"}, {"password", "x"}}.dump(),
+                              "application/json")
+                ->get_header_value("Retry-After"),
+            "1");
+  svc.now += 1000;
+  EXPECT_EQ(attempt("wrong 6").status, 401);
+  svc.now += 1000;
+  EXPECT_EQ(attempt("correct horse").status, 429) << "the second lock is two seconds";
+  svc.now += 1000;
+  EXPECT_EQ(attempt("correct horse").status, 200);
+  // A success forgets the account's failures.
+  EXPECT_EQ(attempt("wrong again").status, 401);
+  EXPECT_EQ(attempt("correct horse").status, 200);
+  EXPECT_NE(guesser.send("GET", "/metrics").raw.find("kelvora_throttled_sign_ins_total 3"), std::string::npos);
+}
+
+TEST(ServiceApiThrottling, AClientAddressIsLimitedInSignUpsAndFailedSignInsBehindATrustedProxy) {
+  service::ServerConfig cfg;
+  cfg.signUpsPerHour = 3;
+  cfg.signInFreeFailures = 2;  // an address gets 8
+  cfg.trustedProxies = {"127.0.0.1"};
+  InProcessService svc(cfg);
+  auto from = [&](const std::string& address) {
+    auto c = std::make_unique<ApiClient>(svc.port());
+    c->http.set_default_headers({{"X-Forwarded-For", "203.0.113.9, " + address}});
+    return c;
+  };
+  auto signUp = [](ApiClient& c, int i) {
+    return c.send("POST", "/v1/accounts",
+                  json{{"name", "N"}, {"email", "n" + std::to_string(i) + "@x.org"}, {"password", "long enough"}});
+  };
+  auto a = from("198.51.100.1"), b = from("198.51.100.2");
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(signUp(*a, i).status, 201) << i;
+  auto refused = signUp(*a, 3);
+  EXPECT_EQ(refused.status, 429);
+  EXPECT_EQ(signUp(*b, 4).status, 201) << "another player behind the same proxy";
+  svc.now += 3600 * 1000;
+  EXPECT_EQ(signUp(*a, 5).status, 201) << "an hour later";
+
+  // Guessing many accounts' passwords from one address: each account has its free
+  // failures left, the address runs out after eight.
+  int answered401 = 0;
+  for (int i = 0; i < 12; ++i) {
+    int s = a->send("POST", "/v1/sessions", json{{"email", "n" + std::to_string(i) + "@x.org"}, {"password", "nope!"}})
+                .status;
+    if (s == 401) ++answered401;
+    else EXPECT_EQ(s, 429);
+  }
+  EXPECT_EQ(answered401, 9) << "eight free failures, the ninth sets the lock";
+  EXPECT_EQ(b->send("POST", "/v1/sessions", json{{"email", "n4@x.org"}, {"password", "long enough"}}).status, 200)
+      << "another address signs in";
+}
+
+TEST_F(ServiceApiTest, UnknownRoutesAndMethodsAnswerJson) {
+  auto missing = ann.send("GET", "/v1/nothing");
+  EXPECT_EQ(missing.status, 404);
+  EXPECT_EQ(missing.body["error"], "no such route");
+  EXPECT_EQ(ann.send("DELETE", "/v1/me").status, 405);
+  auto metrics = ann.send("GET", "/metrics").raw;
+  EXPECT_NE(metrics.find(R"(kelvora_requests_total{route="/v1/sessions",status="200"} 2)"), std::string::npos)
+      << metrics;
+  EXPECT_NE(metrics.find(R"(kelvora_request_duration_seconds_bucket{route="/v1/accounts",le="+Inf"} 2)"),
+            std::string::npos);
+  EXPECT_NE(metrics.find("kelvora_open_connections "), std::string::npos);
+  EXPECT_EQ(metrics.find("ann@example.org"), std::string::npos);
+}
+
 // A storage that stops answering, as a database behind a broken link does.
 class FailingStorage final : public service::Storage {
  public:
   explicit FailingStorage(std::unique_ptr<service::Storage> inner) : inner_(std::move(inner)) {}
   std::atomic<bool> down{false};
+  std::atomic<bool> full{false};  // reads work, writes fail, as on a full disk
   template <class F>
   auto guard(F f) {
     if (down) throw service::StorageError("connection lost");
     return f();
+  }
+  template <class F>
+  auto write(F f) {
+    if (full) throw service::StorageError("database or disk is full");
+    return guard(f);
   }
   bool ping() override { return !down && inner_->ping(); }
   std::optional<int64_t> createAccount(const std::string& n, const std::string& e, const std::string& h) override {
@@ -233,7 +338,7 @@ class FailingStorage final : public service::Storage {
   void revokeSession(const std::string& t) override { guard([&] { inner_->revokeSession(t); return 0; }); }
   service::SaveRecord readSave(int64_t a, const std::string& n) override { return guard([&] { return inner_->readSave(a, n); }); }
   service::SaveWriteResult writeSave(int64_t a, const std::string& n, const service::SaveWrite& w) override {
-    return guard([&] { return inner_->writeSave(a, n, w); });
+    return write([&] { return inner_->writeSave(a, n, w); });
   }
   service::AchievementRecord reportProgress(int64_t a, const std::string& id, double p) override {
     return guard([&] { return inner_->reportProgress(a, id, p); });
@@ -243,8 +348,18 @@ class FailingStorage final : public service::Storage {
   }
   std::vector<service::AchievementRecord> achievements(int64_t a) override { return guard([&] { return inner_->achievements(a); }); }
   int64_t postScore(int64_t a, const std::string& b, int64_t v, int64_t now) override {
-    return guard([&] { return inner_->postScore(a, b, v, now); });
+    return write([&] { return inner_->postScore(a, b, v, now); });
   }
+  service::RateAnswer takeRate(const std::string& k, int l, int64_t w, int64_t now) override {
+    return write([&] { return inner_->takeRate(k, l, w, now); });
+  }
+  int64_t addFailure(const std::string& k, int64_t now, int64_t f) override {
+    return write([&] { return inner_->addFailure(k, now, f); });
+  }
+  void lockUntil(const std::string& k, int64_t u) override { write([&] { inner_->lockUntil(k, u); return 0; }); }
+  int64_t lockedUntil(const std::string& k) override { return guard([&] { return inner_->lockedUntil(k); }); }
+  void clearFailures(const std::string& k) override { write([&] { inner_->clearFailures(k); return 0; }); }
+  void probeWrite(int64_t now) override { write([&] { inner_->probeWrite(now); return 0; }); }
   service::ScorePageRecord scores(const service::ScoreQuery& q) override { return guard([&] { return inner_->scores(q); }); }
   void incrementEvent(int64_t a, const std::string& id, int64_t s) override {
     guard([&] { inner_->incrementEvent(a, id, s); return 0; });
@@ -262,6 +377,8 @@ TEST(ServiceApiStorageDown, HealthAndEveryRouteAnswer503AndTheGameSeesAnInternal
   service::ServerConfig cfg;
   cfg.passwordCost = service::PasswordCost::Min;
   cfg.threads = 4;
+  std::atomic<int64_t> now{1'800'000'000'000};
+  cfg.nowMs = [&] { return now.load(); };
   std::string log;
   std::mutex logMutex;
   cfg.logLine = [&](const std::string& l) {
@@ -287,6 +404,20 @@ TEST(ServiceApiStorageDown, HealthAndEveryRouteAnswer503AndTheGameSeesAnInternal
   EXPECT_TRUE(game.gs->isSignedIn()) << "a storage failure is no reason to sign out";
   storage->down = false;
   EXPECT_EQ(c.send("GET", "/v1/saves/g").status, 200) << "answers again once the storage is back";
+
+  // A full disk: reads work, writes fail, and /health says so until writes work again.
+  storage->full = true;
+  EXPECT_EQ(c.send("PUT", "/v1/saves/g", nlohmann::json{{"baseVersion", 0}, {"data", "AAAA"}}).status, 503);
+  auto degraded = c.send("GET", "/health");
+  EXPECT_EQ(degraded.status, 503);
+  EXPECT_NE(degraded.raw.find("disk is full"), std::string::npos) << degraded.raw;
+  EXPECT_EQ(c.send("GET", "/v1/saves/g").status, 200) << "reads still answer";
+  storage->full = false;
+  now += 1500;  // the next health check tries a write of its own
+  EXPECT_EQ(c.send("GET", "/health").status, 200) << "recovers without a restart";
+  auto metrics = c.send("GET", "/metrics").raw;
+  EXPECT_NE(metrics.find("kelvora_storage_errors_total "), std::string::npos);
+  EXPECT_EQ(metrics.find("kelvora_storage_errors_total 0"), std::string::npos) << metrics;
   server.stop();
   t.join();
   std::lock_guard lock(logMutex);

@@ -146,17 +146,33 @@ TEST_P(StorageTest, AchievementsNeverGoBackAndUnlock) {
   EXPECT_TRUE(store->achievements(account("b@x.org")).empty());
 }
 
+constexpr int64_t kDay = 24LL * 3600 * 1000;
+// A Wednesday noon, UTC.
+constexpr int64_t kWednesday = 20005LL * kDay + kDay / 2;
+
 TEST_P(StorageTest, LeaderboardsRankEachAccountsBestWithinTheSpan) {
+  ASSERT_EQ(dayOf(kWednesday), 20005);
+  ASSERT_EQ(weekOf(kWednesday), weekOf(kWednesday - 2 * kDay)) << "Monday is in the same week";
+  ASSERT_NE(weekOf(kWednesday), weekOf(kWednesday - 3 * kDay)) << "Sunday is not";
   std::vector<int64_t> ids;
   for (int i = 0; i < 6; ++i) ids.push_back(account("p" + std::to_string(i) + "@x.org"));
-  // p0..p5 post 10, 20, ..., 60 at time 1000 + i; p0 also posts an older higher score.
-  for (int i = 0; i < 6; ++i) store->postScore(ids[i], "best", 10 * (i + 1), 1000 + i);
-  EXPECT_EQ(store->postScore(ids[0], "best", 100, 10), 100) << "the best of all time";
-  store->postScore(ids[1], "best", 15, 2000);  // a worse post changes nothing
-  store->postScore(ids[2], "other", 999, 2000);
+  // p0..p5 post 10, 20, ..., 60 today; p0 also posted a higher score last week.
+  for (int i = 0; i < 6; ++i) store->postScore(ids[i], "best", 10 * (i + 1), kWednesday + i);
+  EXPECT_EQ(store->postScore(ids[0], "best", 100, kWednesday - 7 * kDay), 100) << "the best of all time";
+  EXPECT_EQ(store->postScore(ids[1], "best", 15, kWednesday + 100), 20) << "a worse post changes nothing";
+  store->postScore(ids[2], "other", 999, kWednesday);
 
-  ScoreQuery top{"best", 0, false, 3, ids[5]};
-  auto page = store->scores(top);
+  auto query = [&](ScoreSpan span, bool centred, int rows, int64_t who, const std::string& board = "best") {
+    ScoreQuery q;
+    q.board = board;
+    q.span = span;
+    q.nowMs = kWednesday + kDay / 4;
+    q.playerCentered = centred;
+    q.rows = rows;
+    q.accountId = who;
+    return store->scores(q);
+  };
+  auto page = query(ScoreSpan::All, false, 3, ids[5]);
   ASSERT_EQ(page.rows.size(), 3u);
   EXPECT_EQ(page.rows[0].accountId, ids[0]);
   EXPECT_EQ(page.rows[0].value, 100);
@@ -165,32 +181,76 @@ TEST_P(StorageTest, LeaderboardsRankEachAccountsBestWithinTheSpan) {
   ASSERT_TRUE(page.player);
   EXPECT_EQ(page.player->rank, 2);
 
-  // Without the old post p0 is ranked by its recent 10.
-  ScoreQuery recent{"best", 500, false, 10, ids[0]};
-  auto r = store->scores(recent);
-  ASSERT_EQ(r.rows.size(), 6u);
-  EXPECT_EQ(r.rows.back().accountId, ids[0]);
-  EXPECT_EQ(r.player->rank, 6);
+  // Today and this week p0 is ranked by its 10.
+  for (ScoreSpan span : {ScoreSpan::Daily, ScoreSpan::Weekly}) {
+    auto r = query(span, false, 10, ids[0]);
+    ASSERT_EQ(r.rows.size(), 6u);
+    EXPECT_EQ(r.rows.back().accountId, ids[0]);
+    EXPECT_EQ(r.rows.back().value, 10);
+    EXPECT_EQ(r.player->rank, 6);
+  }
 
-  // Centred on the player: p1 is 6th of 6 all time (20), a page of 3 ends at the last rank.
-  ScoreQuery centred{"best", 0, true, 3, ids[1]};
-  auto c = store->scores(centred);
-  ASSERT_EQ(c.rows.size(), 3u);
-  EXPECT_EQ(c.rows.front().rank, 4);
-  EXPECT_EQ(c.rows.back().accountId, ids[1]);
+  // Centred on the player: p1 is 6th of 6 all time (20), a page of 3 ends at the last rank;
+  // p3 (40, 4th) sits in the middle of its page; p5 (2nd) sees a page from the top.
+  auto last = query(ScoreSpan::All, true, 3, ids[1]);
+  ASSERT_EQ(last.rows.size(), 3u);
+  EXPECT_EQ(last.rows.front().rank, 4);
+  EXPECT_EQ(last.rows.back().accountId, ids[1]);
+  auto middle = query(ScoreSpan::All, true, 3, ids[3]);
+  ASSERT_EQ(middle.rows.size(), 3u);
+  EXPECT_EQ(middle.rows[0].rank, 3);
+  EXPECT_EQ(middle.rows[1].accountId, ids[3]);
+  EXPECT_EQ(middle.rows[2].accountId, ids[2]);
+  auto high = query(ScoreSpan::All, true, 4, ids[5]);
+  ASSERT_EQ(high.rows.size(), 4u);
+  EXPECT_EQ(high.rows[0].rank, 1);
+  EXPECT_EQ(high.rows[1].accountId, ids[5]);
 
-  ScoreQuery nobody{"best", 0, true, 3, account("new@x.org")};
-  auto n = store->scores(nobody);
-  EXPECT_FALSE(n.player);
-  EXPECT_EQ(n.rows.front().rank, 1) << "a player without a score sees the top";
+  auto nobody = query(ScoreSpan::All, true, 3, account("new@x.org"));
+  EXPECT_FALSE(nobody.player);
+  EXPECT_EQ(nobody.rows.front().rank, 1) << "a player without a score sees the top";
 
   // Equal values rank by who reached the value first.
   int64_t late = account("late@x.org");
-  store->postScore(late, "tie", 50, 20);
-  store->postScore(ids[3], "tie", 50, 10);
-  auto t = store->scores({"tie", 0, false, 5, late});
+  store->postScore(late, "tie", 50, kWednesday + 20);
+  store->postScore(ids[3], "tie", 50, kWednesday + 10);
+  auto t = query(ScoreSpan::All, false, 5, late, "tie");
   EXPECT_EQ(t.rows[0].accountId, ids[3]);
   EXPECT_EQ(t.player->rank, 2);
+}
+
+TEST_P(StorageTest, RateLimitsSlideAndFailuresLockAndAreForgotten) {
+  // Three uses a minute: the fourth waits until the first is a minute old.
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(store->takeRate("k", 3, 60000, 1000 + i * 10).allowed);
+  auto refused = store->takeRate("k", 3, 60000, 2000);
+  EXPECT_FALSE(refused.allowed);
+  EXPECT_EQ(refused.retryAtMs, 61000);
+  EXPECT_FALSE(store->takeRate("k", 3, 60000, 60999).allowed) << "a refused use is not counted, nor freed early";
+  EXPECT_TRUE(store->takeRate("k", 3, 60000, 61000).allowed);
+  EXPECT_TRUE(store->takeRate("other", 3, 60000, 2000).allowed) << "keys are apart";
+
+  EXPECT_EQ(store->lockedUntil("acct"), 0);
+  EXPECT_EQ(store->addFailure("acct", 1000, 5000), 1);
+  EXPECT_EQ(store->addFailure("acct", 2000, 5000), 2);
+  store->lockUntil("acct", 9000);
+  store->lockUntil("acct", 3000);  // a shorter lock never shortens a longer one
+  EXPECT_EQ(store->lockedUntil("acct"), 9000);
+  EXPECT_EQ(store->addFailure("acct", 7001, 5000), 1) << "forgotten after a quiet spell";
+  store->clearFailures("acct");
+  EXPECT_EQ(store->lockedUntil("acct"), 0);
+  EXPECT_EQ(store->addFailure("acct", 7002, 5000), 1);
+  store->probeWrite(1);
+}
+
+TEST_P(StorageTest, ConcurrentUsesNeverPassTheLimit) {
+  std::atomic<int> allowed{0};
+  std::vector<std::thread> users;
+  for (int i = 0; i < 8; ++i)
+    users.emplace_back([&] {
+      for (int k = 0; k < 10; ++k) allowed += store->takeRate("shared", 12, 60000, 5000).allowed;
+    });
+  for (auto& t : users) t.join();
+  EXPECT_EQ(allowed.load(), 12);
 }
 
 TEST_P(StorageTest, EventsAddUp) {

@@ -157,6 +157,67 @@ TEST_F(MenuScene, FirstEnterActsOnTheDefaultAnswer) {
   EXPECT_EQ(WindowsLoading::levelToLoad, "MiniGame");
 }
 
+// The two destructive questions: the safe answer, No, is the highlighted default that
+// Enter presses; Yes wears the warning colour.
+TEST_F(MenuScene, DestructiveQuestionsHighlightTheSafeAnswer) {
+  enterMenu();
+  auto colorOf = [&](const std::string& path) { return find(path)->getComponent<UiImage>()->color; };
+  auto warning = [](Color c) { return c.r > 0.6f && c.g < 0.4f && c.b < 0.4f; };
+  auto highlighted = [](Color c) { return c.r > 0.9f && c.g > 0.6f && c.b < 0.3f; };
+  for (const char* dialog : {"Canvas/ExitPanel", "Canvas/ModalPanel"}) {
+    SCOPED_TRACE(dialog);
+    const std::string d = dialog;
+    if (d == "Canvas/ExitPanel") {
+      key("escape");
+    } else {
+      tap("Canvas/SettingsButton");
+      tap("Canvas/SettingsPanel/Box/Reset");
+    }
+    ASSERT_TRUE(shown(d));
+    EXPECT_TRUE(warning(colorOf(d + "/Box/Yes")));
+    EXPECT_TRUE(highlighted(colorOf(d + "/Box/No")));
+    EXPECT_FALSE(highlighted(colorOf(d + "/Box/Yes")));
+    EXPECT_TRUE(find(d + "/Box/No")->getComponent<Button>()->defaultFocus);
+    key("return");
+    EXPECT_FALSE(shown(d));
+    EXPECT_FALSE(world().quitRequested());
+    EXPECT_TRUE(SaveLoadManager::LoadPrefs().has_value());
+    EXPECT_TRUE(WindowsLoading::levelToLoad.empty());
+  }
+}
+
+// Arrows go only where they point, Tab walks the left column, the centre, then the bottom
+// row, and the focus frame is not drawn over a dialog's veil.
+TEST_F(MenuScene, TheFocusFollowsTheScreen) {
+  enterMenu();
+  UiSystem* ui = uiSystem(world());
+  auto button = [&](const char* n) { return find(std::string("Canvas/") + n)->getComponent<Button>(); };
+  ui->setFocus(button("AccountButton"));
+  key("left");
+  EXPECT_EQ(ui->focused(), button("AccountButton")) << "nothing lies left of the left column";
+  std::vector<std::string> order;
+  for (int i = 0; i < 11; ++i) {
+    order.push_back(ui->focused()->gameObject().name);
+    key("tab");
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"AccountButton", "RankingButton", "ShareButton", "PlayButton",
+                                              "TutorialButton", "WeekButton", "RewardsButton", "SettingsButton",
+                                              "ShopButton", "StatsButton", "AboutButton"}));
+  auto ringQuads = [&] {
+    int n = 0;
+    for (const UiQuad& q : ui->drawList().quads) n += q.color.r == 1.f && q.color.g == 0.85f && q.color.b == 0.25f;
+    return n;
+  };
+  ui->setFocus(button("PlayButton"));
+  frames(1);
+  EXPECT_GT(ringQuads(), 0);
+  key("escape");
+  ASSERT_TRUE(shown("Canvas/ExitPanel"));
+  ui->setFocus(button("PlayButton"));
+  frames(1);
+  EXPECT_EQ(ringQuads(), 0) << "the menu's focus frame shows over the dialog";
+}
+
 TEST_F(MenuScene, ComingBackToTheMenuKeepsOneLongLivedObjectOfEachKind) {
   enterMenu();
   GameObject* kept = DontDestroy::Instance;
@@ -210,7 +271,7 @@ TEST_F(FirstStart, LanguageThenControlsThenPrivacyThenTheTutorialQuestion) {
   EXPECT_FALSE(shown("Canvas/ControlTypeFirstTime"));
   ASSERT_TRUE(shown("Canvas/PrivacyPanel"));
   frames(2);
-  EXPECT_EQ(PlayGamesController::authenticationAttempts, 1) << "one sign-in attempt once the panels closed";
+  EXPECT_EQ(PlayGamesController::authenticationAttempts, 0) << "no sign-in before the privacy notice is accepted";
 
   GameObject* play = find("Canvas/PlayButton");
   UiGraphic* top = uiSystem(world())->raycast(play->getComponent<RectTransform>()->screenRect().center());
@@ -231,6 +292,8 @@ TEST_F(FirstStart, LanguageThenControlsThenPrivacyThenTheTutorialQuestion) {
   tap("Canvas/PrivacyPanel/Box/Agree");
   EXPECT_FALSE(shown("Canvas/PrivacyPanel"));
   EXPECT_EQ(prefs().getInt("privacy", 0), 1);
+  frames(2);
+  EXPECT_EQ(PlayGamesController::authenticationAttempts, 1) << "one sign-in attempt once the notice is accepted";
 
   // The first Play asks about the tutorial; "no" starts a round.
   tap("Canvas/PlayButton");

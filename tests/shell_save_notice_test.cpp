@@ -69,15 +69,18 @@ TEST_F(SaveNotices, EveryCauseHasItsOwnWords) {
     const char* en;
   } cases[] = {
       {{K::Damaged, C::None, "/d/player.sav.damaged-2", ""}, "was kept as /d/player.sav.damaged-2."},
-      {{K::Damaged, C::None, "", "Permission denied"}, "could not be moved aside (Permission denied)"},
+      {{K::Damaged, C::None, "", "cannot rename: Permission denied"}, "could not be moved aside (permission is denied)"},
       {{K::CannotSave, C::Unreadable, "/d/player.sav", "/d/player.sav is a pipe, not a regular file"},
-       "the save file /d/player.sav cannot be read (is a pipe, not a regular file)."},
+       "the save file /d/player.sav cannot be read (it is not a regular file)."},
       {{K::CannotSave, C::Unreadable, "/d/player.sav", "cannot open /d/player.sav: Permission denied"},
-       "cannot be read (Permission denied)."},
+       "cannot be read (permission is denied)."},
       {{K::CannotSave, C::ReadOnly, "/d/player.sav", "EROFS"}, "the data folder /d is read-only."},
       {{K::CannotSave, C::Full, "/d/player.sav", "ENOSPC"}, "the disk holding /d is full."},
       {{K::CannotSave, C::InUse, "/d", "busy"}, "another copy of the game is using /d."},
-      {{K::CannotSave, C::Other, "/d/player.sav", "I/O error"}, "cannot be saved to /d/player.sav (I/O error)."},
+      {{K::CannotSave, C::Other, "/d/player.sav", "cannot read: Input/output error"},
+       "cannot be saved to /d/player.sav (the disk reported an input/output error)."},
+      {{K::CloudDamaged, C::None, "/d/player.sav.cloud-damaged-1", ""}, "It was kept as /d/player.sav.cloud-damaged-1,"},
+      {{K::OtherKept, C::None, "/d/player.sav.other-1", ""}, "A copy was kept as /d/player.sav.other-1 before"},
   };
   prefs().setString("Language", LocalizationManager::EN);
   boot();
@@ -87,6 +90,11 @@ TEST_F(SaveNotices, EveryCauseHasItsOwnWords) {
   LocalizationManager::instance->LoadLocalizedText(LocalizationManager::ES);
   EXPECT_EQ(SaveNoticePanel::textFor(cases[4].n),
             "No se puede guardar el progreso: la carpeta de datos /d es de solo lectura.");
+  // One language: the system's English words stay in the log.
+  SaveNotice folder{K::CannotSave, C::Unreadable, "/d/player.sav", "/d/player.sav is a folder, not a regular file"};
+  EXPECT_EQ(SaveNoticePanel::textFor(folder),
+            "No se puede guardar el progreso: el archivo /d/player.sav no se puede leer (no es un archivo normal). Se "
+            "deja intacto.");
 }
 
 }  // namespace

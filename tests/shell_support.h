@@ -62,7 +62,7 @@ class ShellTest : public HeadlessWorldTest {
 
   // The World with every system; scenes come from the real content folder. A scene
   // without a file (a round another part of the game builds) loads as an empty scene.
-  World& boot() {
+  World& boot(app::Options opt = {}) {
     world_ = std::make_unique<World>();
     registry_ = std::make_unique<ComponentRegistry>();
     // The platform classes first, so classes that extend them (AeButton) see their fields
@@ -78,7 +78,6 @@ class ShellTest : public HeadlessWorldTest {
       if (!files::exists(contentDir() + "/scenes/" + name + ".json")) return true;
       return content_->buildScene(w, name);
     });
-    app::Options opt;
     opt.headless = true;
     bool headless = true;
     std::string err;

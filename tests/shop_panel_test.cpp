@@ -209,7 +209,7 @@ TEST_F(ShopTest, AnEntryBelowItsLevelIsLockedIgnoresTapsAndOpensWhenTheLevelIsRe
   enter();
   openPage("BallsButton");
   std::string six = entry("Balls", "Marble6");
-  EXPECT_EQ(price(six), "MIN LVL 10");
+  EXPECT_EQ(price(six), "Desde el nivel 10");
   EXPECT_TRUE(shown(six + "/LockIMG"));
   EXPECT_FALSE(shown(six + "/Panel/Image"));
   EXPECT_EQ(find(six + "/ElementIMG")->getComponent<UiImage>()->color, (Color{0, 0, 0, 0.5f}));
@@ -221,7 +221,7 @@ TEST_F(ShopTest, AnEntryBelowItsLevelIsLockedIgnoresTapsAndOpensWhenTheLevelIsRe
   key("escape");
   tap(kBox + "/Main/SkillsButton");
   std::string coins = entry("Skills", "Skill7");
-  EXPECT_EQ(price(coins), "MIN LVL 5");
+  EXPECT_EQ(price(coins), "Desde el nivel 5");
   EXPECT_FALSE(shown(coins + "/ElementIMG"));
   EXPECT_FALSE(shown(coins + "/Panel Title"));
   tap(coins);

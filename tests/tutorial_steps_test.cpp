@@ -4,6 +4,8 @@
 // hand-over to a round and the way out to the main menu.
 #include <algorithm>
 
+#include "engine/input/register.h"
+#include "game/ball/control_keys.h"
 #include "game/camera_controls/camera_controller.h"
 #include "game/profile/profile_test_support.h"
 #include "game/tutorial/tutorial_controller.h"
@@ -17,7 +19,8 @@ const std::string kPanel = at("TutorialPanel");
 
 class TutorialSceneTest : public RoundSceneTest {
  protected:
-  void enterTutorial(int controlType = 1) {
+  // `touch`: the player has touched the screen, so the texts speak of the touch controls.
+  void enterTutorial(int controlType = 1, bool touch = true) {
     prefs().setString("Language", "en");
     prefs().setInt("ControlType", controlType);
     boot();
@@ -27,6 +30,12 @@ class TutorialSceneTest : public RoundSceneTest {
     ASSERT_TRUE(content_->errors().empty()) << content_->errors().front();
     for (int i = 0; i < 240 && doorsState() != "Open"; ++i) frames(1);
     ASSERT_EQ(doorsState(), "Open");
+    if (touch) {
+      input(*world_).scripted().touchDown(1, {4, 4});
+      frames(1);
+      input(*world_).scripted().touchUp(1);
+      frames(2);
+    }
   }
   void TearDown() override {
     RoundSceneTest::TearDown();
@@ -62,12 +71,14 @@ class TutorialSceneTest : public RoundSceneTest {
     frames(2);
   }
   void next() { tap(kPanel + "/Box/Next"); }
-  // Shows the dialog of step k expecting text index `text` and its picture.
-  void expectDialog(int k, int text) {
+  // Shows the dialog of step k expecting text index `text` (the text of `key` when given:
+  // a keyboard player's variant) and its picture.
+  void expectDialog(int k, int text, const std::string& key = "") {
     SCOPED_TRACE("step " + std::to_string(k));
     EXPECT_EQ(step(), k);
     ASSERT_TRUE(shown(kPanel));
-    std::string want = localized("tutorial" + std::to_string(text));
+    std::string want = localized(key.empty() ? "tutorial" + std::to_string(text) : key);
+    if (size_t at = want.find("-TURN-"); at != std::string::npos) want.replace(at, 6, keyLabel(RoundAction::TurnCamera));
     if (k == 0) want.replace(want.find("-CONTROL-"), 9, localized("tutorial02"));
     EXPECT_EQ(textOf(kPanel + "/Box/Text"), want);
     EXPECT_FALSE(want.empty());
@@ -172,7 +183,7 @@ struct HintCase {
 TEST_F(TutorialSceneTest, TheFirstTextNamesThePlayersControl) {
   for (HintCase c : {HintCase{0, "tutorial01", true}, HintCase{1, "tutorial02", false}}) {
     SCOPED_TRACE("ControlType " + std::to_string(c.controlType));
-    enterTutorial(c.controlType);
+    enterTutorial(c.controlType, true);
     std::string text = textOf(kPanel + "/Box/Text");
     EXPECT_EQ(text.find("-CONTROL-"), std::string::npos) << text;
     EXPECT_NE(text.find(localized(c.hintKey)), std::string::npos) << text;
@@ -257,7 +268,8 @@ TEST_F(TutorialSceneTest, TheBackKeyOverADialogAsksAndNoReturnsToThatDialog) {
       key("escape");
     EXPECT_FALSE(shown(at("QuitPanel")));
     EXPECT_FALSE(shown(at("PausePanel"))) << "no pause dialog over the tutorial's";
-    expectDialog(1, 1);
+    // Answered with the keys, the text is the keyboard player's.
+    expectDialog(1, 1, std::string(answer) == "button" ? "tutorial1" : "tutorial1_keys");
   }
   next();
   EXPECT_FALSE(ball()->isPaused());
@@ -283,6 +295,129 @@ TEST_F(TutorialSceneTest, TheBackKeyAndYesLeaveForTheMainMenuWithoutTouchingTheL
   for (int i = 0; i < 240 && world_->sceneName() != "MainMenu"; ++i) frames(1);
   EXPECT_EQ(world_->sceneName(), "MainMenu");
   EXPECT_EQ(stored().getLivesNumber(), 3);
+}
+
+// "No" to the quit question puts back what the exercise shows of the round's controls,
+// no more: the first steps keep the pause and map buttons and the boosters hidden.
+TEST_F(TutorialSceneTest, NoToTheQuitQuestionInAnExerciseKeepsItsControls) {
+  enterTutorial();
+  struct Shows {
+    int step;
+    bool pause, map, boosters;
+  };
+  auto check = [&](Shows w) {
+    SCOPED_TRACE("step " + std::to_string(w.step));
+    ASSERT_EQ(step(), w.step);
+    key("escape");
+    ASSERT_TRUE(shown(at("QuitPanel")));
+    tap(at("QuitPanel/BtnNo"));
+    EXPECT_FALSE(ball()->isPaused());
+    EXPECT_EQ(shown(at("PauseButton")), w.pause);
+    EXPECT_EQ(shown(at("MapButton")), w.map);
+    EXPECT_EQ(shown(at("ControlBoosters")), w.boosters);
+    EXPECT_TRUE(shown(at("GemsPanel")));
+  };
+  next();
+  check({0, false, false, false});
+  collectAll();
+  next();
+  check({1, false, false, false});
+  collectAll();
+  next();
+  next();
+  next();
+  check({4, false, false, true});
+}
+
+// The timed retry starts facing its gems, whichever way the player had turned.
+TEST_F(TutorialSceneTest, TheRetryOfTheLastExerciseFacesItsNearestGem) {
+  enterTutorial();
+  playTo7();
+  next();
+  seconds(31);
+  ASSERT_TRUE(shown(kPanel)) << "the clock ran out";
+  next();
+  frames(2);
+  Vec3 b = ball()->transform().position();
+  GameObject* nearest = nullptr;
+  for (GameObject* g : livePickups())
+    if (!nearest || glm::distance(g->transform().position(), b) < glm::distance(nearest->transform().position(), b))
+      nearest = g;
+  ASSERT_NE(nearest, nullptr);
+  Vec3 view = b - world_->findWithTag("MainCamera")->transform().position();
+  Vec3 toGem = nearest->transform().position() - b;
+  view.y = toGem.y = 0;
+  EXPECT_GT(glm::dot(glm::normalize(view), glm::normalize(toGem)), 0.9f) << "the retry looks toward its gems";
+}
+
+// The texts speak of the control last used: the keys (their names as bound), the
+// gamepad's sticks and buttons, or the touch screen's stick and buttons; a text on show
+// follows a change of control.
+TEST_F(TutorialSceneTest, TheTextsNameTheControlsLastUsed) {
+  enterTutorial(1, /*touch=*/false);
+  std::string text = textOf(kPanel + "/Box/Text");
+  EXPECT_NE(text.find(keyLabel(RoundAction::Steer)), std::string::npos) << text;
+  EXPECT_EQ(text.find(localized("tutorial02")), std::string::npos) << "no joystick for a keyboard player: " << text;
+
+  input(*world_).scripted().setStick({0.6f, 0});
+  frames(2);
+  input(*world_).scripted().setStick({0, 0});
+  frames(1);
+  EXPECT_NE(textOf(kPanel + "/Box/Text").find(localized("tutorial04")), std::string::npos) << textOf(kPanel + "/Box/Text");
+
+  // Through the steps with Enter, as a keyboard player answers.
+  auto answer = [&] {
+    key("return");
+    frames(1);
+  };
+  answer();
+  collectAll();
+  text = textOf(kPanel + "/Box/Text");
+  EXPECT_NE(text.find(keyLabel(RoundAction::TurnCamera)), std::string::npos) << text;
+  EXPECT_EQ(text.find("swip"), std::string::npos) << text;
+  answer();
+  collectAll();
+  answer();
+  answer();
+  answer();
+  collectAll();
+  ASSERT_EQ(step(), 5);
+  EXPECT_NE(textOf(kPanel + "/Box/Text").find(keyLabel(RoundAction::JumpBooster)), std::string::npos)
+      << textOf(kPanel + "/Box/Text");
+  answer();
+  text = textOf(kPanel + "/Box/Text");
+  EXPECT_NE(text.find(keyLabel(RoundAction::SpeedBooster)), std::string::npos) << text;
+  EXPECT_NE(text.find(keyLabel(RoundAction::ShieldBooster)), std::string::npos) << text;
+
+  // A finger on the screen: the touch texts again.
+  input(*world_).scripted().touchDown(1, {4, 4});
+  frames(1);
+  input(*world_).scripted().touchUp(1);
+  frames(2);
+  EXPECT_EQ(textOf(kPanel + "/Box/Text"), localized("tutorial6"));
+}
+
+// The counters say what the tutorial does: boosters without count, no "+1" of the last
+// exercise beside a fresh count, and no lives count (none is at stake).
+TEST_F(TutorialSceneTest, TheCountersSayWhatTheTutorialDoes) {
+  enterTutorial();
+  GameObject* hint = &ball()->countText->transform().parent()->child(0)->gameObject();
+  next();
+  collectAll();
+  for (int k = 1; k <= 7; ++k) {
+    SCOPED_TRACE("step " + std::to_string(k));
+    ASSERT_EQ(step(), k);
+    next();
+    if (k != 1 && k != 4 && k != 7) continue;
+    EXPECT_EQ(round::text(ball()->countText).substr(0, 2), "0/") << round::text(ball()->countText);
+    EXPECT_FALSE(hint->activeInHierarchy()) << "a stale +1 beside the fresh count";
+    if (k == 7) {
+      EXPECT_EQ(round::text(ball()->boosterJumpText), PlayerController::kUnlimited);
+      EXPECT_FALSE(shown(at("LivesPanel")));
+      break;
+    }
+    collectAll();
+  }
 }
 
 }  // namespace

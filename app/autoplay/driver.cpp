@@ -188,9 +188,10 @@ void Driver::drive(const RoundView& r, long frame) {
   frame_ = frame;
   round_ = &r;
   Vec3 b = r.ball->transform().position();
-  // The body's own velocity: frame-to-frame movement reads zero on frames without a
-  // physics step (a window running faster than the fixed step).
-  Vec3 vel = round::velocity(r.ball->gameObject());
+  // The exact player reads the body's own velocity. A person sees only where the ball
+  // is drawn: its motion over the last tenth of a second on screen (frame-to-frame
+  // movement alone reads zero on frames without a physics step).
+  Vec3 vel = human_ ? seenVelocity(b) : round::velocity(r.ball->gameObject());
   GameObject* target = planner_.liveTarget();
   hazards_.track(graph_, frame);
   traceDeaths(r, b);
@@ -199,6 +200,7 @@ void Driver::drive(const RoundView& r, long frame) {
     if (human_) {
       pressKeys({});
       seen_.clear();
+      sightings_.clear();
       decided_ = -1;
     }
     replanAt_ = 0;
@@ -226,6 +228,9 @@ void Driver::drive(const RoundView& r, long frame) {
     return;
   }
   while (index + 1 < path.size() && reached(path[index], b)) ++index;
+  // What of the route the player sees: a person reads the way only as far as it shows on
+  // screen (the exact player knows it all).
+  const size_t seenEnd = human_ ? inSight(r, path, index, b) : path.size();
   Gate g = hazards_.gate(graph_, path, index, *r.ball, b, frame, *this);
   crossing_ = g.crossing;
   const std::optional<Vec3>& gate = g.aim;
@@ -235,7 +240,7 @@ void Driver::drive(const RoundView& r, long frame) {
   Vec3 want = dist > 1e-4f ? to / dist : Vec3(0);
   // Aim for a speed that lets the ball take the next corner, and brake against drift;
   // a waiting point is approached gently, a hazard crossed briskly.
-  float cruise = gate ? 3.0f : index + 1 < path.size() ? 4.5f : 3.0f;
+  float cruise = gate ? 3.0f : index + 1 < seenEnd ? 4.5f : 3.0f;
   float speed = std::min(cruise, 0.6f + 1.4f * dist);
   if (crossing_ && !gate) speed = g.crossSpeed > 0 ? g.crossSpeed : cruise;
   if (waiting_ = gate && !crossing_; waiting_) lastProgressFrame_ = frame;
@@ -290,13 +295,36 @@ void Driver::drive(const RoundView& r, long frame) {
       nav_.tap(childNamed(boosters, "ButtonJump"));
       nextBoostCheck_ = frame + 90;
       lastProgressFrame_ = frame;
-    } else if (path.size() - index >= 6 && ahead > 0.8f && !r.ball->isSpeedOn() && !waiting_ && !crossing_) {
+    } else if (seenEnd - index >= 6 && ahead > 0.8f && !r.ball->isSpeedOn() && !waiting_ && !crossing_) {
       nav_.tap(childNamed(boosters, "ButtonSpeed"));
       nextBoostCheck_ = frame + 60 * 12;
     } else {
       nextBoostCheck_ = frame + 30;
     }
   }
+}
+
+Vec3 Driver::seenVelocity(const Vec3& b) {
+  const double now = w_.time().time;
+  sightings_.push_back({now, b});
+  while (sightings_.size() > 2 && now - sightings_[1].first >= kSightWindow) sightings_.pop_front();
+  const auto& [then, was] = sightings_.front();
+  return now - then > 1e-6 ? (b - was) / float(now - then) : Vec3(0);
+}
+
+// The route points from `index` on up to the first one out of sight: beyond what the
+// camera shows (behind it, or farther than a person makes out a piece of the course).
+size_t Driver::inSight(const RoundView& r, const std::vector<Waypoint>& path, size_t index, const Vec3& b) const {
+  if (!r.cam) return path.size();
+  const Transform& eye = r.cam->transform();
+  const Vec3 o = eye.position(), fwd = eye.forward();
+  size_t end = index;
+  while (end < path.size()) {
+    Vec3 d = path[end].p - o;
+    if (glm::dot(d, fwd) <= 0 || glm::length(path[end].p - b) > kSightRange) break;
+    ++end;
+  }
+  return std::max(end, index + 1);
 }
 
 // The flat direction from b with no ground below within reach: to the sides of the way

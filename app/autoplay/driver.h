@@ -82,6 +82,12 @@ class Driver : public BoosterHands {
   void hands(const RoundView& r, Vec2 stick, int camera);
   void pressKeys(const KeyChord& k);
   Vec3 wayOff(const RoundView& r, const Vec3& b, Vec3 want);
+  // The human model's eyes: the ball's motion from where it was seen over the last
+  // frames, and how much of the route is on screen.
+  Vec3 seenVelocity(const Vec3& b);
+  size_t inSight(const RoundView& r, const std::vector<Waypoint>& path, size_t index, const Vec3& b) const;
+  static constexpr double kSightWindow = 0.1;  // seconds of sightings the motion is read over
+  static constexpr float kSightRange = 24;     // units: about the far edge of the view
 
   World& w_;
   ScreenNavigator& nav_;
@@ -95,6 +101,7 @@ class Driver : public BoosterHands {
   std::string lastPiece_, lastSurface_;
   bool human_ = false;
   std::deque<KeyChord> seen_;  // decided, not yet acted on (the reaction delay)
+  std::deque<std::pair<double, Vec3>> sightings_;  // game time, where the ball was seen
   KeyChord keys_;              // the keys held now
   int decided_ = -1;           // the direction last decided (for the hold margin)
   bool stickHeld_ = false, camHeld_ = false;

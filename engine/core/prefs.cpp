@@ -28,9 +28,9 @@ std::string damagedName(const std::string& path, int i) {
 }
 }  // namespace
 
-void Prefs::open(const std::string& path) {
+void Prefs::open(const std::string& path, bool readOnly) {
   path_ = path;
-  writable_ = true;
+  writable_ = !readOnly;
   ints_.clear();
   floats_.clear();
   strings_.clear();
@@ -38,7 +38,10 @@ void Prefs::open(const std::string& path) {
   if (::lstat(path.c_str(), &st) != 0 && errno == ENOENT) return;  // first run: every key has its default
   std::string err;
   auto text = files::readFile(path, &err, kMaxFileBytes);
-  if (!text || !readText(*text, &err)) keepAside(err);
+  if (!text || !readText(*text, &err)) {
+    if (readOnly) logWarn("preferences in " + path_ + " are unreadable (" + err + "); using defaults");
+    else keepAside(err);
+  }
 }
 
 bool Prefs::readText(std::string_view text, std::string* error) {

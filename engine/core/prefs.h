@@ -13,8 +13,9 @@ class Prefs {
  public:
   Prefs() = default;  // in memory only until open() is called
   static constexpr size_t kMaxFileBytes = 1u << 20;
-  // Loads `path` (missing is fine); later changes are written back to it.
-  void open(const std::string& path);
+  // Loads `path` (missing is fine); later changes are written back to it, unless
+  // `readOnly` (another program owns the file): then they stay in memory.
+  void open(const std::string& path, bool readOnly = false);
 
   int getInt(const std::string& key, int def = 0) const;
   float getFloat(const std::string& key, float def = 0.f) const;

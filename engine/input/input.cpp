@@ -382,6 +382,14 @@ void Input::pollInput(World& world) {
     if (!held_.count(k)) released_.insert(k);
   captureKeys();
 
+  // The control last used.
+  for (auto& k : pressed_)
+    if (k.rfind("mouse", 0) != 0)
+      lastControl_ = k.rfind("gamepad", 0) == 0 ? ControlKind::Gamepad : ControlKind::Keyboard;
+  if (leftStick() != Vec2(0) || rightStick() != Vec2(0)) lastControl_ = ControlKind::Gamepad;
+  for (auto& t : touches_)
+    if (t.fingerId != 0 && t.phase == TouchPhase::Began) lastControl_ = ControlKind::Touch;
+
   // Axes, smoothed toward the raw value.
   float dt = world.time().unscaledDeltaTime > 0 ? world.time().unscaledDeltaTime : 1.f / 60;
   for (const char* axis : {"Horizontal", "Vertical"}) {

@@ -142,6 +142,12 @@ class Input : public System {
   // Gamepad left stick (x right, y up), -1..1, whatever holds the axes.
   Vec2 leftStick() const { return scripted_.stick_ + sdlStick_; }
 
+  // The kind of control the player used last: a key, a gamepad button or stick, or a
+  // finger on the touch screen (the mouse, being finger 0 on desktop, changes nothing).
+  // Keyboard until one is used.
+  enum class ControlKind { Keyboard, Gamepad, Touch };
+  ControlKind lastControl() const { return lastControl_; }
+
   // The device back key: Escape or gamepad B went down this frame.
   bool backPressed() const { return getKeyDown("escape") || getKeyDown("gamepad b"); }
   // An overlay that used the back key takes it: nobody reads it as down for the rest of
@@ -189,6 +195,7 @@ class Input : public System {
   Vec2 sdlWheel_{0, 0}, wheel_{0, 0};
   std::string sdlText_, text_;
   Vec3 acceleration_{0, 0, -1};
+  ControlKind lastControl_ = ControlKind::Keyboard;
   std::map<std::string, float> smoothed_;
   bool capturing_ = false;
   std::string captured_;

@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
@@ -180,9 +181,14 @@ struct Renderer::Impl {
   unsigned particleTurn = 0, overlayTurn = 0;
   GLuint fbo = 0, fboColor = 0, fboDepth = 0;
   int fboW = 0, fboH = 0;
+  // The 3D view below full scale: drawn here, then stretched over the target.
+  GLuint sceneFbo = 0, sceneColor = 0, sceneDepth = 0;
+  int sceneW = 0, sceneH = 0;
+  float renderScale = 1.f;
+  double swapSeconds = 0;
   std::unordered_map<const Mesh*, GpuMesh> meshes;
   std::unordered_map<std::string, GpuTexture> textures;
-  std::map<std::string, GLuint> skies;  // face atlases by the sky material's parameters
+  std::map<std::string, GLuint> skies;  // cube maps by the sky material's parameters
   OverlayProvider overlay;
   OverlayFrame overlayFrame;
   std::vector<std::function<void(Image&)>> captures;
@@ -227,8 +233,9 @@ struct Renderer::Impl {
         glDeleteVertexArrays(1, &ring[i].vao);
       }
     if (fbo) glDeleteFramebuffers(1, &fbo);
-    GLuint rbs[] = {fboColor, fboDepth};
-    glDeleteRenderbuffers(2, rbs);
+    if (sceneFbo) glDeleteFramebuffers(1, &sceneFbo);
+    GLuint rbs[] = {fboColor, fboDepth, sceneColor, sceneDepth};
+    glDeleteRenderbuffers(4, rbs);
   }
 
   static void release(GpuMesh& m) {
@@ -260,7 +267,10 @@ struct Renderer::Impl {
     for (Stream& st : overlayStreams) makeStream(st, {2, 2, 4});  // pixel, uv, colour
     glBindVertexArray(0);
 
-    if (config.offscreen && !ensureFbo(config.width, config.height, error)) return false;
+    if (config.offscreen && !ensureFbo(config.width, config.height, error)) {
+      error = "offscreen " + error;
+      return false;
+    }
     GLenum err = glGetError();
     if (err != GL_NO_ERROR) {
       error = "GL error " + std::to_string(err) + " while setting up the renderer";
@@ -289,28 +299,34 @@ struct Renderer::Impl {
     }
   }
 
-  bool ensureFbo(int w, int h, std::string& error) {
-    if (fbo && w == fboW && h == fboH) return true;
-    if (!fbo) {
-      glGenFramebuffers(1, &fbo);
-      glGenRenderbuffers(1, &fboColor);
-      glGenRenderbuffers(1, &fboDepth);
+  bool ensureFbo(int w, int h, std::string& error) { return ensureTarget(fbo, fboColor, fboDepth, fboW, fboH, w, h, error); }
+
+  // A colour and depth render target of w x h (made or resized).
+  static bool ensureTarget(GLuint& fb, GLuint& color, GLuint& depth, int& curW, int& curH, int w, int h,
+                           std::string& error) {
+    if (fb && w == curW && h == curH) return true;
+    if (!fb) {
+      glGenFramebuffers(1, &fb);
+      glGenRenderbuffers(1, &color);
+      glGenRenderbuffers(1, &depth);
     }
-    glBindRenderbuffer(GL_RENDERBUFFER, fboColor);
+    GLint prev = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &prev);
+    glBindRenderbuffer(GL_RENDERBUFFER, color);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
-    glBindRenderbuffer(GL_RENDERBUFFER, fboDepth);
+    glBindRenderbuffer(GL_RENDERBUFFER, depth);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, fboColor);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, fboDepth);
+    glBindFramebuffer(GL_FRAMEBUFFER, fb);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
     GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(prev));
     if (status != GL_FRAMEBUFFER_COMPLETE) {
-      error = "offscreen framebuffer incomplete (" + std::to_string(status) + ")";
+      error = "framebuffer incomplete (" + std::to_string(status) + ")";
       return false;
     }
-    fboW = w;
-    fboH = h;
+    curW = w;
+    curH = h;
     return true;
   }
 
@@ -409,8 +425,8 @@ struct Renderer::Impl {
     return buf;
   }
 
-  // The sky's six faces side by side in one texture, three across and two down, in the
-  // order of kSkyFaces.
+  // The sky as a cube map, its faces in the order of kSkyFaces. The sampler picks the face
+  // per pixel far cheaper than a shader's branches over a 2D atlas on software GL.
   GLuint skyFor(const SkyMaterial& s) {
     std::string key = skyKey(s);
     auto it = skies.find(key);
@@ -464,22 +480,27 @@ struct Renderer::Impl {
     glDeleteFramebuffers(1, &genFbo);
     glDeleteTextures(1, &scratch);
 
+    // GL's cube faces run their t axis downwards where the painter's y runs up.
     const size_t row = static_cast<size_t>(kSkySize) * 4;
-    std::vector<uint8_t> atlas(row * 3 * kSkySize * 2);
-    for (int f = 0; f < 6; ++f)
-      for (int y = 0; y < kSkySize; ++y)
-        std::memcpy(&atlas[(static_cast<size_t>(f / 3) * kSkySize + y) * row * 3 + (f % 3) * row], &pixels[f][y * row], row);
+    std::vector<uint8_t> face(row * kSkySize);
     GLuint tex = 0;
     glGenTextures(1, &tex);
-    glBindTexture(GL_TEXTURE_2D, tex);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, tex);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kSkySize * 3, kSkySize * 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, atlas.data());
+    static const GLenum kTargets[6] = {GL_TEXTURE_CUBE_MAP_POSITIVE_X, GL_TEXTURE_CUBE_MAP_NEGATIVE_X,
+                                       GL_TEXTURE_CUBE_MAP_POSITIVE_Y, GL_TEXTURE_CUBE_MAP_NEGATIVE_Y,
+                                       GL_TEXTURE_CUBE_MAP_POSITIVE_Z, GL_TEXTURE_CUBE_MAP_NEGATIVE_Z};
+    for (int f = 0; f < 6; ++f) {
+      for (int y = 0; y < kSkySize; ++y) std::memcpy(&face[y * row], &pixels[f][(kSkySize - 1 - y) * row], row);
+      glTexImage2D(kTargets[f], 0, GL_RGBA8, kSkySize, kSkySize, 0, GL_RGBA, GL_UNSIGNED_BYTE, face.data());
+    }
     // The faces are magnified on screen: no mipmaps, plain bilinear (trilinear costs a lot
     // on software GL).
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
     return skies[key] = tex;
   }
 
@@ -534,7 +555,25 @@ struct Renderer::Impl {
         break;
       }
     }
-    glViewport(0, 0, w, h);
+    // Below full scale the cameras draw into a smaller target that is then stretched over
+    // the whole one; the overlay comes after, at full resolution.
+    GLuint target = config.offscreen ? fbo : 0;
+    int sw = w, sh = h;
+    if (renderScale < 1.f && !cams.empty()) {
+      sw = std::max(1, static_cast<int>(std::lround(w * renderScale)));
+      sh = std::max(1, static_cast<int>(std::lround(h * renderScale)));
+      std::string err;
+      if (sw >= w && sh >= h) {
+        sw = w, sh = h;
+      } else if (ensureTarget(sceneFbo, sceneColor, sceneDepth, sceneW, sceneH, sw, sh, err)) {
+        glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
+      } else {
+        logWarn("render scale: " + err + "; drawing at full scale");
+        renderScale = 1.f;
+        sw = w, sh = h;
+      }
+    }
+    glViewport(0, 0, sw, sh);
     glDisable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
     glClearColor(0.02f, 0.03f, 0.08f, 1);
@@ -546,7 +585,14 @@ struct Renderer::Impl {
       std::vector<ParticleSystem*> systems = world.findObjectsOfType<ParticleSystem>();
       trails = world.findObjectsOfType<TrailRenderer>();
       Skybox* sceneSky = world.findObjectOfType<Skybox>();
-      for (Camera* cam : cams) drawCamera(world, *cam, w, h, renderers, lights, systems, sceneSky);
+      for (Camera* cam : cams) drawCamera(world, *cam, sw, sh, renderers, lights, systems, sceneSky);
+    }
+    if (sw != w || sh != h) {
+      glDisable(GL_SCISSOR_TEST);
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo);
+      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target);
+      glBlitFramebuffer(0, 0, sw, sh, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+      glBindFramebuffer(GL_FRAMEBUFFER, target);
     }
     drawOverlay(w, h);
 
@@ -571,7 +617,11 @@ struct Renderer::Impl {
       captures.clear();
       for (auto& done : pending) done(img);
     }
-    if (!config.offscreen) window->swap();
+    if (!config.offscreen) {
+      const auto t0 = std::chrono::steady_clock::now();
+      window->swap();
+      swapSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
     // At most one frame in flight. A swap does not always submit or throttle (a pbuffer's
     // swap under the offscreen video driver does neither), and then software GL queues
     // frames without bound: memory grows and the frame time lies.
@@ -599,7 +649,9 @@ struct Renderer::Impl {
                   const std::vector<Light*>& lights, const std::vector<ParticleSystem*>& systems, Skybox* sceneSky) {
     ++stats.cameras;
     int vx = static_cast<int>(std::lround(cam.rect.x * w)), vy = static_cast<int>(std::lround(cam.rect.y * h));
-    int vw = cam.pixelWidth(), vh = cam.pixelHeight();
+    // The camera's share of this target (it may be smaller than the screen).
+    int vw = std::max(1, static_cast<int>(std::lround(cam.rect.z * w)));
+    int vh = std::max(1, static_cast<int>(std::lround(cam.rect.w * h)));
     glViewport(vx, vy, vw, vh);
     glEnable(GL_SCISSOR_TEST);
     glScissor(vx, vy, vw, vh);
@@ -693,7 +745,7 @@ struct Renderer::Impl {
 
     if (cam.clearFlags == ClearFlags::Sky) {
       // One screen-covering triangle at the far plane, after the opaque pass so covered
-      // pixels fail the depth test; each pixel looks its direction up in the face atlas.
+      // pixels fail the depth test; each pixel looks its direction up in the cube map.
       // Drawing the six faces as a box instead cost several times more on software GL (its
       // triangles cross the eye and are clipped into huge ones). The sky has its own
       // projection, so orthographic cameras still see one.
@@ -705,8 +757,7 @@ struct Renderer::Impl {
       Mat4 inv = glm::inverse(skyVp);
       glUniformMatrix4fv(skyProg.loc("uInvViewProjRot"), 1, GL_FALSE, &inv[0][0]);
       glUniform1i(skyProg.loc("uSky"), 0);
-      glUniform2f(skyProg.loc("uInset"), 0.5f / kSkySize, 1.f - 0.5f / kSkySize);
-      glBindTexture(GL_TEXTURE_2D, skyAtlas);
+      glBindTexture(GL_TEXTURE_CUBE_MAP, skyAtlas);
       glBindVertexArray(fullscreenVao);
       glDrawArrays(GL_TRIANGLES, 0, 3);
       glDepthMask(GL_TRUE);
@@ -1123,6 +1174,9 @@ void Renderer::updateAlphaTexture(const std::string& name, int w, int h, const u
 void Renderer::requestCapture(std::function<void(Image&)> done) { impl_->captures.push_back(std::move(done)); }
 bool Renderer::captureRequested() const { return !impl_->captures.empty(); }
 void Renderer::finish() { glFinish(); }
+void Renderer::setRenderScale(float scale) { impl_->renderScale = std::clamp(scale, 0.5f, 1.f); }
+float Renderer::renderScale() const { return impl_->renderScale; }
+double Renderer::lastSwapSeconds() const { return impl_->swapSeconds; }
 int Renderer::width() const { return impl_->config.offscreen ? impl_->fboW : impl_->window->width(); }
 int Renderer::height() const { return impl_->config.offscreen ? impl_->fboH : impl_->window->height(); }
 const Renderer::Stats& Renderer::stats() const { return impl_->stats; }

@@ -54,6 +54,13 @@ class Renderer final : public System {
   void requestCapture(std::function<void(Image&)> done);
   bool captureRequested() const;
 
+  // The 3D view is drawn at this share of the target's pixels (0.5 to 1) and scaled up;
+  // the overlay is always drawn at full resolution.
+  void setRenderScale(float scale);
+  float renderScale() const;
+  // Seconds the last frame's present took: a swap that waits for the display is not work.
+  double lastSwapSeconds() const;
+
   // Waits until the GPU has finished the frames drawn so far (benchmarks).
   void finish();
   int width() const;

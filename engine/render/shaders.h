@@ -217,8 +217,8 @@ inline constexpr const char* kMeshFragmentMain = R"(void main() {
 )";
 
 // The sky: a triangle covering the viewport at the far plane. Each pixel's view direction
-// (linear across the screen, so plain interpolation is exact) picks a face of the atlas
-// (3 x 2 faces; face k maps its (x, y, 1) through kSkyFaces[k], as the painter does).
+// (linear across the screen, so plain interpolation is exact) looks up the cube map whose
+// face k was painted over (x, y, 1) through kSkyFaces[k].
 inline constexpr const char* kSkyVertex = R"(
 layout(location = 0) in vec2 aPos;
 uniform mat4 uInvViewProjRot;
@@ -234,28 +234,8 @@ inline constexpr const char* kSkyFragment = R"(
 precision highp float;
 in vec3 vDir;
 out vec4 fragColor;
-uniform sampler2D uSky;
-uniform vec2 uInset;  // half a texel from a face's edges: bilinear never reads a neighbour
-void main() {
-  vec3 d = vDir;
-  vec3 a = abs(d);
-  vec2 uv;
-  float cell;
-  if (a.x >= a.y && a.x >= a.z) {
-    uv = vec2(d.x > 0.0 ? -d.z : d.z, d.y) / a.x;
-    cell = d.x > 0.0 ? 0.0 : 1.0;
-  } else if (a.y >= a.z) {
-    uv = vec2(d.x, d.y > 0.0 ? -d.z : d.z) / a.y;
-    cell = d.y > 0.0 ? 2.0 : 3.0;
-  } else {
-    uv = vec2(d.z > 0.0 ? d.x : -d.x, d.y) / a.z;
-    cell = d.z > 0.0 ? 4.0 : 5.0;
-  }
-  vec2 t = clamp(uv * 0.5 + 0.5, uInset.x, uInset.y);
-  float row = floor(cell / 3.0);
-  vec2 at = (vec2(cell - row * 3.0, row) + t) / vec2(3.0, 2.0);
-  fragColor = vec4(texture(uSky, at).rgb, 1.0);
-}
+uniform samplerCube uSky;
+void main() { fragColor = texture(uSky, vDir); }
 )";
 
 // Paints one cube face of a procedural sky (uFace maps the face's (x, y, 1) to a direction).

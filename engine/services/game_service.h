@@ -118,6 +118,15 @@ struct GsViewTexts {
   std::string create = "Create";
   std::string cancel = "Cancel";
   std::string back = "Back";
+  // The new-account form's complaints.
+  std::string nameMissing = "Type a name.";
+  std::string nameTooLong = "The name is too long.";
+  std::string nameNotText = "The name holds characters that cannot be used.";
+  std::string emailMissing = "Type an e-mail address.";
+  std::string emailTooLong = "The e-mail address is too long.";
+  std::string emailNotValid = "That does not look like an e-mail address (name@example.com).";
+  std::string emailTaken = "An account with this e-mail address exists already.";
+  std::string createFailed = "The account could not be made. Try again.";
 };
 
 class GameService {

@@ -3,6 +3,8 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include <algorithm>
 #include <cmath>
 
@@ -178,25 +180,44 @@ std::string trimSpaces(std::string_view s) {
   return std::string(s.substr(a, b - a));
 }
 
-std::string checkAccountName(std::string_view name) {
-  if (!isValidUtf8(name)) return "The name is not valid text.";
-  if (hasControl(name)) return "The name cannot hold control characters.";
+AccountTextProblem accountNameProblem(std::string_view name) {
+  if (!isValidUtf8(name)) return AccountTextProblem::NotText;
+  if (hasControl(name)) return AccountTextProblem::ControlChars;
   std::string t = trimSpaces(name);
-  if (t.empty()) return "Type a name.";
-  if (t.size() > GameServiceStore::kMaxNameBytes) return "The name is too long (at most 64 bytes).";
-  return {};
+  if (t.empty()) return AccountTextProblem::Empty;
+  if (t.size() > GameServiceStore::kMaxNameBytes) return AccountTextProblem::TooLong;
+  return AccountTextProblem::None;
 }
 
-std::string checkAccountEmail(std::string_view email) {
-  if (!isValidUtf8(email)) return "The e-mail address is not valid text.";
-  if (email.empty()) return "Type an e-mail address.";
-  if (email.size() > GameServiceStore::kMaxEmailBytes) return "The e-mail address is too long (at most 254 bytes).";
+AccountTextProblem accountEmailProblem(std::string_view email) {
+  if (!isValidUtf8(email)) return AccountTextProblem::NotText;
+  if (email.empty()) return AccountTextProblem::Empty;
+  if (email.size() > GameServiceStore::kMaxEmailBytes) return AccountTextProblem::TooLong;
   size_t at = email.find('@');
   bool shaped = at != std::string_view::npos && at > 0 && at + 1 < email.size() &&
                 email.find('@', at + 1) == std::string_view::npos && email.find_first_of(" \t,") == std::string_view::npos &&
                 !hasControl(email) && email.find('.', at) != std::string_view::npos && email.back() != '.';
-  if (!shaped) return "That does not look like an e-mail address (name@example.com).";
-  return {};
+  return shaped ? AccountTextProblem::None : AccountTextProblem::NotAnEmail;
+}
+
+std::string checkAccountName(std::string_view name) {
+  switch (accountNameProblem(name)) {
+    case AccountTextProblem::NotText: return "The name is not valid text.";
+    case AccountTextProblem::ControlChars: return "The name cannot hold control characters.";
+    case AccountTextProblem::Empty: return "Type a name.";
+    case AccountTextProblem::TooLong: return "The name is too long (at most 64 bytes).";
+    default: return {};
+  }
+}
+
+std::string checkAccountEmail(std::string_view email) {
+  switch (accountEmailProblem(email)) {
+    case AccountTextProblem::NotText: return "The e-mail address is not valid text.";
+    case AccountTextProblem::Empty: return "Type an e-mail address.";
+    case AccountTextProblem::TooLong: return "The e-mail address is too long (at most 254 bytes).";
+    case AccountTextProblem::None: return {};
+    default: return "That does not look like an e-mail address (name@example.com).";
+  }
 }
 
 std::string formatScore(int64_t value) {
@@ -218,90 +239,131 @@ void GameServiceStore::close() {
   db_ = nullptr;
 }
 
+namespace {
+
+// What a failed step of opening means for the file: only SQLite's own word that it is
+// corrupt or not a database makes it damaged; a full disk, a lock or a read-only folder
+// say nothing about the file.
+GsStoreTrouble troubleOf(sqlite3* db, int rc) {
+  const int sys = db ? sqlite3_system_errno(db) : 0;
+  switch (rc & 0xff) {
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB: return GsStoreTrouble::Damaged;
+    case SQLITE_FULL: return GsStoreTrouble::Full;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return GsStoreTrouble::Locked;
+    case SQLITE_READONLY:
+    case SQLITE_PERM: return GsStoreTrouble::ReadOnly;
+    default: break;
+  }
+  if (sys == ENOSPC || sys == EDQUOT || sys == EFBIG) return GsStoreTrouble::Full;
+  if (sys == EROFS || sys == EACCES || sys == EPERM) return GsStoreTrouble::ReadOnly;
+  return GsStoreTrouble::Other;
+}
+
+}  // namespace
+
 bool GameServiceStore::openFile(const std::string& path, std::string& why) {
-  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW;
-  if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
+  int flags = (readOnly_ ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) | SQLITE_OPEN_NOFOLLOW;
+  if (int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr); rc != SQLITE_OK) {
     why = db_ ? sqlite3_errmsg(db_) : "cannot open the database";
+    trouble_ = troubleOf(db_, rc);
+    if (trouble_ == GsStoreTrouble::Damaged) trouble_ = GsStoreTrouble::Other;  // nothing was read yet
     close();
     return false;
   }
   sqlite3_extended_result_codes(db_, 1);
-  sqlite3_busy_timeout(db_, 2000);
+  sqlite3_busy_timeout(db_, busyMs_);
   return true;
 }
 
 bool GameServiceStore::prepareSchema(std::string& why) {
+  trouble_ = GsStoreTrouble::None;
+  auto fail = [&](int rc, std::string text) {
+    why = std::move(text);
+    trouble_ = troubleOf(db_, rc);
+    return false;
+  };
+  auto damaged = [&](std::string text) {
+    why = std::move(text);
+    trouble_ = GsStoreTrouble::Damaged;
+    return false;
+  };
   auto exec = [&](const char* sql) {
     char* msg = nullptr;
     int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &msg);
     if (rc != SQLITE_OK) {
-      why = msg ? msg : sqlite3_errstr(rc);
+      std::string text = msg ? msg : sqlite3_errstr(rc);
       sqlite3_free(msg);
-      return false;
+      return fail(rc, text);
     }
     return true;
   };
   // The write-ahead log keeps the last committed transaction through a killed process;
   // NORMAL syncs at checkpoints, not at every commit, so a commit does not stall a frame
   // (a power cut may lose the latest commits, never the file's soundness).
-  if (!exec("PRAGMA journal_mode=WAL") || !exec("PRAGMA synchronous=NORMAL") || !exec("PRAGMA foreign_keys=ON"))
+  if (!readOnly_ &&
+      (!exec("PRAGMA journal_mode=WAL") || !exec("PRAGMA synchronous=NORMAL") || !exec("PRAGMA foreign_keys=ON")))
     return false;
   {
     Stmt q(db_, "SELECT count(*) FROM sqlite_master");
-    if (!q.ok() || q.step() != SQLITE_ROW) {
-      why = q.error();
-      return false;
-    }
+    if (!q.ok()) return fail(sqlite3_errcode(db_), q.error());
+    if (int rc = q.step(); rc != SQLITE_ROW) return fail(rc, q.error());
     if (q.i64(0) > 0) {
       // Someone's database: it must be ours, of a version we know.
       Stmt m(db_, "SELECT value FROM meta WHERE key = 'app'");
+      if (!m.ok() && (sqlite3_errcode(db_) & 0xff) != SQLITE_ERROR) return fail(sqlite3_errcode(db_), m.error());
+      if (!m.ok()) return damaged("not this game's service database");
+      if (int rc = m.step(); rc != SQLITE_ROW && rc != SQLITE_DONE) return fail(rc, m.error());
+      else if (rc != SQLITE_ROW || m.text(0) != kAppName) return damaged("not this game's service database");
       Stmt v(db_, "SELECT value FROM meta WHERE key = 'schema'");
-      if (!m.ok() || m.step() != SQLITE_ROW || m.text(0) != kAppName) {
-        why = "not this game's service database";
+      if (!v.ok()) return fail(sqlite3_errcode(db_), v.error());
+      if (int rc = v.step(); rc != SQLITE_ROW && rc != SQLITE_DONE) return fail(rc, v.error());
+      else if (rc != SQLITE_ROW) return damaged("a service database without a version");
+      if (v.i64(0) > kSchemaVersion) {
+        // A later game's: not ours to change, and not damaged either.
+        why = "a database of a newer version";
+        trouble_ = GsStoreTrouble::Newer;
         return false;
       }
-      if (!v.ok() || v.step() != SQLITE_ROW || v.i64(0) > kSchemaVersion) {
-        why = "a database of a newer or unknown version";
-        return false;
-      }
+    } else if (readOnly_) {
+      return fail(SQLITE_READONLY, "an empty database cannot be set up read-only");
     }
   }
-  Tx tx(db_);
-  if (!tx.ok()) {
-    why = sqlite3_errmsg(db_);
-    return false;
+  if (!readOnly_) {
+    Tx tx(db_);
+    if (!tx.ok()) return fail(sqlite3_errcode(db_), sqlite3_errmsg(db_));
+    const char* schema =
+        "CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value);"
+        "CREATE TABLE IF NOT EXISTS accounts(id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL,"
+        "  email TEXT NOT NULL, email_key TEXT NOT NULL UNIQUE, avatar BLOB, created_ms INTEGER NOT NULL);"
+        "CREATE TABLE IF NOT EXISTS signed_in(slot INTEGER PRIMARY KEY CHECK(slot = 1),"
+        "  account_id INTEGER NOT NULL REFERENCES accounts(id));"
+        "CREATE TABLE IF NOT EXISTS saved_games(account_id INTEGER NOT NULL REFERENCES accounts(id), name TEXT NOT NULL,"
+        "  data BLOB, version INTEGER NOT NULL, modified_ms INTEGER NOT NULL, description TEXT NOT NULL,"
+        "  played_seconds REAL NOT NULL, cover BLOB, PRIMARY KEY(account_id, name));"
+        "CREATE TABLE IF NOT EXISTS achievements(account_id INTEGER NOT NULL REFERENCES accounts(id), id TEXT NOT NULL,"
+        "  percent REAL NOT NULL, steps INTEGER NOT NULL, total_steps INTEGER NOT NULL, unlocked_ms INTEGER,"
+        "  PRIMARY KEY(account_id, id));"
+        "CREATE TABLE IF NOT EXISTS scores(leaderboard TEXT NOT NULL, span INTEGER NOT NULL, period INTEGER NOT NULL,"
+        "  account_id INTEGER NOT NULL REFERENCES accounts(id), value INTEGER NOT NULL, post INTEGER NOT NULL,"
+        "  PRIMARY KEY(leaderboard, span, account_id));"
+        "CREATE INDEX IF NOT EXISTS scores_rank ON scores(leaderboard, span, period, value DESC, post);"
+        "CREATE TABLE IF NOT EXISTS events(account_id INTEGER NOT NULL REFERENCES accounts(id), id TEXT NOT NULL,"
+        "  count INTEGER NOT NULL, PRIMARY KEY(account_id, id));"
+        "INSERT OR IGNORE INTO meta(key, value) VALUES('app', 'kelvora-game-service');"
+        "INSERT OR IGNORE INTO meta(key, value) VALUES('schema', 1);"
+        "INSERT OR IGNORE INTO meta(key, value) VALUES('post', 0);";
+    if (!exec(schema)) return false;
+    if (!tx.commit()) return fail(sqlite3_errcode(db_), sqlite3_errmsg(db_));
   }
-  const char* schema =
-      "CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value);"
-      "CREATE TABLE IF NOT EXISTS accounts(id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL,"
-      "  email TEXT NOT NULL, email_key TEXT NOT NULL UNIQUE, avatar BLOB, created_ms INTEGER NOT NULL);"
-      "CREATE TABLE IF NOT EXISTS signed_in(slot INTEGER PRIMARY KEY CHECK(slot = 1),"
-      "  account_id INTEGER NOT NULL REFERENCES accounts(id));"
-      "CREATE TABLE IF NOT EXISTS saved_games(account_id INTEGER NOT NULL REFERENCES accounts(id), name TEXT NOT NULL,"
-      "  data BLOB, version INTEGER NOT NULL, modified_ms INTEGER NOT NULL, description TEXT NOT NULL,"
-      "  played_seconds REAL NOT NULL, cover BLOB, PRIMARY KEY(account_id, name));"
-      "CREATE TABLE IF NOT EXISTS achievements(account_id INTEGER NOT NULL REFERENCES accounts(id), id TEXT NOT NULL,"
-      "  percent REAL NOT NULL, steps INTEGER NOT NULL, total_steps INTEGER NOT NULL, unlocked_ms INTEGER,"
-      "  PRIMARY KEY(account_id, id));"
-      "CREATE TABLE IF NOT EXISTS scores(leaderboard TEXT NOT NULL, span INTEGER NOT NULL, period INTEGER NOT NULL,"
-      "  account_id INTEGER NOT NULL REFERENCES accounts(id), value INTEGER NOT NULL, post INTEGER NOT NULL,"
-      "  PRIMARY KEY(leaderboard, span, account_id));"
-      "CREATE INDEX IF NOT EXISTS scores_rank ON scores(leaderboard, span, period, value DESC, post);"
-      "CREATE TABLE IF NOT EXISTS events(account_id INTEGER NOT NULL REFERENCES accounts(id), id TEXT NOT NULL,"
-      "  count INTEGER NOT NULL, PRIMARY KEY(account_id, id));"
-      "INSERT OR IGNORE INTO meta(key, value) VALUES('app', 'kelvora-game-service');"
-      "INSERT OR IGNORE INTO meta(key, value) VALUES('schema', 1);"
-      "INSERT OR IGNORE INTO meta(key, value) VALUES('post', 0);";
-  if (!exec(schema)) return false;
-  if (!tx.commit()) {
-    why = sqlite3_errmsg(db_);
-    return false;
-  }
-  std::string check = integrityCheck();
-  if (check != "ok") {
-    why = "integrity check: " + check;
-    return false;
-  }
+  // The check's own failure to run (I/O, a lock) is no finding about the file.
+  Stmt q(db_, "PRAGMA integrity_check");
+  std::string findings;
+  int rc;
+  while ((rc = q.step()) == SQLITE_ROW) findings += (findings.empty() ? "" : "; ") + q.text(0);
+  if (rc != SQLITE_DONE) return fail(rc, "integrity check: " + q.error());
+  if (findings != "ok") return damaged("integrity check: " + findings);
   return true;
 }
 
@@ -327,11 +389,14 @@ bool GameServiceStore::moveAside(const std::string& path, std::string& why) {
   return false;
 }
 
-bool GameServiceStore::open(const std::string& path) {
+bool GameServiceStore::open(const std::string& path, OpenOptions options) {
   close();
   path_ = path;
+  readOnly_ = options.readOnly;
+  busyMs_ = options.busyMs;
   error_.clear();
   movedAside_.clear();
+  trouble_ = GsStoreTrouble::None;
   std::string why;
   if (!openFile(path, why)) {
     error_ = "cannot open the game-service database: " + why;
@@ -339,8 +404,9 @@ bool GameServiceStore::open(const std::string& path) {
   }
   if (prepareSchema(why)) return true;
   close();
-  if (path == ":memory:") {
-    error_ = why;
+  if (path == ":memory:" || trouble_ != GsStoreTrouble::Damaged || readOnly_) {
+    // Not damaged (or not ours to move): the file stays exactly as it is.
+    error_ = "cannot use the game-service database: " + why;
     return false;
   }
   struct stat st {};
@@ -406,7 +472,7 @@ GameServiceStore::Created GameServiceStore::createAccount(std::string_view name,
   if (auto e = checkAccountName(name); !e.empty()) return {GsStatus::BadInput, 0, e};
   if (auto e = checkAccountEmail(email); !e.empty()) return {GsStatus::BadInput, 0, e};
   if (avatarPng.size() > kMaxAvatarBytes) return {GsStatus::BadInput, 0, "The picture is too large."};
-  if (findAccountByEmail(email)) return {GsStatus::BadInput, 0, "An account with this e-mail address exists already."};
+  if (findAccountByEmail(email)) return {GsStatus::BadInput, 0, kAccountEmailTaken};
   Stmt q(db_, "INSERT INTO accounts(name, email, email_key, avatar, created_ms) VALUES(?, ?, ?, ?, 0)");
   q.bind(1, trimSpaces(name)).bind(2, email).bind(3, lowerAscii(email)).bindBlob(4, avatarPng);
   if (!q.run()) {

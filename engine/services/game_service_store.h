@@ -3,10 +3,12 @@
 // with its values bound (texts from outside never become SQL). Synchronous and
 // single-threaded: LocalGameService calls it on the main thread when an answer is due.
 //
-// A file that is not this service's database (damaged, truncated, another program's) is
-// never written over or deleted: it is moved aside as <name>.damaged-N (with its -wal and
-// -shm companions) and a new database is made. When no database can be had at all (a
-// read-only folder), the store stays closed and every call fails.
+// A file SQLite reports as corrupt or not a database, that fails its integrity check, or
+// that is another program's database is never written over or deleted: it is moved aside
+// as <name>.damaged-N (with its -wal and -shm companions) and a new database is made.
+// Any other trouble at opening (a full disk, a lock another process holds, a read-only
+// folder, a database of a newer version) leaves the file exactly as it is: the store stays
+// closed, every call fails, and opening may be tried again once the cause is gone.
 //
 // Limits, checked before anything is stored: names 1..64 bytes, e-mail addresses
 // 3..254 bytes, ids and saved-game names 1..128 bytes, descriptions 1000 bytes, saved
@@ -37,11 +39,24 @@ bool isValidUtf8(std::string_view s);
 // wrong with it, for the player.
 std::string checkAccountName(std::string_view name);
 std::string checkAccountEmail(std::string_view email);
+// The same checks as a kind, so a form can say the problem in the player's language.
+enum class AccountTextProblem { None, NotText, ControlChars, Empty, TooLong, NotAnEmail };
+AccountTextProblem accountNameProblem(std::string_view name);
+AccountTextProblem accountEmailProblem(std::string_view email);
+// What createAccount answers for an e-mail address that has an account already.
+inline constexpr const char* kAccountEmailTaken = "An account with this e-mail address exists already.";
 // Leading and trailing spaces removed.
 std::string trimSpaces(std::string_view s);
 
+// Why the store could not be opened.
+enum class GsStoreTrouble { None, Damaged, Full, Locked, ReadOnly, Newer, Other };
+
 class GameServiceStore {
  public:
+  struct OpenOptions {
+    bool readOnly = false;  // a second game on the folder: read, never write
+    int busyMs = 2000;      // how long to wait for another process's lock
+  };
   static constexpr size_t kMaxNameBytes = 64;
   static constexpr size_t kMaxEmailBytes = 254;
   static constexpr size_t kMaxIdBytes = 128;
@@ -57,7 +72,11 @@ class GameServiceStore {
 
   // Opens or creates the database; ":memory:" keeps it in memory. False (and error())
   // when no database could be had.
-  bool open(const std::string& path);
+  bool open(const std::string& path, OpenOptions options);
+  bool open(const std::string& path) { return open(path, OpenOptions{}); }
+  // Why the last opening failed (None when open).
+  GsStoreTrouble trouble() const { return trouble_; }
+  const std::string& path() const { return path_; }
   void close();
   bool isOpen() const { return db_ != nullptr; }
   const std::string& error() const { return error_; }
@@ -119,6 +138,9 @@ class GameServiceStore {
   std::string path_;
   std::string error_;
   std::string movedAside_;
+  GsStoreTrouble trouble_ = GsStoreTrouble::None;
+  bool readOnly_ = false;
+  int busyMs_ = 2000;
 };
 
 // "12,345": the score as the local service shows it.

@@ -6,6 +6,7 @@
 
 #include "engine/core/log.h"
 #include "engine/input/register.h"
+#include "engine/services/game_service_store.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/font.h"
 #include "engine/ui/graphic.h"
@@ -536,6 +537,9 @@ void AccountChooser::build() {
     name_ = field("NameField", texts_.name, typedName_, -180, 64, "person");
     email_ = field("EmailField", texts_.email, typedEmail_, -400, 254, "mail");
     name_->defaultFocus = true;
+    // A complaint goes as soon as the field it was about changes.
+    name_->onValueChanged.addListener([this](const std::string&) { setError({}); });
+    email_->onValueChanged.addListener([this](const std::string&) { setError({}); });
     name_->onEndEdit.addListener([this](const std::string&) {
       if (email_) email_->select();
     });
@@ -566,15 +570,38 @@ void AccountChooser::pick(size_t index) {
   if (fn) fn(id);
 }
 
+// The form says each problem in the player's words; the service's own (English) answer
+// is kept for the log only.
+std::string AccountChooser::problemText(const std::string& name, const std::string& email) const {
+  switch (accountNameProblem(name)) {
+    case AccountTextProblem::None: break;
+    case AccountTextProblem::Empty: return texts_.nameMissing;
+    case AccountTextProblem::TooLong: return texts_.nameTooLong;
+    default: return texts_.nameNotText;
+  }
+  switch (accountEmailProblem(trimSpaces(email))) {
+    case AccountTextProblem::None: return {};
+    case AccountTextProblem::Empty: return texts_.emailMissing;
+    case AccountTextProblem::TooLong: return texts_.emailTooLong;
+    default: return texts_.emailNotValid;
+  }
+}
+
+void AccountChooser::setError(const std::string& text) {
+  error_ = text;
+  if (errorLabel_) errorLabel_->text = text;
+}
+
 void AccountChooser::create() {
   if (!overlay_ || !creating_ || !name_ || !email_) return;
+  if (std::string problem = problemText(name_->text(), email_->text()); !problem.empty()) return setError(problem);
   std::string err = create_ ? create_(name_->text(), email_->text()) : "cannot create accounts";
   if (err.empty()) {
     close();
     return;
   }
-  error_ = err;
-  if (errorLabel_) errorLabel_->text = err;
+  logWarn("account chooser: " + err);
+  setError(err == kAccountEmailTaken ? texts_.emailTaken : texts_.createFailed);
 }
 
 void AccountChooser::cancel() {

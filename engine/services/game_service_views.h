@@ -118,6 +118,8 @@ class AccountChooser {
 
  private:
   void build();
+  std::string problemText(const std::string& name, const std::string& email) const;
+  void setError(const std::string& text);
   World* world_ = nullptr;
   GsViewTexts texts_;
   std::vector<Entry> accounts_;

@@ -112,7 +112,7 @@ Image makeAvatar(const std::string& name, const std::string& email, int size) {
 
 LocalGameService::LocalGameService(GameServiceConfig config) : config_(std::move(config)), views_(*this) {
   const std::string path = config_.databasePath.empty() ? ":memory:" : config_.databasePath;
-  if (!store_.open(path)) logWarn("game service: " + store_.error() + "; every request will fail");
+  if (!store_.open(path, {config_.readOnly, 2000})) noteClosedStore();
   if (config_.scriptedAccount) {
     // A scripted run starts signed out unless its own account is signed in already.
     auto id = store_.findAccountByEmail(config_.scriptedAccount->second);
@@ -183,10 +183,38 @@ void LocalGameService::later(std::function<void()> run) {
   pending_.push_back(std::move(p));
 }
 
+void LocalGameService::noteClosedStore() {
+  logWarn("game service: " + store_.error() + "; every request fails until it can be opened");
+  nextRetry_ = realTime_ + kRetrySeconds;
+  if (told_) return;
+  told_ = true;
+  storeNotice_ = StoreNotice{store_.trouble(), store_.path(), store_.error()};
+}
+
+std::optional<LocalGameService::StoreNotice> LocalGameService::takeStoreNotice() {
+  auto n = std::move(storeNotice_);
+  storeNotice_.reset();
+  return n;
+}
+
+void LocalGameService::retryStore() {
+  // A full disk, a lock or a read-only folder goes away by itself or by the player's
+  // hand: the database is tried again now and then, with a short wait for a lock so a
+  // frame never stalls on it.
+  if (store_.isOpen() || config_.databasePath.empty() || realTime_ < nextRetry_) return;
+  const GsStoreTrouble t = store_.trouble();
+  if (t == GsStoreTrouble::Damaged || t == GsStoreTrouble::Newer) return;  // waits for the player, not for time
+  nextRetry_ = realTime_ + kRetrySeconds;
+  if (!store_.open(config_.databasePath, {config_.readOnly, 20})) return;
+  logInfo("game service: the database can be used again");
+  loadSignedIn();
+}
+
 void LocalGameService::animate(World& world, float) {
   world_ = &world;
   views_.setWorld(&world);
   realTime_ += world.time().unscaledDeltaTime;
+  retryStore();
   const long frame = world.time().frameCount;
   std::vector<Pending> due;
   for (auto it = pending_.begin(); it != pending_.end();)

@@ -13,8 +13,10 @@
 // offline: isOnline() false and every call answers Offline (sign-in fails "offline");
 // timeout, internal, auth: that status on every call (auth also drops the sign-in);
 // slow: every answer comes after `slowSeconds` of real time.
-// A database that cannot be had (damaged and not movable, read-only folder) answers
-// InternalError to everything, and sign-in fails.
+// A database that cannot be had (damaged and not movable, a full disk, a lock another
+// process holds, a read-only folder) answers InternalError to everything and sign-in
+// fails; the player is told once (takeStoreNotice), and the file is tried again every
+// few seconds, so the service comes back once the cause goes away.
 #pragma once
 #include <map>
 #include <memory>
@@ -49,6 +51,8 @@ struct GameServiceConfig {
   // One of the service's own screens opened once the first scene runs, to look at it:
   // "chooser" (a sign-in), "achievements" or "leaderboard:ID"; "" for none.
   std::string showAtStart;
+  // Another game owns the data folder: the database is only read, never written.
+  bool readOnly = false;
 };
 
 // Whether `text` names a screen showAtStart can open ("" included).
@@ -91,6 +95,15 @@ class LocalGameService final : public System, public GameService {
   GameServiceStore& store() { return store_; }
   GameServiceViews& views() { return views_; }
   AccountChooser& chooser() { return chooser_; }
+  // Why the database cannot be used, told once per run; none while it can.
+  struct StoreNotice {
+    GsStoreTrouble trouble = GsStoreTrouble::None;
+    std::string path;
+    std::string detail;  // SQLite's words, for the log
+  };
+  std::optional<StoreNotice> takeStoreNotice();
+  static constexpr double kRetrySeconds = 5;
+
   // Answers queued and not yet delivered.
   size_t pendingCount() const { return pending_.size(); }
   // Milliseconds since 1970 the service stamps with; tests fix it.
@@ -133,6 +146,11 @@ class LocalGameService final : public System, public GameService {
   std::map<std::string, int64_t> totalSteps_;
   std::function<int64_t()> nowMs_;
   bool shownAtStart_ = false;
+  void noteClosedStore();
+  void retryStore();
+  double nextRetry_ = 0;
+  bool told_ = false;
+  std::optional<StoreNotice> storeNotice_;
 };
 
 // Adds a LocalGameService to the world and makes it the world's GameService.

@@ -208,7 +208,18 @@ NetworkGameService::~NetworkGameService() {
     std::lock_guard lock(mutex_);
     stopping_ = true;
   }
+  quitting_ = true;
   wake_.notify_all();
+  // A request in flight is cut off rather than waited for: a server that accepted the
+  // connection and never answers would otherwise hold the exit for the read time-out.
+  // Repeated, because the worker may be just about to start one.
+  while (!workerDone_.load()) {
+    {
+      std::lock_guard lock(clientMutex_);
+      if (http_->client) http_->client->stop();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   if (thread_.joinable()) thread_.join();
 }
 
@@ -231,6 +242,10 @@ void NetworkGameService::post(Job job) {
 }
 
 void NetworkGameService::worker() {
+  struct Done {
+    std::atomic<bool>& flag;
+    ~Done() { flag = true; }
+  } done{workerDone_};
   for (;;) {
     Job job;
     {
@@ -286,6 +301,8 @@ NetworkGameService::Reply NetworkGameService::call(const std::string& method, co
     r.status = 400;
     return r;
   }
+  if (quitting_.load()) return r;  // status 0: no answer
+  std::unique_lock clientLock(clientMutex_);
   auto& c = http_->client;
   if (!c) {
     std::string base = (address_->tls ? "https://" : "http://") +
@@ -298,6 +315,7 @@ NetworkGameService::Reply NetworkGameService::call(const std::string& method, co
     c->set_write_timeout(secs(config_.readTimeoutSeconds));
     c->set_keep_alive(true);
   }
+  clientLock.unlock();  // stop() may cut the request off from the main thread
   httplib::Headers h;
   if (!token.empty()) h.emplace("Authorization", "Bearer " + token);
   httplib::Result res(nullptr, httplib::Error::Unknown);
@@ -308,6 +326,7 @@ NetworkGameService::Reply NetworkGameService::call(const std::string& method, co
   if (!res) {
     r.error = static_cast<int>(res.error());
     online_ = false;
+    std::lock_guard relock(clientMutex_);
     c.reset();  // a broken connection is not reused
     return r;
   }

@@ -156,6 +156,9 @@ class NetworkGameService final : public System, public GameService {
   };
   std::vector<Done> done_;
   bool stopping_ = false;
+  std::atomic<bool> quitting_{false};
+  std::atomic<bool> workerDone_{false};
+  std::mutex clientMutex_;  // guards making and dropping the client, not its requests
   struct Http;
   std::unique_ptr<Http> http_;  // worker thread only
   std::thread thread_;

@@ -33,6 +33,7 @@ void enumField(ClassBuilder<T>& b, const char* name, E T::*member, std::vector<s
 template <class T> void selectableFields(ClassBuilder<T>& b) {
   b.field("interactable", static_cast<bool T::*>(&T::interactable))
       .field("defaultFocus", static_cast<bool T::*>(&T::defaultFocus))
+      .field("tabGroup", static_cast<int T::*>(&T::tabGroup))
       .field("targetGraphic", static_cast<UiGraphic* T::*>(&T::targetGraphic))
       .field("normalColor", static_cast<Color T::*>(&T::normalColor))
       .field("highlightedColor", static_cast<Color T::*>(&T::highlightedColor))

@@ -236,6 +236,8 @@ void UiSystem::moveFocus(int dx, int dy) {
     float along = glm::dot(d, dir);
     if (along <= 1) continue;
     float across = std::fabs(dir.x != 0 ? d.y : d.x);
+    // Only what lies that way: a control far below and a little to the left is not "left".
+    if (across > 2 * along) continue;
     float cost = along + 2.5f * across;
     if (cost < bestCost) bestCost = cost, best = s;
   }
@@ -270,6 +272,8 @@ void UiSystem::navigate(World& world) {
     if (dx != 0) moveFocus(dx, 0);
     if (dy != 0) moveFocus(0, dy);
     if (tab) {
+      std::stable_sort(cands.begin(), cands.end(),
+                       [](Selectable* a, Selectable* b) { return a->tabGroup < b->tabGroup; });
       auto it = std::find(cands.begin(), cands.end(), focused_);
       bool back = in->getKey("left shift") || in->getKey("right shift");
       if (back) focused_ = it == cands.begin() ? cands.back() : *(it - 1);
@@ -400,9 +404,16 @@ void UiSystem::rebuild(World& world) {
     if (!f.valid) continue;
     world.safeCall(g, "draw", [&] { g->draw(list_, f, clips_[i]); });
   }
-  // The keyboard focus frame.
-  if (focused_ && focused_->isActiveAndEnabled())
-    if (auto* rt = focused_->getComponent<RectTransform>()) {
+  // The keyboard focus frame, only round a control the player can reach: a focus left
+  // under a dialog's veil is not drawn over the dialog.
+  RectTransform* focusRect = focused_ && focused_->isActiveAndEnabled() ? focused_->getComponent<RectTransform>() : nullptr;
+  if (focusRect) {
+    UiGraphic* hit = raycast(focusRect->screenRect().center());
+    if (!hit || !(hit->transform().isChildOf(focused_->transform()) || &hit->gameObject() == &focused_->gameObject()))
+      focusRect = nullptr;
+  }
+  if (focusRect)
+    if (auto* rt = focusRect) {
       Rect r = rt->screenRect();
       float w = 3;
       Color c{1.f, 0.85f, 0.25f, 1};

@@ -19,6 +19,9 @@ class Selectable : public Component,
   // Where keyboard focus starts among the controls reachable with it (a dialog's main or
   // safe answer); the first submit without a focus presses it.
   bool defaultFocus = false;
+  // Tab walks the groups in turn (a screen's left column, its centre, its bottom row),
+  // each in reading order; 0, the default, comes before the others.
+  int tabGroup = 0;
   UiGraphic* targetGraphic = nullptr;  // defaults to the graphic on the same object
   Color normalColor{1, 1, 1, 1};
   Color highlightedColor{0.96f, 0.96f, 0.96f, 1};

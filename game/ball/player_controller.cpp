@@ -8,9 +8,9 @@
 #include "engine/core/log.h"
 #include "engine/core/prefs.h"
 #include "engine/core/world.h"
-#include "engine/input/key_bindings.h"
 #include "game/ball/round_platform.h"
 #include "game/ball/round_platform_render.h"
+#include "game/ball/control_keys.h"
 #include "game/camera_controls/camera_controller.h"
 #include "game/course/hazards/checkpoint.h"
 #include "game/profile/analytics.h"
@@ -104,7 +104,8 @@ void PlayerController::onCreate() {
 void PlayerController::onStart() {
   if (tutorialMode || developerMode) {
     round::setText(livesText, std::to_string(playerData.livesNumber));
-    for (GameObject* t : {boosterSpeedText, boosterJumpText, boosterShieldText}) round::setText(t, "<>");
+    // Boosters without count. ("<>" would read as the mark of a missing text.)
+    for (GameObject* t : {boosterSpeedText, boosterJumpText, boosterShieldText}) round::setText(t, kUnlimited);
     lowestPoint = -30;
   } else if (auto saved = SaveLoadManager::LoadPrefs(); saved && saved->getLivesNumber() <= 0) {
     // No life to stake: the round is not played or scored; the menu offers the advert.
@@ -263,11 +264,15 @@ void PlayerController::onFixedStep() {
     moveHorizontal = inX;
     moveVertical = inY;
 
-    // Keyboard jump (development): no booster is spent. Space bound to an action is
-    // that action's only.
-    if (keys::actionOf("space").empty() && round::keyDown(world(), "space") && groundWithin(distToGround + 0.1f)) {
-      round::addForce(self, Vec3(0, jumpForce, 0));
-      round::playFx(jumpFX);
+    // A ball put back at a checkpoint stays where it landed until the player steers.
+    if (restUntilSteered_) {
+      if (inX != 0 || inY != 0) {
+        restUntilSteered_ = false;
+      } else {
+        Vec3 v = round::velocity(self);
+        round::setVelocity(self, {0, std::min(v.y, 0.f), 0});
+        round::setAngularVelocity(self, Vec3(0));
+      }
     }
 
     // Direction relative to the camera.
@@ -427,6 +432,13 @@ void PlayerController::shield() {
   }
 }
 
+void PlayerController::clearCountHint() {
+  if (GameObject* hint = hintOf(countText)) {
+    round::setBool(hint, "fadeOut", true);
+    hint->setActive(false);
+  }
+}
+
 Routine PlayerController::hintPanel(GameObject* go) {
   GameObject* hint = hintOf(go);
   if (hint && hint->activeSelf() && !round::hasAnimator(hint)) {
@@ -461,6 +473,7 @@ void PlayerController::onFrame() {
   if (paused) return;
   World& w = world();
   const float dt = w.time().deltaTime;
+  if (!gameOver && !loadingCheckPoint) boosterKeys();
   round::setFill(TimeBar, totalTime != 0 ? timeLeft / totalTime : 0.f);
   if (!developerMode) timeLeft -= dt;
   round::setText(timeText, parseTimeText(timeLeft, true));
@@ -507,6 +520,54 @@ void PlayerController::onFrame() {
   }
 }
 
+namespace {
+
+// A booster button the player can see and press: shown, not shrunk away with the round's
+// controls, and enabled.
+bool pressable(GameObject* button) {
+  if (!button || !button->activeInHierarchy() || !round::interactable(button)) return false;
+  for (Transform* t = &button->transform(); t; t = t->parent())
+    if (t->localScale().x == 0 || t->localScale().y == 0) return false;
+  return true;
+}
+
+bool anyKeyDown(World& w, RoundAction a) {
+  for (const std::string& k : keysFor(a))
+    if (round::keyDown(w, k)) return true;
+  return false;
+}
+
+}  // namespace
+
+// The booster keys do what the booster buttons do, while the buttons are on show. With
+// the development keys on, Space is the developer's jump instead: no booster is spent.
+void PlayerController::boosterKeys() {
+  World& w = world();
+  const bool devJump = developerKeys && round::keyDown(w, "space");
+  if (devJump && groundWithin(distToGround + 0.1f)) {
+    round::addForce(gameObject(), Vec3(0, jumpForce, 0));
+    round::playFx(jumpFX);
+  }
+  if (!devJump && anyKeyDown(w, RoundAction::JumpBooster) && pressable(boosterJumpButton)) jumpBooster();
+  if (anyKeyDown(w, RoundAction::SpeedBooster) && pressable(boosterSpeedButton)) speedBooster();
+  if (anyKeyDown(w, RoundAction::ShieldBooster) && pressable(boosterShieldButton)) shield();
+}
+
+// The view after a fall faces the nearest gem still to take, as the round's first view
+// faces the way out of the start platform.
+void PlayerController::faceNearestGem() {
+  auto* cam = theCamera ? theCamera->getComponent<CameraController>() : nullptr;
+  if (!cam) return;
+  const GameObject* best = nullptr;
+  float bestD = 0;
+  for (GameObject* g : world().findAllWithTag("PickUp")) {
+    if (g->destroyed() || !g->activeInHierarchy()) continue;
+    float d = glm::distance(g->transform().position(), checkpoint);
+    if (!best || d < bestD) best = g, bestD = d;
+  }
+  if (best) cam->faceToward(best->transform().position());
+}
+
 void PlayerController::respawn() {
   loadingCheckPoint = true;
   if (checkpointPlatform) checkpointPlatform->startCheckpoint();
@@ -529,7 +590,9 @@ void PlayerController::respawn() {
   round::teleport(gameObject(), checkpoint);
   round::setVelocity(gameObject(), Vec3(0));
   round::setAngularVelocity(gameObject(), Vec3(0));
+  restUntilSteered_ = true;
   if (GameObject* cam = world().findWithTag("MainCamera")) cam->transform().setPosition(checkpoint + Vec3(0, 3, 0));
+  faceNearestGem();
 }
 
 void PlayerController::loadCheckPoint() {

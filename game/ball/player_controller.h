@@ -41,6 +41,10 @@ class RoundEndAction {
 class PlayerController : public Component {
   KV_COMPONENT(PlayerController)
  public:
+  // The development keys (Space jumps without spending a booster): on only when the
+  // program runs with its developer tools (--dev-tools). Class-wide; tests reset it.
+  static inline bool developerKeys = false;
+
   // ---- tuning, set in the scene ----
   bool developerMode = false;
   // Set when the round found no life to stake: it leaves for the menu and never starts.
@@ -132,6 +136,13 @@ class PlayerController : public Component {
   float getSpeedUpCounter() const { return speedUpCounter; }
   const std::string& getWayToEnd() const { return wayToEnd; }
   Vec2 getInput() const { return {inX, inY}; }
+  // Turns the follow camera to face the nearest gem still on show (after a fall, at a
+  // tutorial retry).
+  void faceNearestGem();
+  // Takes away the gem counter's "+1" (the tutorial resets the count between exercises).
+  void clearCountHint();
+  // What a booster counter shows when boosters are not counted (tutorial, developer round).
+  static constexpr const char* kUnlimited = "\u221e";
   // How many times the round was ended (a second end is ignored but counted).
   int endRequests() const { return endRequests_; }
 
@@ -153,6 +164,7 @@ class PlayerController : public Component {
  private:
   bool groundWithin(float distance);
   void respawn();
+  void boosterKeys();
   void showBooster(GameObject* text, int count);
   void showShieldLabel(const char* key);
   void saveProfile();
@@ -179,6 +191,8 @@ class PlayerController : public Component {
   Checkpoint* checkpointPlatform = nullptr;
   std::string wayToEnd = "Resign";
   int endRequests_ = 0;
+  // Put back at a checkpoint: held at rest, whatever it lands on, until steered again.
+  bool restUntilSteered_ = false;
   float appliedSfxVol_ = -1;
   std::string shieldLabelKey_;
   Color shieldLabelColor_{1, 1, 1, 1};

@@ -328,6 +328,11 @@ float axis(World& w, const std::string& name) {
     if (auto* in = inputOf(w)) v = in->getAxis(name);
   return v;
 }
+Vec2 rightStick(World& w) {
+  // An open map holds the sticks for itself.
+  if (auto* in = inputOf(w)) return in->axesHeld() ? Vec2(0) : in->rightStick();
+  return Vec2(0);
+}
 float swipe(GameObject* rig) {
   if (rig)
     if (auto* c = rig->getComponent<CamControlOnScreen>()) return c->getInputDirection() + scripted().swipe;

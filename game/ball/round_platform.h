@@ -84,6 +84,8 @@ Vec2 stick(GameObject* pad);
 Vec2 accelerometer(World& w);
 bool keyHeld(World& w, const std::string& key);
 bool keyDown(World& w, const std::string& key);
+// The gamepad's right stick (x right, y up), -1..1.
+Vec2 rightStick(World& w);
 float axis(World& w, const std::string& name);
 // The swipe area's turning input this frame (on the camera rig's object).
 float swipe(GameObject* rig);

@@ -95,6 +95,29 @@ void CameraController::setCamGuide() {
   }
 }
 
+float CameraController::tiltShare() {
+  switch (prefs().getInt(kCameraTiltKey, kCameraTiltFull)) {
+    case 0: return 0.f;
+    case 1: return 0.5f;
+    default: return 1.f;
+  }
+}
+
+void CameraController::faceToward(const Vec3& point) {
+  GameObject* p = target();
+  if (!started_ || !p) return;
+  // The orbit puts the rig at ball + offset turned by turnAngle and looks back at the
+  // ball, so the view faces the point when the turned offset points away from it.
+  auto azimuth = [](Vec3 v) { return std::atan2(v.x, v.z) * 57.29578f; };
+  Vec3 away = p->transform().position() - point;
+  if (std::hypot(away.x, away.z) < 1e-4f || std::hypot(offset.x, offset.z) < 1e-4f) return;
+  float want = azimuth(away) - azimuth(offset);
+  // The nearest equivalent angle: the turning guide counts the player's own turns.
+  initAngle = turnAngle + std::remainder(want - turnAngle, 360.f);
+  initCam = true;
+  keepGuideBase_ = true;
+}
+
 void CameraController::setCalibration() { calibration = {prefs().getFloat("CalX", 0), prefs().getFloat("CalY", 0)}; }
 void CameraController::setSensibility() { sensibility = prefs().getFloat("Sensibility", 1); }
 void CameraController::setNormalControl() { normalControl = prefs().getInt("NormalControl", 1) == 0; }
@@ -114,6 +137,8 @@ void CameraController::onFrame() {
     turnAngle += normalControl ? -s : s;
   else if ((round::keyHeld(w, keys::bound("cameraRight")) || rightPressed) && camRotAct)
     turnAngle += normalControl ? s : -s;
+  // The gamepad's right stick turns like the keys, in proportion.
+  if (float rx = round::rightStick(w).x; rx != 0 && camRotAct) turnAngle += (normalControl ? s : -s) * rx;
 
   if (prefs().getInt("ControlType", 1) != 0) {
     Vec2 st = round::stick(leftPad);
@@ -155,7 +180,8 @@ void CameraController::onLateFrame() {
     transitionActive = false;
     initCam = false;
     turnAngle = initAngle;
-    guideBase_ = initAngle;
+    if (!keepGuideBase_) guideBase_ = initAngle;
+    keepGuideBase_ = false;
   }
   G.rotateAround(B, kUp, turnAngle);
   Vec3 gp = G.position();
@@ -163,21 +189,27 @@ void CameraController::onLateFrame() {
   desiredPosition2 = {gp.x, B.y + height, gp.z};
   G.lookAt(B);
 
-  // The board tilts with the input: pitch about the camera's right, roll about its view.
-  if (rawTilt) {
-    G.rotateAround(B, r, -(inY * boardTiltMax));
-    G.rotateAround(G.position(), n, -(inX * boardTiltMax));
+  // The board tilts with the input the ball steers by: the keys (or the gamepad's stick,
+  // through the same axes) take over from the stick or the tilt while held, as they do
+  // for the ball, so one input leans the view once. The lean is the player's share of
+  // boardTiltMax, and a diagonal leans no further than a straight push.
+  float tx, ty;
+  if (keyH != 0 || keyV != 0) {
+    tx = keyH, ty = keyV;
+  } else if (rawTilt) {
+    tx = inX, ty = inY;
   } else {
-    G.rotateAround(B, r, (calibration.y - inY) * boardTiltMax);
-    G.rotateAround(G.position(), n, (calibration.x - inX) * boardTiltMax);
+    tx = inX - calibration.x, ty = inY - calibration.y;
   }
-  G.rotateAround(B, r, -(keyV * boardTiltMax));
-  G.rotateAround(G.position(), n, -(keyH * boardTiltMax));
+  if (float len = std::hypot(tx, ty); len > 1) tx /= len, ty /= len;
+  const float tilt = boardTiltMax * tiltShare();
+  const float pitch = -(ty * tilt);
+  G.rotateAround(B, r, pitch);
+  G.rotateAround(G.position(), n, -(tx * tilt));
 
   // A wall between ball and camera: drop the pitch and pull in or rise over the ball.
   if (blocking(w, B, desiredPosition, p).hit) {
-    G.rotateAround(B, r, keyV * boardTiltMax);
-    G.rotateAround(B, r, rawTilt ? inY * boardTiltMax : (inY - calibration.y) * boardTiltMax);
+    G.rotateAround(B, r, -pitch);
     round::RayHit up = blocking(w, B, desiredPosition2, p);
     if (up.hit) {
       float d = up.distance;

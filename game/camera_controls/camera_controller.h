@@ -11,6 +11,11 @@ namespace kv {
 
 class PlayerController;
 
+// Setting "CameraTilt" (int): how far the view leans with the steering, 0 off, 1 half,
+// 2 full (the default). For players whom the leaning view makes queasy.
+inline constexpr const char* kCameraTiltKey = "CameraTilt";
+inline constexpr int kCameraTiltFull = 2;
+
 class CameraController : public Component {
   KV_COMPONENT(CameraController)
  public:
@@ -38,6 +43,11 @@ class CameraController : public Component {
   void setSensibility();
   void setNormalControl();
   void centerCameraOnTarget();
+  // Turns the orbit at once so the view looks from across the ball toward `point` (a
+  // respawn, a tutorial retry): the player starts again facing the way on.
+  void faceToward(const Vec3& point);
+  // The share of the board tilt the player chose ("CameraTilt": 0 off, 1 half, 2 full).
+  static float tiltShare();
 
   float getTurnAngle() const { return turnAngle; }
   bool getCamRotAct() const { return camRotAct; }
@@ -66,6 +76,7 @@ class CameraController : public Component {
   Vec2 calibration{0, 0};
   bool initCam = false;
   float initAngle = 0;
+  bool keepGuideBase_ = false;  // the jump comes from faceToward, not the round's opening
   float sensibility = 1;
   bool camRotAct = true;
   bool started_ = false;

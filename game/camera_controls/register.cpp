@@ -2,6 +2,7 @@
 
 #include "engine/ui/events.h"
 #include "game/camera_controls/camera_controller.h"
+#include "game/camera_controls/camera_tilt_setting.h"
 #include "game/camera_controls/map_camera.h"
 
 namespace kv {
@@ -17,6 +18,10 @@ void registerCameraComponents(ComponentRegistry& reg) {
       .field("camRotGuide", &C::camRotGuide);
   // The round screen shows the turning guide when play starts.
   registerMethod<C>("setCamGuide", &C::setCamGuide);
+
+  // The settings panels' "Camera tilt" button.
+  reg.add<CameraTiltSetting>().field("controlText", &CameraTiltSetting::controlText);
+  registerMethod<CameraTiltSetting>("changeCameraTilt", &CameraTiltSetting::changeCameraTilt);
 
   using M = MapCamera;
   reg.add<M>()

@@ -42,6 +42,12 @@ bool KeyBindingsPanel::closeOpen(World& world) {
   return false;
 }
 
+bool KeyBindingsPanel::anyOpen(World& world) {
+  for (auto* p : world.findObjectsOfType<KeyBindingsPanel>())
+    if (p->gameObject().activeInHierarchy()) return true;
+  return false;
+}
+
 void KeyBindingsPanel::onEnable() {
   waiting_.clear();
   refreshRows();

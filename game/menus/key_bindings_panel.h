@@ -34,6 +34,8 @@ class KeyBindingsPanel : public Component, public LanguageRefreshable {
   // The back key in a round: closes an open keys panel (true) so the settings beneath
   // stay; false when none is open.
   static bool closeOpen(World& world);
+  // Whether a keys panel shows in this world.
+  static bool anyOpen(World& world);
 
   void onEnable() override;
   void onDisable() override;

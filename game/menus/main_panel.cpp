@@ -13,6 +13,7 @@
 #include "game/menus/menu_refreshable.h"
 #include "game/menus/settings_panel.h"
 #include "game/results/week_challenge.h"
+#include "game/online/ads_panel.h"
 #include "game/online/play_games_controller.h"
 #include "game/profile/experience_manager.h"
 #include "game/profile/save_load_manager.h"
@@ -83,6 +84,15 @@ void MainPanel::newWeekIfOver(PlayerData& p) {
   }
 }
 
+// Days before today are gone (week index 0 = Monday; weekday 0 = Sunday).
+void MainPanel::markPastDaysGone(PlayerData& p) {
+  auto& w = p.weekChallenge;
+  if (!w) return;
+  int d = DateTime::today().dayOfWeek();
+  int last = d == 0 ? 5 : d - 2;  // Monday: -1, none
+  for (int i = 0; i <= last && i < 7; ++i) w->Week()[size_t(i)].setGone(true);
+}
+
 void MainPanel::showLives(bool small) {
   show(livesInfoLG, !small);
   show(livesInfoSM, small);
@@ -136,18 +146,21 @@ void MainPanel::onStart() {
     if (!week || week->Stars() < 1) {
       newWeekIfOver(*playerData);
     } else {
-      if (week->Stars() == 3) playerData->addRewardScore(4);
+      // A three-star week counts once, however often the menu starts before its
+      // reward is taken: the profile remembers the last week it counted (by its end day).
+      auto& counted = playerData->StatItems()[kCountedWeekStat];
+      const auto endDay = static_cast<int32_t>(week->EndDate().ticks / kTicksPerDay);
+      if (week->Stars() == 3 && counted != endDay) {
+        playerData->addRewardScore(4);
+        counted = endDay;
+      }
       show(veilPanel, true);
       show(challengeRewardPanel, true);
     }
   }
 
-  // 7. Days before today are gone (week index 0 = Monday; weekday 0 = Sunday).
-  if (auto& w = playerData->weekChallenge) {
-    int d = today.dayOfWeek();
-    int last = d == 0 ? 5 : d - 2;  // Monday: -1, none
-    for (int i = 0; i <= last && i < 7; ++i) w->Week()[size_t(i)].setGone(true);
-  }
+  // 7.
+  markPastDaysGone(*playerData);
 
   // 8.
   saveProfile();
@@ -177,8 +190,11 @@ void MainPanel::onStart() {
 void MainPanel::onFrame() {
   if (!started || leaving_) return;
 
-  if (!shown(languagePanel) && !shown(controlTypeFirstTime) && !shown(calibrationPanel) &&
-      prefs().getInt("firstTime", 0) == 1 && prefs().getInt("sync", 0) == 0 && !authTried) {
+  // Nothing signs in before the privacy notice is accepted: the account form would open
+  // over the notice and send the player's name before they agreed to anything.
+  if (!shown(languagePanel) && !shown(controlTypeFirstTime) && !shown(calibrationPanel) && !shown(privacyPanel) &&
+      prefs().getInt("privacy", 0) == 1 && prefs().getInt("firstTime", 0) == 1 && prefs().getInt("sync", 0) == 0 &&
+      !authTried) {
     PlayGamesController::Instance(world()).AuthenticateUser();
     authTried = true;
   }
@@ -191,7 +207,7 @@ void MainPanel::onFrame() {
     } else if (MenuPanel* top = MenuPanel::top(world())) top->back();
     else if (shown(calibrationPanel)) closeCalibrationPanel();
     else if (shown(quitPanel)) closeQuitPanelAction();
-    else if (shown(adsPanel)) closeAdsPanelAction();
+    else if (shown(adsPanel)) declineAdsPanel();
     else if (shown(levelUpPanel)) closeLevelUpPanel();
     else if (!shown(languagePanel) && !shown(controlTypeFirstTime) && !shown(calibrationPanel) && !shown(privacyPanel))
       openQuitPanelAction();
@@ -332,7 +348,10 @@ void MainPanel::tutorialAction() {
   leaveFor(WindowsLoading::TUTORIAL);
 }
 
+// The quit question can open over another veiled panel (the ended week's reward): "no"
+// puts back the veil as it was, so the panel keeps the menu behind it blocked.
 void MainPanel::openQuitPanelAction() {
+  if (!shown(quitPanel)) veilBeforeQuit_ = shown(veilPanel);
   show(quitPanel, true);
   show(veilPanel, true);
   deactivateMainPanel();
@@ -340,13 +359,20 @@ void MainPanel::openQuitPanelAction() {
 
 void MainPanel::closeQuitPanelAction() {
   show(quitPanel, false);
-  show(veilPanel, false);
+  show(veilPanel, veilBeforeQuit_);
+  veilBeforeQuit_ = false;
   activateMainPanel();
 }
 
 void MainPanel::openAdsPanelAction() {
   show(adsPanel, true);
   deactivateMainPanel();
+}
+
+// Every way of declining the offer goes through the panel's close, which reports it.
+void MainPanel::declineAdsPanel() {
+  if (auto* offer = adsPanel ? adsPanel->getComponent<AdsPanel>() : nullptr) offer->closeAdsPanel();
+  else closeAdsPanelAction();
 }
 
 void MainPanel::closeAdsPanelAction() {
@@ -358,7 +384,7 @@ void MainPanel::resetPlayer() {
   ModalPanel* modal = modalPanel ? modalPanel : ModalPanel::Instance(world());
   if (!modal) return;
   modal->Choice(localized("sure_to_delete"), "", yesAction ? yesAction : [this] { fullResetPlayer(); },
-                noAction ? noAction : [] { logInfo("Evita borrar cuenta"); });
+                noAction ? noAction : [] { logInfo("Evita borrar cuenta"); }, true);
 }
 
 void MainPanel::fullResetPlayer() {
@@ -388,6 +414,8 @@ void MainPanel::resetWeekChallenge() {
   if (!pd) pd = playerData;
   if (!pd) return;
   newWeekIfOver(*pd);
+  // The new week looks as it will after a restart: its days before today are gone.
+  markPastDaysGone(*pd);
   playerData = std::move(pd);
   saveProfile();
   show(veilPanel, false);

@@ -92,6 +92,8 @@ class MainPanel final : public Component {
   void closeQuitPanelAction();
   void openAdsPanelAction();
   void closeAdsPanelAction();
+  // The back key on the advert offer: declined as its close button declines it.
+  void declineAdsPanel();
   void resetWeekChallenge();
   void resetPlayerDataWeekChallenge();
   void closeLevelUpPanel();
@@ -119,6 +121,9 @@ class MainPanel final : public Component {
   void activateMainPanel();
   void deactivateMainPanel();
 
+  // The statistic holding the end day (days since 0001-01-01) of the last three-star week
+  // counted into reward counter 4; kept in the profile so it travels with the cloud save.
+  static constexpr const char* kCountedWeekStat = "countedThreeStarWeek";
   // The countdown text of a remaining time: minutes, ":" and two-digit seconds.
   static std::string countdownText(int64_t remainingTicks);
   // The menu of the current scene (the object tagged "MainMenu"), or null.
@@ -130,9 +135,11 @@ class MainPanel final : public Component {
   // A new week when the profile's is missing or over (a type list that cannot build one
   // is logged and leaves the profile as it was).
   void newWeekIfOver(PlayerData& p);
+  static void markPastDaysGone(PlayerData& p);
   void leaveFor(const std::string& scene);
   void saveProfile();
   bool leaving_ = false;
+  bool veilBeforeQuit_ = false;
 };
 
 }  // namespace kv

@@ -15,6 +15,7 @@
 #include "game/menus/pause_panel.h"
 #include "game/menus/settings_panel.h"
 #include "game/results/scene_exit.h"
+#include "game/tutorial/tutorial_controller.h"
 
 namespace kv {
 namespace {
@@ -74,20 +75,14 @@ void PauseMenu::onFrame() {
     return;
   }
   Input& in = input(world());
-  if (in.getKeyDown(keys::bound("pause")) || in.getKeyDown("gamepad start")) pauseAction();
-  else if (!mapOpen && (in.getKeyDown(keys::bound("map")) || in.getKeyDown("gamepad y"))) mapAction();
-  else if (!mapOpen) boosterKeys();
-}
-
-// The booster keys press the round's booster buttons, so a key spends what a tap spends.
-void PauseMenu::boosterKeys() {
-  if (!playing() || !ControlBoosters) return;
-  Input& in = input(world());
-  for (auto [action, name] : {std::pair{"jump", "ButtonJump"}, {"speed", "ButtonSpeed"}, {"shield", "ButtonShield"}}) {
-    if (!in.getKeyDown(keys::bound(action))) continue;
-    if (auto* b = childNamed(ControlBoosters, name) ? childNamed(ControlBoosters, name)->getComponent<Button>() : nullptr)
-      if (b->isActiveAndEnabled()) b->onSubmit();
-  }
+  // Over the keys panel keys are being chosen, not played.
+  if (KeyBindingsPanel::anyOpen(world())) return;
+  if (in.getKeyDown(keys::bound("pause")) || in.getKeyDown("gamepad start")) {
+    // The pause key toggles: pressed again over the pause dialog (or the settings opened
+    // from it) it resumes, as the dialog's resume button does.
+    if (started_ && !ended_ && !shown(quitPanel) && (shown(pausePanel) || shown(settingsPanel))) resumeAction();
+    else pauseAction();
+  } else if (!mapOpen && (in.getKeyDown(keys::bound("map")) || in.getKeyDown("gamepad y"))) mapAction();
 }
 
 void PauseMenu::mapAction() {
@@ -188,6 +183,7 @@ void PauseMenu::resumeAction() {
   show(pausePanel, false);
   show(settingsPanel, false);
   activateGameControls();
+  if (auto* t = world().findObjectOfType<TutorialController>(true)) t->showStepControls();
   setPaused(false);
   round::play(world().findWithTag("Audio"), "btn");
 }
@@ -218,6 +214,8 @@ void PauseMenu::closeQuitPanelAction() {
       break;
     case ReturnTo::Round:
       activateGameControls();
+      // A tutorial exercise shows only some of the controls.
+      if (auto* t = world().findObjectOfType<TutorialController>(true)) t->showStepControls();
       setPaused(false);
       break;
     case ReturnTo::Dialog:

@@ -60,7 +60,6 @@ class PauseMenu : public Component, public RoundEndAction {
   void onDisable() override;
 
  private:
-  void boosterKeys();
   // Dialog: the tutorial's own dialog is still open under the question (only it hides).
   enum class ReturnTo { Go, Round, Pause, Dialog };
   void setPaused(bool paused);

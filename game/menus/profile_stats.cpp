@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "engine/core/world.h"
+#include "engine/services/game_service.h"
 #include "engine/ui/font.h"
 #include "engine/ui/ui_system.h"
 #include "game/menus/skill_stat.h"
@@ -43,9 +44,12 @@ void ProfileStats::refreshHeader() {
   // 1.
   if (auto p = shownProfile(world())) playerData = std::move(p);
   if (!playerData) return;
-  // 2. The session writes the account's name into the profile at sign-in.
+  // 2. The signed-in account's name, however it signed in; signed out, the name the
+  // profile last had.
   if (playerName) {
-    const std::string& name = playerData->PlayerName();
+    auto* gs = gameService(world());
+    auto user = gs && gs->isSignedIn() ? gs->localUser() : std::nullopt;
+    const std::string name = user && !user->name.empty() ? user->name : playerData->PlayerName();
     playerName->text = name.empty() ? localized("stat_player") : name;
   }
   // 3.

@@ -69,12 +69,15 @@ void PlayGamesAuth::authenticate() {
     logInfo("login success");
     auto user = svc->localUser().value_or(GsUser{});
     if (auto p = SaveLoadManager::LoadPrefs()) {
-      p->setPlayerName(user.name);
       // A profile another account signed out of keeps its owner, so the merge can hand
       // this account its own cloud profile instead of relabelling someone else's.
       const std::string& owner = p->lastMail.empty() ? p->Mail() : p->lastMail;
-      if (owner.empty() || owner == user.email) p->setMail(user.email);
-      if (auto r = SaveLoadManager::SavePrefs(*p); !r) logWarn("PlayGamesAuth: profile not saved: " + r.error);
+      if (owner.empty() || owner == user.email) {
+        p->setMail(user.email);
+        p->setPlayerName(user.name);
+      }
+      // Not progress: the stamp stays, so the sync compares the play, not this write.
+      if (auto r = SaveLoadManager::SavePrefsKeepingStamp(*p); !r) logWarn("PlayGamesAuth: profile not saved: " + r.error);
     }
     PlayGamesController::Instance(world()).updatePlayerData();
     show(msg, false);
@@ -89,10 +92,17 @@ void PlayGamesAuth::logout() {
   auto* s = gameService(world());
   const std::string email = s && s->localUser() ? s->localUser()->email : std::string();
   if (auto p = SaveLoadManager::LoadPrefs()) {
-    p->lastMail = email;
-    if (auto r = SaveLoadManager::SavePrefs(*p); !r) logWarn("PlayGamesAuth: profile not saved: " + r.error);
+    // Only the owner's sign-out (or the first account's, on a profile nobody owned) says
+    // whose profile this is: another account's sign-out must not relabel it as its own.
+    const std::string& owner = p->lastMail.empty() ? p->Mail() : p->lastMail;
+    if (owner.empty() || owner == email) {
+      p->lastMail = email;
+      if (auto r = SaveLoadManager::SavePrefsKeepingStamp(*p); !r) logWarn("PlayGamesAuth: profile not saved: " + r.error);
+      logInfo("LAST MAIL: " + maskEmails(email));
+    } else {
+      logInfo("LAST MAIL: kept " + maskEmails(owner) + ", the profile's owner");
+    }
   }
-  logInfo("LAST MAIL: " + maskEmails(email));
   if (s) s->signOut();
   showSignedIn(false);
   if (prefs().getInt("sync", 0) == 1) prefs().setInt("sync", 0);

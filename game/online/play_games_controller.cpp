@@ -68,7 +68,7 @@ GameService* PlayGamesController::service() const { return gameService(world());
 
 bool PlayGamesController::syncOn() { return prefs().getInt("sync", 0) == 1; }
 
-std::string PlayGamesController::beforeCloudPath() { return SaveLoadManager::playerFilePath() + ".before-cloud"; }
+std::string PlayGamesController::beforeCloudPath() { return SaveLoadManager::newestCopy(kBeforeCloud); }
 
 void PlayGamesController::onCreate() {
   if (!instance_ || instance_->destroyed()) instance_ = this;
@@ -83,6 +83,7 @@ void PlayGamesController::onCreate() {
   timer = 0;
   // 5.
   if (auto local = SaveLoadManager::LoadPrefs()) {
+    hadLocalAtCreation_ = true;
     lastLocalSaved = stampTicks(*local);
     logInfo("LASTLOCALSAVED: " + formatTicks(lastLocalSaved));
   }
@@ -113,6 +114,15 @@ void PlayGamesController::refreshLanguage() {
   put(t.create, "gs_create");
   put(t.cancel, "gs_cancel");
   put(t.back, "back");
+  // The new-account form's complaints.
+  put(t.nameMissing, "gs_name_missing");
+  put(t.nameTooLong, "gs_name_too_long");
+  put(t.nameNotText, "gs_name_not_text");
+  put(t.emailMissing, "gs_email_missing");
+  put(t.emailTooLong, "gs_email_too_long");
+  put(t.emailNotValid, "gs_email_not_valid");
+  put(t.emailTaken, "gs_email_taken");
+  put(t.createFailed, "gs_create_failed");
   s->setViewTexts(std::move(t));
 
   GsDisplayNames names;
@@ -175,14 +185,90 @@ void PlayGamesController::AuthenticateUser() {
 }
 
 std::optional<PlayerData> PlayGamesController::updatePlayerData() {
+  // A second game on a folder another one owns saves nothing, so it has nothing to sync
+  // and must not replace (or set aside) what the first one keeps.
+  if (SaveLoadManager::savingStopped().size()) {
+    if (!loggedStopped_) logInfo("PGC: progress is not being saved, so it is not synchronised either");
+    loggedStopped_ = true;
+    return SaveLoadManager::LoadPrefs();
+  }
+  claimProfile();
   // 1.
   std::optional<PlayerData> local = SaveLoadManager::LoadPrefs();
-  // 2.
+  // 2. (a question to the player holds the syncs until it is answered)
   auto* s = service();
-  if (s && s->isSignedIn() && s->isOnline())
-    LoadFromCloud([this, local](const std::optional<std::string>& text) { merge(local, text); });
+  if (s && s->isSignedIn() && s->isOnline() && !conflict_) startSync(0);
   // 3.
   return local;
+}
+
+bool PlayGamesController::syncNow() {
+  timer = 0;
+  auto* s = service();
+  if (!s || !s->isSignedIn() || !s->isOnline() || isProcessing || conflict_ || !SaveLoadManager::savingStopped().empty())
+    return false;
+  updatePlayerData();
+  return isProcessing;
+}
+
+void PlayGamesController::startSync(int attempt) {
+  attempt_ = attempt;
+  LoadFromCloud([this](const std::optional<std::string>& text) { merge(SaveLoadManager::LoadPrefs(), text); });
+}
+
+std::string PlayGamesController::userId() const {
+  auto* s = service();
+  auto u = s ? s->localUser() : std::nullopt;
+  return u ? u->id : std::string();
+}
+
+void PlayGamesController::claimProfile() {
+  auto* s = service();
+  auto u = s && s->isSignedIn() ? s->localUser() : std::nullopt;
+  if (!u) return;
+  auto p = SaveLoadManager::LoadPrefs();
+  if (!p) return;
+  const std::string& owner = ownerOf(*p);
+  bool changed = false;
+  if (owner.empty() && !u->email.empty()) {
+    p->setMail(u->email);
+    changed = true;
+  }
+  // The statistics panel shows the signed-in account's name on its own profile.
+  if ((owner.empty() || owner == u->email) && !u->name.empty() && p->PlayerName() != u->name) {
+    p->setPlayerName(u->name);
+    changed = true;
+  }
+  if (!changed) return;
+  if (auto r = SaveLoadManager::SavePrefsKeepingStamp(*p); !r) logWarn("PGC: the profile's account could not be recorded: " + r.error);
+}
+
+std::optional<PlayGamesController::Base> PlayGamesController::loadBase(const std::string& accountId) const {
+  // "<account id> <local ticks> <cloud ticks>"
+  const std::string text = prefs().getString("CloudSyncBase");
+  auto sp1 = text.rfind(' ');
+  if (sp1 == std::string::npos || sp1 == 0) return std::nullopt;
+  auto sp0 = text.rfind(' ', sp1 - 1);
+  if (sp0 == std::string::npos) return std::nullopt;
+  if (text.substr(0, sp0) != accountId || accountId.empty()) return std::nullopt;
+  try {
+    Base b;
+    b.local = std::stoll(text.substr(sp0 + 1, sp1 - sp0 - 1));
+    b.cloud = std::stoll(text.substr(sp1 + 1));
+    return b;
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
+void PlayGamesController::saveBase(const std::string& accountId, int64_t local, int64_t cloud) {
+  if (accountId.empty()) return;
+  prefs().setString("CloudSyncBase", accountId + " " + std::to_string(local) + " " + std::to_string(cloud));
+}
+
+int64_t PlayGamesController::trustedTicks(int64_t utcTicks) {
+  const int64_t now = utcTicksFromFileTime(clock().fileTimeUtc());
+  return utcTicks > now + 86400 * kTicksPerSecond ? now : utcTicks;
 }
 
 void PlayGamesController::LoadFromCloud(AfterLoad afterLoadAction) {
@@ -197,6 +283,7 @@ Routine PlayGamesController::loadRoutine(AfterLoad afterLoadAction) {
   // 1.
   isProcessing = true;
   loadFailed_ = false;
+  opened_.reset();
   logInfo("Loading game progress from the cloud.");
   std::weak_ptr<int> alive = alive_;
   service()->openSavedGame(m_saveFileName, [this, alive](GsStatus st, GsSavedGame game) {
@@ -210,15 +297,20 @@ Routine PlayGamesController::loadRoutine(AfterLoad afterLoadAction) {
     }
     auto* s = service();
     if (!s) {
+      loadFailed_ = true;
       isProcessing = false;
       return;
     }
+    opened_ = game;
     s->readSavedGame(game, [this, alive](GsStatus rst, std::optional<std::vector<uint8_t>> bytes) {
       if (alive.expired()) return;
-      // 3.
+      // 3. What this load read, and nothing older: a cloud save that is gone reads as none.
       if (rst == GsStatus::Success) {
         if (bytes) loadedData = BytesToString(std::string(bytes->begin(), bytes->end()));
-        else logInfo("No Data saved to the cloud");
+        else {
+          loadedData.reset();
+          logInfo("No Data saved to the cloud");
+        }
       } else {
         logWarn(std::string("Error reading Saved Game: ") + gsStatusName(rst));
         loadFailed_ = true;
@@ -242,28 +334,51 @@ void PlayGamesController::SaveToCloud(const std::optional<std::string>& dataToSa
     AuthenticateUser();
     return;
   }
+  auto bytes = StringToBytes(dataToSave);
+  auto profile = bytes ? SaveLoadManager::byteArrayToPlayerData(bytes) : std::nullopt;
+  if (!profile) {
+    logWarn("Error Saving: nothing to commit");
+    return;
+  }
+  // Committed against the version the last load read, never one opened just now: a
+  // fresh open would hide another device's commit since that load.
+  if (!opened_) {
+    logWarn("Error Saving: no cloud load to commit against; the next sync uploads");
+    return;
+  }
+  upload(*profile, *opened_, attempt_);
+}
+
+void PlayGamesController::upload(const PlayerData& local, const GsSavedGame& game, int attempt) {
+  auto* s = service();
+  auto bytes = SaveLoadManager::playerDataToByteArray(&local);
+  if (!s || !bytes) return finishMerge();
   isProcessing = true;
-  loadedData = dataToSave;
+  loadedData = BytesToString(bytes);
+  const int64_t stamp = stampTicks(local);
+  const std::string account = userId();
   std::weak_ptr<int> alive = alive_;
-  service()->openSavedGame(m_saveFileName, [this, alive](GsStatus st, GsSavedGame game) {
+  s->commitSavedGame(game, toBytes(*bytes), GsSavedGameChange{}, [this, alive, stamp, account, attempt](GsStatus cst) {
     if (alive.expired()) return;
-    if (st != GsStatus::Success) {
-      logWarn(std::string("Error opening Saved Game: ") + gsStatusName(st));
-      isProcessing = false;
+    isProcessing = false;
+    if (cst == GsStatus::Success) {
+      cloudLastSavedDate = stamp;
+      synced_ = true;
+      saveBase(account, stamp, stamp);
       return;
     }
-    auto bytes = StringToBytes(loadedData);
-    auto* s = service();
-    if (!s || !bytes) {
-      logWarn("Error Saving: nothing to commit");
-      isProcessing = false;
+    if (cst == GsStatus::Conflict) {
+      // Another device committed since this sync read the cloud save: read it again and
+      // merge with what it holds now.
+      if (attempt < kMaxConflictRetries) {
+        logInfo("PGC: the cloud save changed since it was read; merging again");
+        startSync(attempt + 1);
+      } else {
+        logWarn("PGC: the cloud save keeps changing; the upload waits for the next sync");
+      }
       return;
     }
-    s->commitSavedGame(game, toBytes(*bytes), GsSavedGameChange{}, [this, alive](GsStatus cst) {
-      if (alive.expired()) return;
-      if (cst != GsStatus::Success) logWarn(std::string("Error Saving: ") + gsStatusName(cst));
-      isProcessing = false;
-    });
+    logWarn(std::string("Error Saving: ") + gsStatusName(cst));
   });
 }
 
@@ -321,60 +436,149 @@ std::optional<std::string> PlayGamesController::StringToBytes(const std::optiona
 
 void PlayGamesController::merge(const std::optional<PlayerData>& local, const std::optional<std::string>& base64) {
   std::optional<PlayerData> cloud;
-  if (base64) cloud = SaveLoadManager::byteArrayToPlayerData(StringToBytes(base64));
+  if (base64) {
+    auto bytes = StringToBytes(base64);
+    cloud = SaveLoadManager::byteArrayToPlayerData(bytes);
+    if (!cloud) {
+      // Whatever the cloud held is kept before anything is written over it.
+      std::string err;
+      std::string kept = SaveLoadManager::keepCopy(bytes.value_or(*base64), kCloudDamaged, kKeptCopies, &err);
+      if (kept.empty()) {
+        logWarn("PGC: the cloud save does not decode and cannot be kept aside (" + err + "); it is not replaced");
+        return finishMerge();
+      }
+      logWarn("PGC: the cloud save does not decode; kept as " + kept);
+      SaveLoadManager::notify({SaveNotice::Kind::CloudDamaged, SaveNotice::Cause::None, kept, {}});
+    }
+  }
   if (!cloud && !local) {
     logWarn("PGC: Error al cargar datos local/cloud: no local profile and no cloud profile");
     return;
   }
   const std::string account = userEmail();
+  keptForOther_ = false;
   // 1.
-  if (cloud && !local) return adopt(std::move(*cloud));
-  // 2.
-  if (cloud && local) {
-    int64_t localTime = isReady ? stampTicks(*local) : lastLocalSaved;
-    if (localTime < stampTicks(*cloud)) return adopt(std::move(*cloud));
-  }
-  // 3. A profile of another account: the signed-in account's own profile replaces it;
-  // with none in the cloud, the local save stays as it is and nothing is uploaded.
-  const std::string& owner = ownerOf(*local);
-  if (!owner.empty() && owner != account) {
-    if (cloud) return adopt(std::move(*cloud));
-    logWarn("PGC: the local profile belongs to " + maskEmails(owner) +
-            ", not to the signed-in account; kept on this device and not uploaded");
-    isReady = true;
+  if (cloud && !local) {
+    adopt(std::move(*cloud), true);
     return;
   }
-  // 4.
-  SaveToCloud(BytesToString(SaveLoadManager::playerDataToByteArray(&*local)));
+  // A profile of another account: the signed-in account's own profile replaces it;
+  // with none in the cloud, the local save stays as it is and nothing is uploaded.
+  if (const std::string& owner = ownerOf(*local); !owner.empty() && owner != account) {
+    if (cloud) {
+      adopt(std::move(*cloud), true);
+      return;
+    }
+    logWarn("PGC: the local profile belongs to " + maskEmails(owner) +
+            ", not to the signed-in account; kept on this device and not uploaded");
+    keptForOther_ = true;
+    return finishMerge();
+  }
+  const GsSavedGame game = opened_.value_or(GsSavedGame{m_saveFileName});
+  if (!cloud) {
+    upload(*local, game, attempt_);
+    logInfo("PGC: Local más reciente. Almacenando datos a CLOUD");
+    return finishMerge();
+  }
+  const int64_t localStamp = stampTicks(*local), cloudStamp = stampTicks(*cloud);
+  // A device that had no save when the session began has nothing the last sync knew of.
+  std::optional<Base> base = isReady || hadLocalAtCreation_ ? loadBase(userId()) : std::nullopt;
+  if (base) {
+    // Which side changed since both were last the same.
+    const bool localChanged = localStamp != base->local, cloudChanged = cloudStamp != base->cloud;
+    if (!localChanged && !cloudChanged) {
+      cloudLastSavedDate = cloudStamp;
+      synced_ = true;
+      return finishMerge();
+    }
+    if (!cloudChanged) {
+      upload(*local, game, attempt_);
+      logInfo("PGC: Local más reciente. Almacenando datos a CLOUD");
+      return finishMerge();
+    }
+    if (!localChanged) {
+      adopt(std::move(*cloud), false);
+      return;
+    }
+    const bool localNewer = trustedTicks(localStamp) >= trustedTicks(cloudStamp);
+    if (askOnConflict) {
+      logWarn("PGC: this device and the cloud both changed since the last sync; the player chooses");
+      conflict_ = Conflict{*local, *cloud, game, localNewer};
+      questionShown_ = false;
+      return finishMerge();
+    }
+    logWarn(std::string("PGC: this device and the cloud both changed since the last sync; the newer one is kept (") +
+            (localNewer ? "this device's" : "the cloud's") + "), the other one is kept aside");
+    conflict_ = Conflict{*local, *cloud, game, localNewer};
+    resolveConflict(localNewer);
+    return;
+  }
+  // No sync of this account on this device yet: the newer stamp wins. On the first merge
+  // of the session the local time is the save's stamp when the session began.
+  int64_t localTime = isReady ? localStamp : lastLocalSaved;
+  if (trustedTicks(localTime) < trustedTicks(cloudStamp)) {
+    adopt(std::move(*cloud), true);
+    return;
+  }
+  upload(*local, game, attempt_);
   logInfo("PGC: Local más reciente. Almacenando datos a CLOUD");
-  cloudLastSavedDate = stampTicks(*local);
-  isReady = true;
+  finishMerge();
 }
 
-void PlayGamesController::adopt(PlayerData cloud) {
+void PlayGamesController::resolveConflict(bool keepLocal) {
+  if (!conflict_) return;
+  Conflict c = std::move(*conflict_);
+  conflict_.reset();
+  if (keepLocal) {
+    // The cloud's profile is kept on this device before this device's replaces it.
+    std::string err;
+    auto bytes = SaveLoadManager::playerDataToByteArray(&c.cloud);
+    std::string kept = bytes ? SaveLoadManager::keepCopy(*bytes, kCloudReplaced, kKeptCopies, &err) : std::string();
+    if (kept.empty()) {
+      logWarn("PGC: the cloud profile cannot be kept aside (" + err + "); nothing is uploaded");
+      return finishMerge();
+    }
+    logInfo("PGC: this device's profile is kept; the cloud's was kept as " + kept);
+    // The local save as it is now: the player may have saved while the question was open.
+    auto local = SaveLoadManager::LoadPrefs();
+    upload(local ? *local : c.local, c.game, attempt_);
+    return finishMerge();
+  }
+  logInfo("PGC: the cloud's profile is kept");
+  adopt(std::move(c.cloud), true);
+}
+
+void PlayGamesController::finishMerge() { isReady = true; }
+
+bool PlayGamesController::adopt(PlayerData cloud, bool keepReplaced) {
   const std::string path = SaveLoadManager::playerFilePath();
-  if (files::exists(path)) {
+  if (keepReplaced && files::exists(path)) {
     // The replaced save is kept for a hand restore. Without that copy the local save is
     // not replaced: the next sync tries again.
     std::string err;
     auto bytes = files::readFile(path, &err);
-    files::Result r;
-    if (bytes) r = files::writeFileAtomic(beforeCloudPath(), *bytes);
-    if (!bytes || !r) {
-      logWarn("PGC: the local save could not be kept aside (" + (bytes ? r.error : err) +
-              "); the cloud profile is not adopted");
-      return;
+    std::string kept = bytes ? SaveLoadManager::keepCopy(*bytes, kBeforeCloud, kKeptCopies, &err) : std::string();
+    if (kept.empty()) {
+      logWarn("PGC: the local save could not be kept aside (" + err + "); the cloud profile is not adopted");
+      finishMerge();
+      return false;
     }
+    logInfo("PGC: the replaced local save is kept as " + kept);
   }
+  const int64_t cloudStamp = stampTicks(cloud);
   if (auto r = SaveLoadManager::SavePrefs(cloud); !r) {
     logWarn("PGC: the cloud profile could not be saved: " + r.error);
-    return;
+    finishMerge();
+    return false;
   }
   logInfo("PGC: Cloud más reciente. Cargando datos desde CLOUD");
+  saveBase(userId(), stampTicks(cloud), cloudStamp);
   if (world().sceneName() == WindowsLoading::MAIN)
     if (auto* menu = MainPanel::find(world())) menu->refreshDataPanels();
-  cloudLastSavedDate = stampTicks(cloud);
-  isReady = true;
+  cloudLastSavedDate = cloudStamp;
+  synced_ = true;
+  finishMerge();
+  return true;
 }
 
 bool PlayGamesController::unlockAchievement(const std::string& id) {

@@ -7,10 +7,19 @@
 // It lives on the menu's kept object; `Instance` finds or makes one. Without a game
 // service installed it behaves as signed out and offline.
 //
-// Two guards beyond a plain "newer wins" merge, so no progress is lost to the wrong
-// account: a local profile that belongs to another account is never uploaded to the
-// signed-in one, and before a cloud profile replaces the local save, the replaced file is
-// kept beside it as player.sav.before-cloud (one copy, the latest) to be restored by hand.
+// Guards beyond a plain "newer wins" merge, so no progress is lost:
+// - accounts never mix: whoever is signed in claims a profile no account owns yet, and a
+//   local profile of another account is never uploaded to the signed-in one;
+// - the session remembers the stamps both sides had at the last sync (preference
+//   "CloudSyncBase"), so it knows which side changed since: only one side changed, it
+//   wins; both changed, the player chooses in a window (headless and the autopilot take
+//   the newer one and log it); a stamp more than a day ahead of the clock counts as now;
+// - an upload is committed against the version the merge read: when another device
+//   committed meanwhile the service refuses it and the session merges again (bounded);
+// - whatever a sync replaces is kept beside the save file, the last five of each kind:
+//   player.sav.before-cloud-N (this device's profile a cloud one replaced),
+//   player.sav.cloud-replaced-N (a cloud profile this device's replaced after both
+//   changed) and player.sav.cloud-damaged-N (cloud bytes that did not decode).
 #pragma once
 #include <array>
 #include <cstdint>
@@ -22,12 +31,12 @@
 
 #include "engine/core/object.h"
 #include "engine/core/routine.h"
+#include "engine/services/game_service.h"
 #include "game/profile/player_data.h"
 #include "game/shell/localization_manager.h"
 
 namespace kv {
 
-class GameService;
 
 class PlayGamesController : public Component, public LanguageRefreshable {
   KV_COMPONENT(PlayGamesController)
@@ -97,8 +106,40 @@ class PlayGamesController : public Component, public LanguageRefreshable {
   // The merge of a finished load: `local` as loaded when the sync began.
   void merge(const std::optional<PlayerData>& local, const std::optional<std::string>& base64);
 
-  // Where the replaced local save is kept when a cloud profile is adopted.
+  // The newest kept copy of a local save a cloud profile replaced ("" when none).
   static std::string beforeCloudPath();
+  static inline const std::string kBeforeCloud = ".before-cloud-";
+  static inline const std::string kCloudReplaced = ".cloud-replaced-";
+  static inline const std::string kCloudDamaged = ".cloud-damaged-";
+  static constexpr int kKeptCopies = 5;
+  // Merges retried after the service refused an upload as based on an old version.
+  static constexpr int kMaxConflictRetries = 3;
+
+  // A sync now (a round ended, the game quits); false when none could start.
+  bool syncNow();
+  // A load, merge or upload is under way.
+  bool busy() const { return isProcessing; }
+  // Whether a sync went through (an upload answered or a cloud profile adopted) this run.
+  bool hasSynced() const { return synced_; }
+  // The local profile belongs to another account and this one has no cloud profile: it
+  // stays on this device and is not uploaded.
+  bool keptForOtherAccount() const { return keptForOther_; }
+
+  // Both sides changed since the last sync: the question put to the player.
+  struct Conflict {
+    PlayerData local, cloud;
+    GsSavedGame game;
+    bool localIsNewer = false;
+  };
+  const Conflict* openQuestion() const { return conflict_ ? &*conflict_ : nullptr; }
+  // The player's answer: keep this device's profile (uploaded, the cloud's kept aside)
+  // or the cloud's (adopted, this device's kept aside).
+  void resolveConflict(bool keepLocal);
+  // Whether a conflict is put to the player (a window, not the autopilot); otherwise
+  // the newer side wins. Set by the app.
+  static inline bool askOnConflict = false;
+  // Stamps as the comparison trusts them: later than now plus a day counts as now.
+  static int64_t trustedTicks(int64_t utcTicks);
 
   // What passed the "sync" gate since the program started (class-wide: the session
   // outlives scenes); tests and the result screen's checks read them.
@@ -110,10 +151,30 @@ class PlayGamesController : public Component, public LanguageRefreshable {
  private:
   GameService* service() const;
   Routine loadRoutine(AfterLoad afterLoadAction);
-  void adopt(PlayerData cloud);
+  // Records the signed-in account as the owner of a profile nobody owns, and its name.
+  void claimProfile();
+  void startSync(int attempt);
+  void upload(const PlayerData& local, const GsSavedGame& game, int attempt);
+  // False when the local save could not be kept aside (then nothing is replaced).
+  bool adopt(PlayerData cloud, bool keepReplaced);
+  void finishMerge();
+  struct Base {
+    int64_t local = 0, cloud = 0;  // UTC ticks of each side's stamp at the last sync
+  };
+  std::optional<Base> loadBase(const std::string& accountId) const;
+  static void saveBase(const std::string& accountId, int64_t local, int64_t cloud);
+  std::string userId() const;
   static bool syncOn();
   static inline PlayGamesController* instance_ = nullptr;
   bool loadFailed_ = false;  // the running load's open or read failed
+  std::optional<GsSavedGame> opened_;  // the saved game as the running load opened it
+  int attempt_ = 0;                    // conflict retries of the running sync
+  bool synced_ = false;
+  bool keptForOther_ = false;
+  std::optional<Conflict> conflict_;
+  bool questionShown_ = false;
+  bool loggedStopped_ = false;
+  bool hadLocalAtCreation_ = false;
   // Answers that arrive after this session is gone are dropped.
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };

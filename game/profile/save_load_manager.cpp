@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <vector>
 
 #include "engine/core/clock.h"
@@ -19,6 +20,7 @@ struct RunState {
   bool examined = false;           // the file has been looked at since the run began
   bool keepBeforeReplace = false;  // it holds something else than a profile
   std::string stopped;             // why saving is off
+  bool inUse = false;              // because another game owns the folder
 };
 
 RunState& state() {
@@ -30,7 +32,7 @@ RunState& state() {
 
 struct Notices {
   std::vector<SaveNotice> queue;
-  bool told[2] = {false, false};
+  bool told[SaveNotice::kKinds] = {};
 };
 
 Notices& notices() {
@@ -54,10 +56,10 @@ int64_t modified(const std::string& path) {
 
 // <path><suffix>N: the first free N up to the bound; when every name is taken, the
 // oldest copy makes room.
-std::string keptName(const std::string& path, const char* suffix) {
+std::string keptName(const std::string& path, const std::string& suffix, int bound = SaveLoadManager::kMaxKeptCopies) {
   std::string oldest;
   int64_t oldestTime = INT64_MAX;
-  for (int i = 1; i <= SaveLoadManager::kMaxKeptCopies; ++i) {
+  for (int i = 1; i <= bound; ++i) {
     std::string name = path + suffix + std::to_string(i);
     struct stat st {};
     if (::lstat(name.c_str(), &st) != 0) return name;
@@ -149,6 +151,10 @@ files::Result SaveLoadManager::writeProfileFile(const std::string& path, const P
 
 files::Result SaveLoadManager::SavePrefs(PlayerData& playerData) {
   playerData.cloudLastSavedDate = clock().fileTimeUtc();
+  return store(playerData);
+}
+
+files::Result SaveLoadManager::store(const PlayerData& playerData) {
   RunState& st = state();
   // Whatever is on disk is judged before it is first replaced.
   if (!st.examined) examine();
@@ -164,6 +170,7 @@ files::Result SaveLoadManager::SavePrefs(PlayerData& playerData) {
         return {false, "cannot keep a copy of " + path + " (" + c.error + ")", c.code};
       }
       logWarn("SavePrefs: the save file held something else than a profile; kept a copy as " + copy);
+      tell({SaveNotice::Kind::OtherKept, SaveNotice::Cause::None, copy, {}});
     }
     st.keepBeforeReplace = false;
   }
@@ -174,6 +181,34 @@ files::Result SaveLoadManager::SavePrefs(PlayerData& playerData) {
   }
   return r;
 }
+
+files::Result SaveLoadManager::SavePrefsKeepingStamp(const PlayerData& playerData) { return store(playerData); }
+
+std::string SaveLoadManager::keepCopy(std::string_view bytes, const std::string& suffix, int bound, std::string* error) {
+  const std::string name = keptName(playerFilePath(), suffix, bound);
+  // A copy is written whole under a name of its own, so a failure leaves no half copy
+  // among the kept ones.
+  if (auto r = files::writeFileAtomic(name, bytes); !r) {
+    if (error) *error = r.error;
+    return {};
+  }
+  return name;
+}
+
+std::string SaveLoadManager::newestCopy(const std::string& suffix) {
+  std::string best;
+  int64_t bestTime = INT64_MIN;
+  for (int i = 1; i <= 100; ++i) {
+    std::string name = playerFilePath() + suffix + std::to_string(i);
+    if (int64_t t = modified(name); t != INT64_MAX && (best.empty() || t >= bestTime)) {
+      best = name;
+      bestTime = t;
+    }
+  }
+  return best;
+}
+
+void SaveLoadManager::notify(SaveNotice notice) { tell(std::move(notice)); }
 
 void SaveLoadManager::resetPlayer() {
   RunState& st = state();
@@ -189,6 +224,18 @@ void SaveLoadManager::checkAtStart() {
   examine();
   RunState& st = state();
   if (!st.stopped.empty()) return;
+  // player.sav.tmpNNN: the temporary file of a save a kill interrupted. The save file
+  // itself was never touched by it, so it goes.
+  std::error_code ec;
+  const std::filesystem::path save(st.path);
+  const std::string stem = save.filename().string() + ".tmp";
+  for (auto& e : std::filesystem::directory_iterator(save.parent_path().empty() ? "." : save.parent_path(), ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.size() <= stem.size() || name.compare(0, stem.size(), stem) != 0) continue;
+    if (name.find_first_not_of("0123456789", stem.size()) != std::string::npos) continue;
+    if (std::error_code tec; !e.is_regular_file(tec) || e.is_symlink(tec)) continue;
+    if (auto r = files::removeFile(e.path().string()); r) logInfo("SaveLoadManager: removed " + name + " left by an interrupted save");
+  }
   std::string probe = st.path + ".probe";
   if (auto w = files::writeFileAtomic(probe, "probe"); !w) {
     logWarn("SaveLoadManager: the save folder takes no new file: " + w.error);
@@ -198,9 +245,12 @@ void SaveLoadManager::checkAtStart() {
   files::removeFile(probe);
 }
 
+bool SaveLoadManager::stoppedBecauseInUse() { return state().inUse && !state().stopped.empty(); }
+
 void SaveLoadManager::stopSaving(SaveNotice::Cause cause, const std::string& why) {
   RunState& st = state();
   st.stopped = why;
+  st.inUse = cause == SaveNotice::Cause::InUse;
   tell({SaveNotice::Kind::CannotSave, cause, cause == SaveNotice::Cause::InUse ? dataDir() : st.path, why});
 }
 

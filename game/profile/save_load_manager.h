@@ -32,7 +32,11 @@ struct LoadReport {
 
 // What the player is told about their saved progress.
 struct SaveNotice {
-  enum class Kind { Damaged, CannotSave };
+  // CloudDamaged: a cloud copy that did not decode was kept (path) before this device's
+  // profile replaced it; OtherKept: a save file holding something else was copied (path)
+  // before the first save replaced it.
+  enum class Kind { Damaged, CannotSave, CloudDamaged, OtherKept };
+  static constexpr int kKinds = 4;
   enum class Cause { None, Unreadable, ReadOnly, Full, InUse, Other };
   Kind kind = Kind::Damaged;
   Cause cause = Cause::None;  // CannotSave
@@ -59,6 +63,17 @@ class SaveLoadManager {
   static std::optional<std::string> playerDataToByteArray(const PlayerData* playerData);
   static std::optional<PlayerData> byteArrayToPlayerData(const std::optional<std::string>& data);
 
+  // SavePrefs without the new stamp: for changes that are not progress (who owns the
+  // profile), so a sync does not take them for newer play.
+  static files::Result SavePrefsKeepingStamp(const PlayerData& playerData);
+  // Writes `bytes` to a new <save file><suffix>N beside the save file (at most `bound`
+  // copies, the oldest replaced): the copy's path, or empty with `error` set.
+  static std::string keepCopy(std::string_view bytes, const std::string& suffix, int bound, std::string* error = nullptr);
+  // The newest <save file><suffix>N; empty when there is none.
+  static std::string newestCopy(const std::string& suffix);
+  // Queues a notice for the player (each kind at most once per run).
+  static void notify(SaveNotice notice);
+
   // The atomic write behind SavePrefs, without stamping (used by the save tool).
   static files::Result writeProfileFile(const std::string& path, const PlayerData& playerData);
   // Save files larger than this are treated as damaged.
@@ -67,19 +82,25 @@ class SaveLoadManager {
   static constexpr int kMaxKeptCopies = 10;
 
   // At start-up: looks at the save file as a load does, and tries whether its folder
-  // takes a new file, so trouble is told before any progress is lost to it.
+  // takes a new file, so trouble is told before any progress is lost to it. Temporary
+  // files an interrupted save left beside the save file are removed.
   static void checkAtStart();
   // Stops saving to the current save file for the rest of the run (the file stays as
   // it is); `cause` and `why` go into the notice.
   static void stopSaving(SaveNotice::Cause cause, const std::string& why);
   // Why saving is off; empty while it is on.
   static std::string savingStopped();
+  // Saving is off because another game owns the data folder.
+  static bool stoppedBecauseInUse();
   // The next notice for the player, each kind at most once per run.
   static std::optional<SaveNotice> takeNotice();
   // Forgets the run's state (notices told, saving stopped): for tests.
   static void resetRunStateForTesting();
   // How a failed write's error number reads to the player.
   static SaveNotice::Cause causeOf(int errorNumber);
+
+ private:
+  static files::Result store(const PlayerData& playerData);
 };
 
 }  // namespace kv

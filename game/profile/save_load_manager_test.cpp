@@ -182,7 +182,10 @@ TEST_F(SaveLoadManagerTest, ANonProfileRootIsLeftInPlaceAndCopiedBeforeTheFirstS
   put(fixture("not_profile.sav"));
   ASSERT_TRUE(SaveLoadManager::SavePrefs(p));
   EXPECT_EQ(onDisk(savePath() + ".other-2"), fixture("not_profile.sav"));
-  EXPECT_FALSE(SaveLoadManager::takeNotice()) << "nothing was lost, nothing to tell";
+  auto told = SaveLoadManager::takeNotice();
+  ASSERT_TRUE(told) << "the player hears where the copy went";
+  EXPECT_EQ(told->kind, SaveNotice::Kind::OtherKept);
+  EXPECT_EQ(told->path, savePath() + ".other-2");
 }
 
 TEST_F(SaveLoadManagerTest, AFailedSaveTellsThePlayerOnceWhy) {

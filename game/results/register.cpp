@@ -11,6 +11,8 @@ void registerResultsComponents(ComponentRegistry& reg) {
       .field("scoreText", &ResultPanel::scoreText)
       .field("timeBonusText", &ResultPanel::timeBonusText)
       .field("fallsPenaltyText", &ResultPanel::fallsPenaltyText)
+      .field("gemsScoreText", &ResultPanel::gemsScoreText)
+      .field("scoreFloorNote", &ResultPanel::scoreFloorNote)
       .field("gottenCoinsText", &ResultPanel::gottenCoinsText)
       .field("livesText", &ResultPanel::livesText)
       .field("levelText", &ResultPanel::levelText)

@@ -58,6 +58,8 @@ void ResultPanel::onStart() {
   round::setText(scoreText, "0");
   round::setText(timeBonusText, "0");
   round::setText(fallsPenaltyText, "0");
+  round::setText(gemsScoreText, "0");
+  show(scoreFloorNote, false);
   deactivateResultMenuButtons();
   // Scored before it ever started: the ball ended the round in the frame the screen was
   // first shown, so its onStart must not undo that.
@@ -110,8 +112,11 @@ void ResultPanel::setScore() {
   scored_ = scoreRound(round_, maxScore, ExperienceManager::getFallXP(), ExperienceManager::getTimeXP());
   round_.timeLeft = scored_.timeLeft;
   finalScore = scored_.score;
-  round::setText(fallsPenaltyText, std::to_string(scored_.fallsPenalty));
-  round::setText(timeBonusText, std::to_string(scored_.timeBonus));
+  // Each term with its sign, so the score beside them reads as their sum.
+  round::setText(gemsScoreText, std::to_string(scored_.gemsScore));
+  round::setText(timeBonusText, signedTerm(scored_.timeBonus));
+  round::setText(fallsPenaltyText, signedTerm(-scored_.fallsPenalty));
+  show(scoreFloorNote, int64_t(scored_.gemsScore) + scored_.timeBonus - scored_.fallsPenalty < 0);
 
   int M = static_cast<int>(stored::skill(7, pd.getSkillValue(7))) + 1;
   round::setText(gottenCoinsText, kv::coinsText(round_.gottenCoins, M));
@@ -155,6 +160,9 @@ void ResultPanel::setScore() {
   playerExp = playerData->getExperience();
 
   PlayGamesController::Instance(world()).addScoreToLeaderBoard(PlayGamesController::LEADERBOARD_XP, finalScore);
+  // The round's progress goes to the cloud now, not up to ten seconds later: another
+  // device, or a quit, must not come first.
+  PlayGamesController::Instance(world()).syncNow();
   Analytics::eventLevelEnd(round_.wayToEnd, numStars, round_.falls, round_.timeLeft, playerData->getLevel());
   showOutcome();
 }

@@ -24,6 +24,11 @@ class ResultPanel : public Component, public RoundResultTarget {
   GameObject* scoreText = nullptr;
   GameObject* timeBonusText = nullptr;
   GameObject* fallsPenaltyText = nullptr;
+  // The score's sum as the player reads it: the gems' share first, then the time bonus
+  // and the falls penalty with their signs, the score last; the note shows when the sum
+  // fell below 0 and the score stopped there.
+  GameObject* gemsScoreText = nullptr;
+  GameObject* scoreFloorNote = nullptr;
   GameObject* gottenCoinsText = nullptr;
   GameObject* livesText = nullptr;
   GameObject* levelText = nullptr;

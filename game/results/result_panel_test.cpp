@@ -108,7 +108,7 @@ TEST_F(ResultPanelTest, WonRoundGivesTheLifeBackAndSavesEverything) {
 
   EXPECT_EQ(panel->getFinalScore(), 1141);
   EXPECT_EQ(panel->getNumStars(), 3);
-  EXPECT_EQ(round::text(panel->timeBonusText), "41");
+  EXPECT_EQ(round::text(panel->timeBonusText), "+41");
   EXPECT_EQ(round::text(panel->fallsPenaltyText), "0");
   EXPECT_EQ(round::text(panel->gottenCoinsText), "12");
   EXPECT_EQ(round::text(panel->livesText), "2") << "the life given back shows";

@@ -24,11 +24,17 @@ RoundScore scoreRound(const RoundCounts& r, int maxScore, int fallXP, int timeXP
   // A clock handed no time (or a vast one) gives no whole-number bonus to round.
   s.timeBonus = std::isfinite(bonus) ? roundToInt(std::clamp(bonus, -1e9f, 1e9f)) : 0;
   if (r.totalItems != 0) {
-    int v = (maxScore * r.gottenItems) / r.totalItems + s.timeBonus - s.fallsPenalty;
+    s.gemsScore = (maxScore * r.gottenItems) / r.totalItems;
+    int v = s.gemsScore + s.timeBonus - s.fallsPenalty;
     s.score = v > 0 ? v : 0;
   }
   s.stars = starsFor(s.score, maxScore);
   return s;
+}
+
+std::string signedTerm(int value) {
+  if (value == 0) return "0";
+  return (value > 0 ? "+" : "\u2212") + std::to_string(value > 0 ? int64_t(value) : -int64_t(value));
 }
 
 std::string coinsText(int gottenCoins, int multiplier) {

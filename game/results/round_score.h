@@ -16,6 +16,7 @@ struct RoundCounts {
 };
 
 struct RoundScore {
+  int gemsScore = 0;  // the gems' share of the full score, before bonus and penalty
   int fallsPenalty = 0;
   int timeBonus = 0;
   int score = 0;
@@ -25,6 +26,9 @@ struct RoundScore {
 
 // maxScore, fallXP and timeXP are the level-scaled values of the experience curve.
 RoundScore scoreRound(const RoundCounts& round, int maxScore, int fallXP, int timeXP);
+// A term of the score's sum as the result screen shows it: "+41", "−220" (a true minus
+// sign), "0" for nothing.
+std::string signedTerm(int value);
 // Stars for a score against the full score, by the quarter thresholds.
 int starsFor(int score, int maxScore);
 // "12" or, with a multiplier of 2 or more, "12(x2)".

@@ -49,6 +49,16 @@ TEST(RoundScore, StarThresholdsAreInclusive) {
   EXPECT_EQ(starsFor(1100, 1100), 3);
 }
 
+TEST(RoundScore, TheSumsTermsCarryTheirSigns) {
+  RoundScore s = scoreRound({5, 0, 10, 30, 120, 2, "time out"}, kMax, kFall, kTime);
+  EXPECT_EQ(s.gemsScore, 550);
+  EXPECT_EQ(s.gemsScore + s.timeBonus - s.fallsPenalty, s.score);
+  EXPECT_EQ(signedTerm(41), "+41");
+  EXPECT_EQ(signedTerm(-220), "\u2212" "220");
+  EXPECT_EQ(signedTerm(0), "0");
+  EXPECT_EQ(signedTerm(INT32_MIN), "\u2212" "2147483648");
+}
+
 TEST(RoundScore, CoinTextShowsTheMultiplierFromTwo) {
   EXPECT_EQ(coinsText(12, 1), "12");
   EXPECT_EQ(coinsText(12, 2), "12(x2)");

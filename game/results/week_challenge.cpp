@@ -41,18 +41,15 @@ void WeekChallenge::refreshChallengePanel() {
     const auto& D = W.Week()[i];
     bool today = int(i) + 1 == t;
     if (col->bgPanel) {
+      // Drawn from the day alone, so a week that replaced an ended one (after its reward
+      // was taken) loses the old week's grey; within one week days only move toward
+      // gone or completed, so a grey column stays grey.
       col->bgPanel->sprite = today ? currentDayPanel : normalPanel;
-      // A greyed column stays grey: days only move toward gone or completed.
-      if (col->bgPanel->color != kGrey) col->bgPanel->color = today ? currentDayColor : normalColor;
+      col->bgPanel->color = (D.Gone() || D.Completed()) ? kGrey : today ? currentDayColor : normalColor;
     }
     if (col->completed) {
       col->completed->sprite = D.Completed() ? completedPanel : nonCompletedPanel;
-      if (D.Gone() || D.Completed()) {
-        col->completed->gameObject().setActive(true);
-        if (col->bgPanel) col->bgPanel->color = kGrey;
-      } else {
-        col->completed->gameObject().setActive(false);
-      }
+      col->completed->gameObject().setActive(D.Gone() || D.Completed());
     }
     for (size_t j = 0; j < col->challenges.size() && j < 3; ++j) {
       Challenge* line = col->challenges[j];
@@ -73,8 +70,14 @@ void WeekChallenge::refreshChallengePanel() {
     }
   }
 
-  for (size_t s = 0; s < stars.size() && s < 3; ++s)
+  if (starsUnlit.size() != stars.size()) {
+    starsUnlit.clear();
+    for (UiImage* s : stars) starsUnlit.push_back(s ? s->color : Color{1, 1, 1, 1});
+  }
+  for (size_t s = 0; s < stars.size() && s < 3; ++s) {
     if (int(s) < W.Stars()) activateStar(stars[s]);
+    else if (stars[s]) stars[s]->color = starsUnlit[s];
+  }
 
   auto num = [](UiText* t, int v) {
     if (t) t->text = std::to_string(v);

@@ -64,6 +64,9 @@ class WeekChallenge final : public Component {
   std::vector<std::string> GetChallengeTypeNames() const;
   const std::vector<ChallengeType>& GetChallengeTypes() const { return challengeTypes; }
   static void activateStar(UiImage* star);
+  // The tint of an unearned star: the scene's, taken at the first redraw, so a new week
+  // (fewer stars than the one it replaced) puts the stars back out.
+  std::vector<Color> starsUnlit;
   // The names weeks are built from when a scene has no panel (a round, a tool).
   static std::vector<std::string> defaultTypeNames();
 };

@@ -6,8 +6,8 @@
 namespace kv {
 
 void declareGameKeys() {
-  for (auto& [id, key] : {std::pair{"cameraLeft", "q"}, {"cameraRight", "e"}, {"jump", "z"}, {"speed", "x"},
-                          {"shield", "c"}, {"pause", "p"}, {"map", "m"}})
+  for (auto& [id, key] : {std::pair{"cameraLeft", "q"}, {"cameraRight", "e"}, {"jump", "space"},
+                          {"speed", "left shift"}, {"shield", "f"}, {"pause", "p"}, {"map", "m"}})
     keys::declare(id, key);
 }
 

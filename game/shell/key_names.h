@@ -8,8 +8,8 @@
 
 namespace kv {
 
-// Declares cameraLeft (Q), cameraRight (E), jump (Z), speed (X), shield (C), pause (P)
-// and map (M) after the engine's steerUp, steerDown, steerLeft and steerRight (W, S, A, D).
+// Declares cameraLeft (Q), cameraRight (E), jump (Space), speed (Left Shift), shield
+// (F), pause (P) and map (M) after the engine's steerUp, steerDown, steerLeft and steerRight (W, S, A, D).
 void declareGameKeys();
 // The key's name in the current language: "W", "F5", or the word of a named key
 // ("Space", "Espacio", "Tarpas"); the key's own name when no text is known.

@@ -5,7 +5,8 @@
 
 namespace kv {
 
-void ModalPanel::Choice(const std::string& questionText, const std::string& img, Action yesEvent, Action noEvent) {
+void ModalPanel::Choice(const std::string& questionText, const std::string& img, Action yesEvent, Action noEvent,
+                        bool destructive) {
   if (iconImage) {
     iconImage->sprite = img;
     iconImage->gameObject().setActive(!img.empty());
@@ -20,7 +21,10 @@ void ModalPanel::Choice(const std::string& questionText, const std::string& img,
   wire(yesButton, std::move(yesEvent));
   wire(noButton, std::move(noEvent));
   if (question) question->text = questionText;
-  if (yesButton) yesButton->gameObject().setActive(true);
+  if (yesButton) {
+    if (auto* look = yesButton->getComponent<UiImage>()) look->color = destructive ? destructiveColor : yesColor;
+    yesButton->gameObject().setActive(true);
+  }
   if (noButton) noButton->gameObject().setActive(true);
 }
 

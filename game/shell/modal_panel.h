@@ -20,8 +20,12 @@ class ModalPanel final : public Component {
   Button* noButton = nullptr;
 
   using Action = std::function<void()>;
-  // img: a sprite name, "" for no icon.
-  void Choice(const std::string& questionText, const std::string& img, Action yesEvent, Action noEvent);
+  // img: a sprite name, "" for no icon. No is the highlighted default answer; a
+  // destructive question (deleting the account) paints Yes in the warning colour.
+  void Choice(const std::string& questionText, const std::string& img, Action yesEvent, Action noEvent,
+              bool destructive = false);
+  Color yesColor{0.231f, 0.29f, 0.439f, 1};          // #3b4a70
+  Color destructiveColor{0.784f, 0.255f, 0.294f, 1};  // #c8414b
   void ClosePanel();
   static ModalPanel* Instance(World& world);
   // The recorded dialog (class-wide; cleared when it is destroyed, and by tests).

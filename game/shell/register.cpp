@@ -124,7 +124,9 @@ void registerShellComponents(ComponentRegistry& reg) {
       .field("question", &ModalPanel::question)
       .field("iconImage", &ModalPanel::iconImage)
       .field("yesButton", &ModalPanel::yesButton)
-      .field("noButton", &ModalPanel::noButton);
+      .field("noButton", &ModalPanel::noButton)
+      .field("yesColor", &ModalPanel::yesColor)
+      .field("destructiveColor", &ModalPanel::destructiveColor);
   reg.add<NotificationPanel>().field("time", &NotificationPanel::time);
   reg.add<SaveNoticePanel>().field("notice", &SaveNoticePanel::notice).field("seconds", &SaveNoticePanel::seconds)
       .field("checkAtStart", &SaveNoticePanel::checkAtStart);

@@ -5,6 +5,7 @@
 #include "engine/content/content.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
+#include "engine/services/local_game_service.h"
 #include "engine/ui/rect_transform.h"
 #include "game/shell/localization_manager.h"
 #include "game/shell/notification_panel.h"
@@ -26,12 +27,24 @@ std::string folderOf(const std::string& path) {
   return p.empty() ? "." : p.string();
 }
 
-// The system's words without the path the notice already names.
-std::string reasonOnly(const std::string& detail, const std::string& path) {
-  if (path.empty() || detail.find(path) == std::string::npos) return detail;
-  if (auto colon = detail.rfind(": "); colon != std::string::npos) return detail.substr(colon + 2);
-  if (detail.rfind(path + " ", 0) == 0) return detail.substr(path.size() + 1);
-  return detail;
+// The system's reason in the player's language: the notice speaks one language, so the
+// system's own (English) words go to the log only.
+std::string reasonOnly(const std::string& detail, const std::string& /*path*/) {
+  auto has = [&](const char* part) { return detail.find(part) != std::string::npos; };
+  const char* key = "save_reason_other";
+  const char* english = "the system refused it";
+  if (has("not a regular file") || has("is a folder") || has("Is a directory")) {
+    key = "save_reason_not_file";
+    english = "it is not a regular file";
+  } else if (has("ermission denied") || has("not permitted")) {
+    key = "save_reason_permission";
+    english = "permission is denied";
+  } else if (has("nput/output error") || has("I/O error")) {
+    key = "save_reason_io";
+    english = "the disk reported an input/output error";
+  }
+  std::string t = localized(key);
+  return t.empty() ? english : t;
 }
 
 }  // namespace
@@ -43,11 +56,21 @@ std::string SaveNoticePanel::textFor(const SaveNotice& n) {
       return fill("save_damaged_stuck",
                   "Your saved progress is damaged and could not be moved aside ({0}). It is left untouched, and "
                   "progress will not be saved this time.",
-                  n.detail, "");
+                  reasonOnly(n.detail, n.path), "");
     return fill("save_damaged",
                 "Your saved progress could not be read, so a new profile starts. The damaged file was kept as {0}.",
                 n.path, "");
   }
+  if (n.kind == SaveNotice::Kind::CloudDamaged)
+    return fill("save_cloud_damaged",
+                "The cloud copy of your progress could not be read. It was kept as {0}, and this device's progress "
+                "was saved to the cloud.",
+                n.path, "");
+  if (n.kind == SaveNotice::Kind::OtherKept)
+    return fill("save_other_kept",
+                "The save file held something other than a profile. A copy was kept as {0} before your progress "
+                "replaced it.",
+                n.path, "");
   switch (n.cause) {
     case C::Unreadable:
       return fill("save_off_unreadable",
@@ -70,11 +93,36 @@ void SaveNoticePanel::onStart() {
   if (checkAtStart) SaveLoadManager::checkAtStart();
 }
 
+std::string SaveNoticePanel::storeText(GsStoreTrouble trouble) {
+  const char* key = "gs_store_other";
+  const char* english = "it cannot be opened";
+  switch (trouble) {
+    case GsStoreTrouble::Full: key = "gs_store_full", english = "the disk is full"; break;
+    case GsStoreTrouble::Locked: key = "gs_store_locked", english = "another program is using it"; break;
+    case GsStoreTrouble::ReadOnly: key = "gs_store_readonly", english = "the data folder is read-only"; break;
+    case GsStoreTrouble::Newer: key = "gs_store_newer", english = "it belongs to a newer version of the game"; break;
+    default: break;
+  }
+  std::string reason = localized(key);
+  return fill("gs_store_trouble",
+              "The game service's data on this device (accounts, cloud saves, scores) cannot be used now: {0}. It is "
+              "left untouched and used again once that is solved.",
+              reason.empty() ? english : reason, "");
+}
+
 void SaveNoticePanel::onFrame() {
-  auto n = SaveLoadManager::takeNotice();
-  if (!n) return;
-  std::string text = textFor(*n);
-  logInfo("save notice: " + text);
+  std::string text;
+  if (auto n = SaveLoadManager::takeNotice()) {
+    text = textFor(*n);
+    logInfo("save notice: " + text + (n->detail.empty() ? "" : " [" + n->detail + "]"));
+  } else if (auto* gs = world().service<LocalGameService>()) {
+    auto sn = gs->takeStoreNotice();
+    if (!sn) return;
+    text = storeText(sn->trouble);
+    logInfo("game service notice: " + text + " [" + sn->detail + "]");
+  } else {
+    return;
+  }
   GameObject* shown = notice ? instantiate(world(), notice, &transform()) : nullptr;
   auto* panel = shown ? shown->getComponent<NotificationPanel>() : nullptr;
   if (!panel) {

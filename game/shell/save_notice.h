@@ -7,6 +7,7 @@
 
 #include "engine/content/registry.h"
 #include "engine/core/object.h"
+#include "engine/services/game_service_store.h"
 #include "game/profile/save_load_manager.h"
 
 namespace kv {
@@ -22,6 +23,8 @@ class SaveNoticePanel final : public Component {
   void onFrame() override;
   // The notice's text in the current language.
   static std::string textFor(const SaveNotice& n);
+  // The notice that the local game service's database cannot be used, and why.
+  static std::string storeText(GsStoreTrouble trouble);
 };
 
 }  // namespace kv

@@ -125,7 +125,11 @@ void ShopElement::applyLock(bool locked) {
   } else if (auto* g = pic ? pic->getComponent<UiGraphic>() : nullptr) {
     g->color = Color{0, 0, 0, 0.5f};
   }
-  setPriceText("MIN LVL " + std::to_string(minLevel));
+  std::string lockText = localized("shop_min_level");
+  if (lockText.empty()) lockText = "MIN LVL -VALUE-";
+  for (size_t p = lockText.find("-VALUE-"); p != std::string::npos; p = lockText.find("-VALUE-"))
+    lockText.replace(p, 7, std::to_string(minLevel));
+  setPriceText(lockText);
   show(child(gameObject(), "Panel/Image"), false);
 }
 

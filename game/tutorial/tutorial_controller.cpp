@@ -4,11 +4,14 @@
 #include "engine/core/log.h"
 #include "engine/core/prefs.h"
 #include "engine/core/world.h"
+#include "engine/input/register.h"
+#include "game/ball/control_keys.h"
 #include "game/ball/player_controller.h"
 #include "game/ball/round_platform.h"
 #include "game/camera_controls/camera_controller.h"
 #include "game/menus/pause_menu.h"
 #include "game/profile/analytics.h"
+#include "game/shell/localization_manager.h"
 #include "game/shell/windows_loading.h"
 #include "game/tutorial/tutorial_panel.h"
 
@@ -51,18 +54,56 @@ void TutorialController::nextStep() {
   // focus again instead of steering: Enter answers it.
   if (pauseMenu) pauseMenu->deactivateGameControls();
   ++currentStep;
+  if (player) player->clearCountHint();
   const int k = textIndex();
-  const std::string key = "tutorial" + std::to_string(k);  // tutorial0 to tutorial9
-  std::string text = round::localized(world(), key);
   logInfo("CURRENT STEP: " + std::to_string(currentStep) + (lastStepRepeated ? "True" : "False"));
-  if (currentStep == 0) {
-    const bool pad = prefs().getInt("ControlType", 1) != 0;
-    replaceAll(text, "-CONTROL-", round::localized(world(), pad ? "tutorial02" : "tutorial01"));
-  }
+  const std::string text = stepText(k);
   show(btnTiltSettings, currentStep == 0 && prefs().getInt("ControlType", 1) == 0);
   if (!tutorialPanel) return;
   tutorialPanel->fillData(text, k >= 0 && k < int(images.size()) ? images[size_t(k)] : std::string());
   tutorialPanel->gameObject().setActive(true);
+  shownFor_ = static_cast<int>(input(world()).lastControl());
+}
+
+// A text speaks of the controls the player last used: a variant for keys ("_keys") or
+// the gamepad ("_pad", else the keys' one, its placeholders naming the gamepad's
+// buttons) where one exists, the touch screen's text otherwise.
+std::string TutorialController::stepText(int k) {
+  const auto kind = input(world()).lastControl();
+  const bool keys = kind == Input::ControlKind::Keyboard, pad = kind == Input::ControlKind::Gamepad;
+  auto has = [](const std::string& key) {
+    return LocalizationManager::instance && LocalizationManager::instance->GetLocalizedValue(key).has_value();
+  };
+  const std::string base = "tutorial" + std::to_string(k);  // tutorial0 to tutorial9
+  std::string key = base;
+  if (pad && has(base + "_pad")) key = base + "_pad";
+  else if ((keys || pad) && has(base + "_keys")) key = base + "_keys";
+  std::string text = round::localized(world(), key);
+  if (currentStep == 0) {
+    // Tilt players learn the tilt whatever else they pressed.
+    const char* hint = prefs().getInt("ControlType", 1) == 0 ? "tutorial01"
+                       : keys                                ? "tutorial03"
+                       : pad                                 ? "tutorial04"
+                                                             : "tutorial02";
+    replaceAll(text, "-CONTROL-", round::localized(world(), hint));
+  }
+  auto name = [&](RoundAction a) { return pad ? padLabel(a) : keyLabel(a); };
+  replaceAll(text, "-STEER-", name(RoundAction::Steer));
+  replaceAll(text, "-TURN-", name(RoundAction::TurnCamera));
+  replaceAll(text, "-JUMP-", name(RoundAction::JumpBooster));
+  replaceAll(text, "-SPEED-", name(RoundAction::SpeedBooster));
+  replaceAll(text, "-SHIELD-", name(RoundAction::ShieldBooster));
+  return text;
+}
+
+// A player who picks up another control while a text shows reads it for that control.
+void TutorialController::onFrame() {
+  if (!tutorialPanel || !tutorialPanel->gameObject().activeSelf() || currentStep < 0) return;
+  const int now = static_cast<int>(input(world()).lastControl());
+  if (now == shownFor_) return;
+  shownFor_ = now;
+  const int k = textIndex();
+  tutorialPanel->fillData(stepText(k), k >= 0 && k < int(images.size()) ? images[size_t(k)] : std::string());
 }
 
 void TutorialController::closeTutorialPanel() {
@@ -74,14 +115,14 @@ void TutorialController::closeTutorialPanel() {
   auto exercise = [&](int items) {
     if (!player) return;
     player->setTimeLeft(kExerciseTime);
+    player->clearCountHint();  // no "+1" of the last exercise beside its fresh count
     player->setItemsToTake(items);
     round::setFill(player->GemsBar, 0);  // the last exercise left it full
   };
   switch (currentStep) {
     case 0:
     case 1:
-      for (GameObject* o : {btnPause, btnMap, ControlBoosters}) show(o, false);
-      show(panelGems, true);
+      showStepControls();
       exercise(2);
       show(pickUpGroupStep1, currentStep == 0);
       if (currentStep == 1) show(pickUpGroupStep2, true);
@@ -95,16 +136,14 @@ void TutorialController::closeTutorialPanel() {
       nextStep();
       break;
     case 4:
-      show(btnPause, false);
-      show(btnMap, false);
-      show(panelGems, true);
+      showStepControls();
       exercise(3);
       show(pickUpGroupStep2, false);
       show(pickUpGroupStep5, true);
       if (player) player->setPaused(false);
       break;
     case 7: {
-      activateGameControls(true);
+      showStepControls();
       exercise(5);
       show(pickUpGroupStep5, false);
       if (auxPickUpGroupStep7) w.destroy(auxPickUpGroupStep7);
@@ -116,6 +155,7 @@ void TutorialController::closeTutorialPanel() {
         round::setVelocity(player->gameObject(), Vec3(0));
         round::setAngularVelocity(player->gameObject(), Vec3(0));
         if (rig) rig->transform().setPosition(spot + Vec3(0, 3, 0));
+        player->faceNearestGem();
         player->setPaused(false);
       }
       break;
@@ -126,6 +166,29 @@ void TutorialController::closeTutorialPanel() {
       WindowsLoading::levelToLoad = WindowsLoading::GAME;
       round::transitionTo(w.findWithTag("Audio"), "TotalPaused");
       setDoorsBool(w, "closingDoor", true);
+      break;
+    default:
+      break;
+  }
+}
+
+void TutorialController::showStepControls() {
+  switch (currentStep) {
+    case 0:
+    case 1:
+      for (GameObject* o : {btnPause, btnMap, ControlBoosters}) show(o, false);
+      show(panelGems, true);
+      break;
+    case 4:
+      show(btnPause, false);
+      show(btnMap, false);
+      show(panelGems, true);
+      break;
+    case 7:
+      activateGameControls(true);
+      // No life is at stake in the tutorial; the count shown would be the stored one,
+      // before the menu's refill, so it could only mislead.
+      show(panelLives, false);
       break;
     default:
       break;

@@ -49,11 +49,19 @@ class TutorialController final : public Component {
   void closeTutorialPanel();
   void activateGameControls(bool value);
   void repeatLastStep();
+  // What the current exercise shows of the round's controls, put back over whatever the
+  // round's control layer showed (after the quit question is answered "no").
+  void showStepControls();
   // The text index the current step shows (9 for a repeated step 7).
   int textIndex() const;
 
   void onCreate() override;
   void onStart() override;
+  void onFrame() override;
+
+ private:
+  std::string stepText(int k);
+  int shownFor_ = -1;  // the control kind the shown text was written for
 };
 
 }  // namespace kv

@@ -423,10 +423,17 @@ def settings_panel():
         setting_button("Vibration", X[1], -170, [toggle("Vibrator", "settings_vibration_on", "settings_vibration_off")],
                        [call(R("."), "toggleAction", "ToggleBtn")]),
     ]
-    # The keyboard keys panel (content/ui/key_bindings.json, tools/menu_layout/key_bindings.py).
+    # How far the round's view leans with the steering.
     controls += [
-        button("Keys", rt(size=(440, 96), pos=(X[2], -170)), "keys_title", "#2a3a6a",
-               on=[call("/Canvas/KeyBindingsPanel", "openKeysPanel", "KeyBindingsPanel")], size=32),
+        setting_button("CameraTilt", X[2], -170, [{"type": "CameraTiltSetting", "controlText": R("Label")}],
+                       [call(R("."), "changeCameraTilt", "CameraTiltSetting")]),
+    ]
+    # The keyboard keys panel (content/ui/key_bindings.json, tools/menu_layout/key_bindings.py),
+    # opened by the keyboard button at the top left, across from the close button.
+    controls += [
+        button("Keys", rt((0, 1), pivot=(0, 1), size=(110, 90), pos=(24, -20)), color="#3a4a7a",
+               on=[call("/Canvas/KeyBindingsPanel", "openKeysPanel", "KeyBindingsPanel")],
+               children=[node("Icon", [inset(24)] + icon("keyboard", "#e6ecff"))]),
     ]
     langs = []
     for i, (n, label, f) in enumerate([("Es", "Español", "localizedText_es.json"),

@@ -1,0 +1,43 @@
+// The share of the window's pixels the 3D view is drawn at (the UI always gets every
+// pixel), and the governor behind the "automatic" choice: it steps the share down while
+// frames miss their time and back up once the frames have room for the larger picture.
+// No GL here: the app feeds it frame times, the renderer only takes the resulting share.
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kv {
+
+// The preference: 0 automatic, else a percentage from kRenderScaleMin to 100.
+inline constexpr const char* kRenderScalePref = "RenderScale";
+inline constexpr int kRenderScaleAuto = 0;
+inline constexpr int kRenderScaleMin = 50, kRenderScaleMax = 100, kRenderScaleStep = 10;
+
+// A stored or typed value as a setting: "auto"/0 is automatic, 50..100 a fixed share;
+// anything else is nullopt.
+std::optional<int> parseRenderScale(const std::string& text);
+// A stored value that is neither automatic nor in range reads as automatic.
+int sanitizeRenderScale(int stored);
+
+class RenderScaleGovernor {
+ public:
+  // The time one frame may take, in seconds (1/60 when the loop holds 60 per second).
+  void setBudget(double seconds) { budget_ = seconds; }
+  double budget() const { return budget_; }
+  int percent() const { return percent_; }
+  // One frame's own work (its wait for the next frame's slot left out); returns the share
+  // to draw the next frame at.
+  int frame(double workSeconds);
+
+  // A step down when this many of the last kWindow frames missed; a step up when none of
+  // the last kSettle frames missed and they would still fit at the larger share.
+  static constexpr int kWindow = 30, kMissesToLower = 6, kSettle = 120;
+
+ private:
+  double budget_ = 1.0 / 60;
+  int percent_ = kRenderScaleMax;
+  std::vector<double> recent_;  // work times since the last change
+};
+
+}  // namespace kv

@@ -1,0 +1,190 @@
+// Pictures of every screen a player meets, drawn by the real renderer offscreen, for a
+// person to look at: the first run, the account form, the menu and its panels, the
+// shop, the dialogs, the round's pause and settings and the result screen, in each
+// language and at two screen shapes. Runs only when KV_SCREEN_SHOTS names a folder to
+// write them to; the rest of the time it is skipped.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "engine/physics/install.h"
+#include "engine/render/renderer.h"
+#include "game/ball/player_controller.h"
+#include "game/menus/main_panel.h"
+#include "game/results/result_panel.h"
+#include "game/results/week_challenge.h"
+#include "tests/shell_support.h"
+
+namespace kv::testing {
+namespace {
+
+struct Shape {
+  int w, h;
+};
+
+class ScreenShots : public ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    const char* d = std::getenv("KV_SCREEN_SHOTS");
+    if (!d || !*d) GTEST_SKIP() << "set KV_SCREEN_SHOTS to a folder to take the pictures";
+    out_ = d;
+    std::filesystem::create_directories(out_);
+  }
+  void bootDrawn(int w, int h) {
+    tearDownWorld();
+    world_ = std::make_unique<World>();
+    registry_ = std::make_unique<ComponentRegistry>();
+    registerUiComponents(*registry_);
+    registerAnimComponents(*registry_);
+    registerAudioComponents(*registry_);
+    app::registerAllComponents(*registry_);
+    content_ = std::make_unique<Content>(*world_, *registry_, contentDir());
+    app::attachContent(*world_, *content_);
+    world_->setSceneBuilder([this](World& w, const std::string& name) { return content_->buildScene(w, name); });
+    installPhysics(*world_);
+    app::Options opt;
+    opt.screenshot = dir_ + "/unused.png";
+    opt.frames = 1L << 40;
+    opt.width = w;
+    opt.height = h;
+    opt.ads = "unready";
+    bool headless = false;
+    std::string err;
+    ASSERT_TRUE(app::installPlatform(*world_, opt, headless, err)) << err;
+    ASSERT_NE(world_->service<Renderer>(), nullptr) << "no renderer: run with SDL_VIDEODRIVER=offscreen";
+  }
+  void shot(const std::string& name) {
+    frames(2);
+    bool done = false;
+    std::string path = out_ + "/" + name + "_" + lang_ + "_" + std::to_string(w_) + "x" + std::to_string(h_) + ".png";
+    world_->service<Renderer>()->requestCapture([&](Image& img) {
+      EXPECT_TRUE(writePng(path, img));
+      done = true;
+    });
+    frames(2);
+    EXPECT_TRUE(done) << path;
+  }
+  // A fresh data folder's prefs with the language chosen; `firstRun` keeps the profile away.
+  void begin(bool firstRun, PlayerData* profile = nullptr) {
+    tearDownWorld();
+    std::filesystem::remove(SaveLoadManager::playerFilePath());
+    prefs().deleteAll();
+    prefs().setString("Language", "localizedText_" + lang_ + ".json");
+    if (!firstRun) {
+      prefs().setInt("privacy", 1);
+      PlayerData p;
+      p.setCoins(1250);
+      p.weekChallenge = ChallengeObject(WeekChallenge::defaultTypeNames(), 1);
+      ASSERT_TRUE(SaveLoadManager::SavePrefs(profile ? *profile : p));
+    }
+    bootDrawn(w_, h_);
+  }
+  std::string out_, lang_;
+  int w_ = 1280, h_ = 720;
+};
+
+TEST_F(ScreenShots, EveryScreenInEachLanguageAndShape) {
+  // KV_SCREEN_QUICK: English at 1280x720 only, while a screen is being worked on.
+  const bool quick = std::getenv("KV_SCREEN_QUICK") != nullptr;
+  for (Shape s : {Shape{1280, 720}, Shape{2560, 1080}})
+    for (const std::string lang : {"es", "en", "lt"}) {
+      if (quick && (lang != "en" || s.w != 1280)) continue;
+      SCOPED_TRACE(lang + " " + std::to_string(s.w));
+      lang_ = lang;
+      w_ = s.w, h_ = s.h;
+
+      // The first run: language, controls, privacy.
+      begin(true);
+      ASSERT_TRUE(load("MainMenu"));
+      seconds(1.5);
+      shot("first_language");
+      tap("Canvas/FirstLanguage/Box/Next");
+      shot("first_controls");
+      tap("Canvas/ControlTypeFirstTime/Box/Next");
+      shot("first_privacy");
+
+      // The menu of a returning player and its panels.
+      begin(false);
+      ASSERT_TRUE(load("MainMenu"));
+      seconds(1.5);
+      shot("menu");
+      for (const char* b : {"WeekButton", "RewardsButton", "StatsButton", "AccountButton", "SettingsButton",
+                            "AboutButton", "RankingButton"}) {
+        tap(std::string("Canvas/") + b);
+        frames(20);
+        shot(std::string("panel_") + b);
+        key("escape");
+        frames(5);
+      }
+      tap("Canvas/ShopButton");
+      frames(5);
+      shot("shop_main");
+      key("escape");
+      key("escape");
+      shot("dialog_exit");
+      key("escape");
+
+      // The round's result.
+      PlayerData p;
+      p.setCoins(40);
+      p.setLivesNumber(3);
+      begin(false, &p);
+      ASSERT_TRUE(load("MiniGame"));
+      PlayerController* ball = nullptr;
+      for (int i = 0; i < 600; ++i) {
+        frames(1);
+        GameObject* o = world().findWithTag("Player");
+        ball = o ? o->getComponent<PlayerController>() : nullptr;
+        if (ball && ball->getTotalTime() > 0) break;
+      }
+      ASSERT_NE(ball, nullptr);
+      seconds(1.5);
+      shot("round");
+      tap("RoundCanvas/GoButton");
+      seconds(0.5);
+      key("p");
+      frames(10);
+      shot("round_pause");
+      tap("RoundCanvas/PausePanel/BtnSettings");
+      frames(10);
+      shot("round_settings");
+      key("escape");
+      key("escape");
+      frames(5);
+      shot("round_quit");
+      key("escape");
+      key("p");
+      frames(5);
+      auto* rp = world().findObjectOfType<ResultPanel>(true);
+      rp->gameObject().setActive(true);
+      rp->setValues(3, 12, 6, 20, 120, 2, "time out");
+      rp->setScore();
+      seconds(8);
+      shot("result_lost");
+
+      ASSERT_TRUE(load("MiniGame"));
+      for (int i = 0; i < 600; ++i) {
+        frames(1);
+        GameObject* o = world().findWithTag("Player");
+        ball = o ? o->getComponent<PlayerController>() : nullptr;
+        if (ball && ball->getTotalTime() > 0) break;
+      }
+      seconds(1.5);
+      rp = world().findObjectOfType<ResultPanel>(true);
+      rp->gameObject().setActive(true);
+      rp->setValues(6, 12, 6, 40, 120, 0, "success");
+      rp->setScore();
+      seconds(8);
+      rp->giftLotery();
+      rp->openGiftPanelAction();
+      shot("result_gift_panel");
+      rp->closeGiftPanelAction();
+      seconds(3);
+      shot("result_won_gift");
+    }
+}
+
+}  // namespace
+}  // namespace kv::testing
