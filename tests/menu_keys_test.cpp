@@ -10,6 +10,7 @@
 
 #include "engine/input/key_bindings.h"
 #include "engine/render/renderer.h"
+#include "game/ball/control_keys.h"
 #include "game/shell/key_names.h"
 #include "tests/shell_support.h"
 
@@ -95,6 +96,14 @@ TEST_F(MenuKeys, RowsMatchTheActionsAndNamesSpeakTheLanguage) {
   ASSERT_TRUE(keys::bind("map", "f5"));
   EXPECT_EQ(boundKeyName("map"), "F5");
   EXPECT_EQ(boundKeyName("nothing"), "");
+  // What the round's texts (the tutorial's) call the keys follows the bindings.
+  EXPECT_EQ(keyLabel(RoundAction::Steer), "WASD");
+  EXPECT_EQ(keyLabel(RoundAction::JumpBooster), "Espacio");
+  ASSERT_TRUE(keys::bind("steerUp", "up"));
+  ASSERT_TRUE(keys::bind("cameraRight", "r"));
+  EXPECT_EQ(keyLabel(RoundAction::Steer), "Flecha arriba / A / S / D");
+  EXPECT_EQ(keyLabel(RoundAction::TurnCamera), "Q / R");
+  EXPECT_EQ(keysFor(RoundAction::TurnCamera), (std::vector<std::string>{"q", "r"}));
   tap(kRows + "map/Key");
   EXPECT_EQ(keyText("map"), "Pulsa una tecla");
 }
