@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
+#include <set>
 
 #include "engine/core/prefs.h"
 
@@ -22,6 +24,25 @@ const Action* find(const std::string& id) {
 
 std::string prefKey(const std::string& id) { return "Key." + id; }
 
+std::string storedKey(const Action& a) {
+  if (!prefs().hasKey(prefKey(a.id))) return {};
+  std::string k = prefs().getString(prefKey(a.id));
+  return bindable(k) ? k : std::string();
+}
+
+// Every action's key. Binding keeps keys unique, but a preference file edited by hand may
+// give two actions one key: the first action with a stored key keeps it, and an action
+// whose key is taken falls back to its default, or to no key when that is taken too.
+std::map<std::string, std::string> effective() {
+  std::map<std::string, std::string> out;
+  std::set<std::string> used;
+  for (auto& a : table())
+    if (std::string k = storedKey(a); !k.empty() && used.insert(k).second) out[a.id] = k;
+  for (auto& a : table())
+    if (!out.count(a.id) && used.insert(a.defaultKey).second) out[a.id] = a.defaultKey;
+  return out;
+}
+
 }  // namespace
 
 void declare(const std::string& id, const std::string& defaultKey) {
@@ -31,15 +52,16 @@ void declare(const std::string& id, const std::string& defaultKey) {
 const std::vector<Action>& declared() { return table(); }
 
 std::string bound(const std::string& id) {
-  const Action* a = find(id);
-  if (!a) return {};
-  std::string k = prefs().getString(prefKey(id), a->defaultKey);
-  return bindable(k) ? k : a->defaultKey;
+  if (!find(id)) return {};
+  auto all = effective();
+  auto it = all.find(id);
+  return it == all.end() ? std::string() : it->second;
 }
 
 std::string actionOf(const std::string& key) {
-  for (auto& a : table())
-    if (bound(a.id) == key) return a.id;
+  if (key.empty()) return {};
+  for (auto& [id, k] : effective())
+    if (k == key) return id;
   return {};
 }
 
@@ -50,11 +72,14 @@ bool bind(const std::string& id, const std::string& key) {
   const std::string holder = actionOf(key);
   auto store = [](const std::string& action, const std::string& k) {
     const Action* a = find(action);
-    if (k == a->defaultKey) prefs().deleteKey(prefKey(action));
-    else prefs().setString(prefKey(action), k);
+    if (k == a->defaultKey || k.empty()) {
+      if (prefs().hasKey(prefKey(action))) prefs().deleteKey(prefKey(action));
+    } else {
+      prefs().setString(prefKey(action), k);
+    }
   };
-  if (!holder.empty()) store(holder, old);
   store(id, key);
+  if (!holder.empty()) store(holder, old);
   return true;
 }
 

@@ -48,6 +48,16 @@ TEST_F(KeyBindings, BindSwapsStoresAndResets) {
 
   prefs().setString("Key.pause", "escape");  // a hand-edited or old file
   EXPECT_EQ(keys::bound("pause"), "p");
+  // Two actions given one key by hand: the first keeps it, the other takes its default.
+  prefs().setString("Key.steerDown", "k");
+  prefs().setString("Key.jump", "k");
+  EXPECT_EQ(keys::bound("steerDown"), "k");
+  EXPECT_EQ(keys::bound("jump"), "z");
+  EXPECT_EQ(keys::actionOf("k"), "steerDown");
+  // A stored key that is another action's default leaves that action without a key.
+  prefs().setString("Key.steerRight", "p");
+  EXPECT_EQ(keys::bound("pause"), "");
+  EXPECT_EQ(keys::actionOf("p"), "steerRight");
   keys::resetAll();
   EXPECT_EQ(keys::bound("steerUp"), "w");
   EXPECT_EQ(keys::bound("jump"), "z");
