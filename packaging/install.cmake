@@ -55,8 +55,19 @@ endforeach()
 
 # ---- the service: its systemd unit and its configuration file. The unit's state
 # directory (/var/lib/kelvora-service) is made by systemd, so the package ships no data.
-set(KV_SYSTEMD_UNIT_DIR "/lib/systemd/system" CACHE STRING "Where the service's systemd unit goes")
-set(KV_SERVICE_CONF_DIR "${CMAKE_INSTALL_FULL_SYSCONFDIR}/kelvora-service")
+# Installed as the system's (prefix /usr) they go where Debian keeps them; under any other
+# prefix they stay inside it, so a user's own install needs no root.
+if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
+  set(kv_unit_dir "/lib/systemd/system")
+  set(KV_SERVICE_CONF_DIR "/etc/kelvora-service")
+else()
+  set(kv_unit_dir "${CMAKE_INSTALL_LIBDIR}/systemd/system")
+  set(KV_SERVICE_CONF_DIR "${CMAKE_INSTALL_SYSCONFDIR}/kelvora-service")
+endif()
+# -DKV_SYSTEMD_UNIT_DIR=... overrides.
+if(NOT KV_SYSTEMD_UNIT_DIR)
+  set(KV_SYSTEMD_UNIT_DIR "${kv_unit_dir}")
+endif()
 install(TARGETS kelvora-service RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT service)
 if(EXISTS ${CMAKE_SOURCE_DIR}/docs/kelvora-service.service)
   install(FILES ${CMAKE_SOURCE_DIR}/docs/kelvora-service.service DESTINATION ${KV_SYSTEMD_UNIT_DIR} COMPONENT service)
