@@ -125,6 +125,7 @@ class NetworkGameService final : public System, public GameService {
   Reply call(const std::string& method, const std::string& path, const std::string& body, const std::string& token);
   GsStatus statusOf(const Reply& r) const;
   void worker();
+  void runInline();
   void adoptSession(const std::string& token, GsUser user);
   void forgetSession();
   void loadAvatar();
@@ -162,6 +163,7 @@ class NetworkGameService final : public System, public GameService {
   struct Http;
   std::unique_ptr<Http> http_;  // worker thread only
   std::thread thread_;
+  double lastProbe_ = 0;  // runInline's last look for the server while offline
 };
 
 }  // namespace kv

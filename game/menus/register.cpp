@@ -8,6 +8,7 @@
 #include "game/menus/key_bindings_panel.h"
 #include "game/menus/pause_menu.h"
 #include "game/menus/pause_panel.h"
+#include "game/menus/render_scale_btn.h"
 #include "game/menus/settings_panel.h"
 #include "game/menus/toggle_btn.h"
 #include "game/shell/key_names.h"
@@ -93,6 +94,11 @@ void registerMenusComponents(ComponentRegistry& reg) {
       .field("pressedName", &ToggleBtn::pressedName);
   registerMethod<ToggleBtn>("toggleAction", &ToggleBtn::toggleAction);
   registerMethod<ToggleBtn>("checkBtnState", &ToggleBtn::checkBtnState);
+
+  reg.add<RenderScaleBtn>()
+      .field("valueText", &RenderScaleBtn::valueText)
+      .field("captionKey", &RenderScaleBtn::captionKey);
+  registerMethod<RenderScaleBtn>("nextRenderScale", &RenderScaleBtn::nextRenderScale);
 }
 
 }  // namespace kv

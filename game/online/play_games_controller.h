@@ -135,6 +135,8 @@ class PlayGamesController : public Component, public LanguageRefreshable {
   // The player's answer: keep this device's profile (uploaded, the cloud's kept aside)
   // or the cloud's (adopted, this device's kept aside).
   void resolveConflict(bool keepLocal);
+  // The question's panel went away unanswered (a scene change): it is put again.
+  void questionClosed() { questionShown_ = false; }
   // Whether a conflict is put to the player (a window, not the autopilot); otherwise
   // the newer side wins. Set by the app.
   static inline bool askOnConflict = false;
