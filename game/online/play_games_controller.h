@@ -103,7 +103,8 @@ class PlayGamesController : public Component, public LanguageRefreshable {
   void showAchievements();
   void showLeaderBoards();
 
-  // The merge of a finished load: `local` as loaded when the sync began.
+  // The merge of a finished load; the session hands it the local save as it is when the
+  // cloud answered (a round may have saved since the sync began).
   void merge(const std::optional<PlayerData>& local, const std::optional<std::string>& base64);
 
   // The newest kept copy of a local save a cloud profile replaced ("" when none).
