@@ -11,7 +11,8 @@
 //   chunked:     the server's peak memory for a plain 512 KiB save, then for a 400 MB
 //                chunked upload.
 //   leaderboard: top and player-centred pages at 1,000,000 players and 10,000,000 posts,
-//                beside the same pages at 1,000 players.
+//                beside the same pages at 1,000 players; then the storage alone (session
+//                lookup, page) to show where a page's time goes.
 //   kelvora_service_bench [--run all|load|slow|chunked|leaderboard] [--clients N] [--seconds S]
 //                         [--interval-ms N] [--backend sqlite|postgres|both|pg+redis] [--players N] [--posts N]
 #include <arpa/inet.h>
