@@ -149,12 +149,29 @@ try {
   await waitLine(phone, /scene 'MainMenu' loaded/, 120000, 'first start');
   await sleep(3000);  // the menu's doors open
   await shot(phone, 'first-run-language-844x390.png');
+  // The local game service asks for an account whenever the game signs in (at start or
+  // once the privacy terms are taken, as it happens): each time it is declined.
+  const count = re => phone.lines.filter(l => re.test(l)).length;
+  async function declineAccount() {
+    await sleep(500);
+    if (count(/the account chooser is open/) > count(/Authentication failed: canceled/)) {
+      await shot(phone, 'first-run-account-844x390.png');
+      await tap(phone, 0.495, 0.823, 'new account: Cancel');
+    }
+  }
+  await declineAccount();
   await tap(phone, 0.5, 0.71, 'language: OK');
+  await declineAccount();
   await tap(phone, 0.59, 0.71, 'controls: OK');
-  await tap(phone, 0.495, 0.823, 'new account: Cancel');
+  await declineAccount();
   await shot(phone, 'first-run-privacy-844x390.png');
   await tap(phone, 0.3815, 0.582, 'privacy: I have read and accept');
   await tap(phone, 0.585, 0.713, 'privacy: Accept');
+  await sleep(1000);
+  await declineAccount();
+  check(count(/the account chooser is open/) >= 1, 'the account chooser never opened');
+  check(count(/Authentication failed: canceled/) === count(/the account chooser is open/),
+    'an account chooser was left open');
   await synced(phone);
   const prefs = JSON.parse((await readText(phone, 'prefs.json')) || '{}');
   check(prefs.int && prefs.int.privacy === 1, `the privacy answer is not stored: ${JSON.stringify(prefs)}`);
