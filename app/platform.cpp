@@ -210,6 +210,7 @@ bool installPlatform(World& world, const Options& o, bool& headless, std::string
     NetworkServiceConfig nc;
     nc.url = serviceUrl;
     nc.dataDir = dataDir();
+    nc.readOnly = SaveLoadManager::stoppedBecauseInUse();
     auto& svc = world.addSystem(std::make_unique<NetworkGameService>(nc));
     world.setService<GameService>(&svc);
     svc.setSignInTexts([] {

@@ -102,7 +102,9 @@ TEST_F(RoundPlatforms, DroppingSlabSinksUnderTheBallAndComesBack) {
   EXPECT_TRUE(round::getBool(glow, "fall"));
   step(3);
   EXPECT_NE(round::color(glow).g, calm.g);  // the warning plate flashes
-  seconds(1.4);
+  seconds(0.6);
+  EXPECT_GT(slab.position().y, -0.1f) << "it shakes for a while before it gives way";
+  seconds(1.05);
   EXPECT_LT(slab.position().y, -5);
   EXPECT_LT(pos().y, -1.5f);  // the ball went down with it
 

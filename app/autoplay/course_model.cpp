@@ -172,7 +172,9 @@ std::vector<Waypoint> CourseGraph::keepOffStripsUpstream(const Vec3& ball, std::
           }
         }
       float lane = std::min(halfWidth + kBallRadius + kClear, deckHalf - 0.4f);
-      if (glm::dot(flat(from - c), side) < 0) side = -side;
+      // Always the lane on the climber's right, as a person picks a side and keeps to it:
+      // a lane chosen by where the ball happens to be flips sides on every fresh plan
+      // while the ball waits in front of the strip, and the ball dithers until time out.
       float a0 = glm::dot(flat(from - c), axis), a1 = glm::dot(flat(wp.p - c), axis);
       float lo = std::max(a0, -(halfLen + kBallRadius + 0.2f)), hi = std::min(a1, halfLen + kBallRadius + 0.1f);
       if (lo < hi) {

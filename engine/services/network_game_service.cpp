@@ -367,7 +367,8 @@ void NetworkGameService::adoptSession(const std::string& token, GsUser user) {
   user_ = user;
   json j{{"url", config_.url}, {"token", token}, {"user", {{"id", user.id}, {"name", user.name}, {"email", user.email}}}};
   std::string error;
-  if (!writePrivateFile(tokenPath(), j.dump(), error)) logWarn("the sign-in could not be kept: " + error);
+  if (config_.readOnly) logInfo("the sign-in is kept for this run only: another game owns the data folder");
+  else if (!writePrivateFile(tokenPath(), j.dump(), error)) logWarn("the sign-in could not be kept: " + error);
   loadAvatar();
 }
 
@@ -375,18 +376,23 @@ void NetworkGameService::forgetSession() {
   token_.clear();
   user_.reset();
   avatar_ = Image{};
-  files::removeFile(tokenPath());
+  if (!config_.readOnly) files::removeFile(tokenPath());
 }
 
 void NetworkGameService::loadAvatar() {
   std::string token = token_;
   std::string path = files::join(config_.dataDir, "service-avatar.png");
-  post([this, token, path]() -> std::function<void()> {
+  const bool readOnly = config_.readOnly;
+  post([this, token, path, readOnly]() -> std::function<void()> {
     Reply r = call("GET", "/v1/me/avatar", {}, token);
     if (r.status != 200) return {};
     auto img = std::make_shared<Image>();
     std::string error;
-    if (!files::writeFileAtomic(path, r.body) || !loadImage(path, *img, &error)) return {};
+    if (readOnly) {
+      if (!decodeImage(reinterpret_cast<const uint8_t*>(r.body.data()), r.body.size(), *img, &error, 512 * 512)) return {};
+    } else if (!files::writeFileAtomic(path, r.body) || !loadImage(path, *img, &error)) {
+      return {};
+    }
     return [this, img, token] {
       if (token == token_) avatar_ = std::move(*img);
     };

@@ -38,6 +38,8 @@ struct NetworkServiceConfig {
   // While offline the game asks nothing (it checks isOnline() first), so the backend
   // itself looks for the server again this often.
   double offlineProbeSeconds = 2;
+  // Another game owns the data folder: nothing is written there (a sign-in lasts the run).
+  bool readOnly = false;
 };
 
 // The parts of an http(s)://host[:port] address; nullopt when it is not one.
