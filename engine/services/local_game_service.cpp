@@ -331,6 +331,7 @@ void LocalGameService::signIn(SignInCallback done) {
 void LocalGameService::openChooser() {
   std::vector<AccountChooser::Entry> list;
   for (auto& a : store_.accounts()) list.push_back({std::to_string(a.id), a.name, a.email});
+  logInfo("game service: the account chooser is open");
   chooser_.open(
       *world_, std::move(list),
       [this](const std::string& id) {
