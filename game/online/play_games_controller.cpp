@@ -143,8 +143,13 @@ void PlayGamesController::onDestroy() {
 }
 
 void PlayGamesController::onFrame() {
-  // The question waits for the main menu: never over a round.
-  if (conflict_ && !questionShown_ && world().sceneName() == WindowsLoading::MAIN)
+  // The question waits for the main menu: never over a round. Put off, it waits for the
+  // menu to open again.
+  if (postponed_ && world().sceneName() != WindowsLoading::MAIN) {
+    postponed_ = false;
+    questionShown_ = false;
+  }
+  if (conflict_ && !questionShown_ && !postponed_ && world().sceneName() == WindowsLoading::MAIN)
     questionShown_ = CloudChoicePanel::open(world(), conflict_->local, conflict_->cloud, conflict_->localIsNewer) != nullptr;
   timer += world().time().deltaTime;
   if (timer > 10) {
@@ -570,6 +575,8 @@ bool PlayGamesController::adopt(PlayerData cloud, bool keepReplaced) {
     logInfo("PGC: the replaced local save is kept as " + kept);
   }
   const int64_t cloudStamp = stampTicks(cloud);
+  // A round in play has its stake in the save it replaces; the adopted profile carries it.
+  if (SaveLoadManager::roundStaked()) SaveLoadManager::applyRoundStake(cloud);
   if (auto r = SaveLoadManager::SavePrefs(cloud); !r) {
     logWarn("PGC: the cloud profile could not be saved: " + r.error);
     finishMerge();
