@@ -94,13 +94,11 @@ void CloudChoicePanel::choose(bool keepLocal) {
 }
 
 void CloudChoicePanel::postpone() {
-  // Back answers nothing: both profiles stay as they are and nothing is synchronised until
-  // the question, put again the next time the menu opens, is answered.
-  if (answered_) return;
-  answered_ = true;
+  // Back answers nothing: both profiles stay as they are and nothing is synchronised. The
+  // question is only hidden, so it is put again when this menu is gone and the next opens.
+  if (answered_ || !stacked_) return;
   logInfo("PGC: the player puts the question off; asked again when the menu next opens");
-  if (auto* s = PlayGamesController::current(); s && !s->destroyed()) s->questionPostponed();
-  close();
+  stacked_->closePanel();  // hides it; the menu's buttons work again
 }
 
 void CloudChoicePanel::close() {

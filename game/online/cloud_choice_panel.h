@@ -2,8 +2,8 @@
 // they were last in step: two cards side by side (level, coins, experience, when it was
 // last played), each with its "keep this one" button; the newer one holds the keyboard
 // focus, so Enter keeps it. The answer goes to the session, which keeps the other
-// profile as a copy beside the save file. The back key puts the question off: nothing is
-// chosen or synchronised, and it is put again the next time the menu opens. Built in code
+// profile as a copy beside the save file. The back key puts the question off: it is
+// hidden, nothing is chosen or synchronised, and it is put again when the menu next opens. Built in code
 // on a canvas above the menu's.
 #pragma once
 #include <string>

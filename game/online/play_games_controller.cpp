@@ -143,13 +143,8 @@ void PlayGamesController::onDestroy() {
 }
 
 void PlayGamesController::onFrame() {
-  // The question waits for the main menu: never over a round. Put off, it waits for the
-  // menu to open again.
-  if (postponed_ && world().sceneName() != WindowsLoading::MAIN) {
-    postponed_ = false;
-    questionShown_ = false;
-  }
-  if (conflict_ && !questionShown_ && !postponed_ && world().sceneName() == WindowsLoading::MAIN)
+  // The question waits for the main menu: never over a round.
+  if (conflict_ && !questionShown_ && world().sceneName() == WindowsLoading::MAIN)
     questionShown_ = CloudChoicePanel::open(world(), conflict_->local, conflict_->cloud, conflict_->localIsNewer) != nullptr;
   timer += world().time().deltaTime;
   if (timer > 10) {

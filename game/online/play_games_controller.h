@@ -138,8 +138,6 @@ class PlayGamesController : public Component, public LanguageRefreshable {
   void resolveConflict(bool keepLocal);
   // The question's panel went away unanswered (a scene change): it is put again.
   void questionClosed() { questionShown_ = false; }
-  // The player put the question off: it is put again the next time the menu opens.
-  void questionPostponed() { postponed_ = true; }
   // Whether a conflict is put to the player (a window, not the autopilot); otherwise
   // the newer side wins. Set by the app.
   static inline bool askOnConflict = false;
@@ -178,7 +176,6 @@ class PlayGamesController : public Component, public LanguageRefreshable {
   bool keptForOther_ = false;
   std::optional<Conflict> conflict_;
   bool questionShown_ = false;
-  bool postponed_ = false;  // the player put the question off until the menu opens again
   bool loggedStopped_ = false;
   bool hadLocalAtCreation_ = false;
   // Answers that arrive after this session is gone are dropped.
