@@ -115,6 +115,7 @@ void PlayerController::onStart() {
     return;
   } else {
     loseLive("lostRounds");
+    SaveLoadManager::stakeRound(this);
     showBooster(boosterSpeedText, playerData.boosterSpeed);
     showBooster(boosterJumpText, playerData.boosterJump);
     showBooster(boosterShieldText, playerData.boosterShield);
@@ -123,6 +124,8 @@ void PlayerController::onStart() {
   round::stopComplex(&gameObject(), "complex");
   Analytics::eventLevelStart();
 }
+
+void PlayerController::onDestroy() { SaveLoadManager::endRoundStake(this); }
 
 void PlayerController::showBooster(GameObject* text, int count) { round::setText(text, std::to_string(count)); }
 

@@ -154,6 +154,7 @@ class PlayerController : public Component {
 
   void onCreate() override;
   void onStart() override;
+  void onDestroy() override;
   void onFixedStep() override;
   void onFrame() override;
   void onContactBegin(const Collision& c) override;
