@@ -13,6 +13,7 @@
 #include "engine/core/clock.h"
 #include "engine/core/files.h"
 #include "engine/core/frame_pacer.h"
+#include "engine/core/host.h"
 #include "engine/core/log.h"
 #include "engine/core/paths.h"
 #include "engine/core/prefs.h"
@@ -60,7 +61,12 @@ void syncBeforeQuit(World& world, double maxSeconds) {
   };
   // A sync under way may have read the save before the last change: it ends first.
   runUntilIdle();
-  if (s->destroyed() || !s->syncNow()) return;
+  if (s->destroyed()) return;
+  if (s->busy()) {
+    logWarn("the game service did not answer in time; the upload is left to the next start");
+    return;
+  }
+  if (!s->syncNow()) return;
   logInfo("uploading the progress before quitting");
   runUntilIdle();
   if (s->busy()) logWarn("the game service did not answer in time; the upload is left to the next start");
@@ -129,9 +135,9 @@ int run(const Options& opt, const std::string& argv0) {
     return 1;
   }
 
-  // Windows ask the player when both this device and the cloud changed; the autopilot
-  // and headless runs keep the newer side.
-  PlayGamesController::askOnConflict = !headless && opt.autoplay == 0 && opt.screenshot.empty();
+  // Windows (and screenshots of them) ask the player when both this device and the cloud
+  // changed; the autopilot and headless runs keep the newer side.
+  PlayGamesController::askOnConflict = (!headless || !opt.screenshot.empty()) && opt.autoplay <= 0;
   if (opt.autoplay > 0) {
     int rc = runAutoplay(world, content, opt, headless);
     syncBeforeQuit(world);
@@ -194,6 +200,7 @@ int run(const Options& opt, const std::string& argv0) {
       }
     }
     pacer.pace();
+    host::endFrame();
   }
   syncBeforeQuit(world);
   if (opt.stats) stats.print();

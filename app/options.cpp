@@ -1,5 +1,6 @@
 #include "app/options.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cstdlib>
 #include <filesystem>
@@ -44,8 +45,12 @@ bool toLong(const std::string& s, long lo, long hi, long& out) {
 
 bool toFloat(const std::string& s, float& out) {
   if (!plainDecimal(s, true)) return false;
-  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-  return ec == std::errc() && p == s.data() + s.size();
+  // Plain digits with at most one point, so the C library's reader takes exactly them
+  // (the browser build's C++ library has no floating-point from_chars).
+  errno = 0;
+  char* end = nullptr;
+  out = std::strtof(s.c_str(), &end);
+  return errno != ERANGE && end == s.c_str() + s.size();
 }
 
 const std::vector<OptionDef>& defs() {

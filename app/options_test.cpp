@@ -49,5 +49,20 @@ TEST(Options, GameServiceFaultsAccountsAndViews) {
   }
 }
 
+TEST(Options, RenderScaleIsAPercentageOrAuto) {
+  std::string err;
+  const std::pair<const char*, int> good[] = {{"50", 50}, {"75", 75}, {"100", 100}, {"auto", 0}};
+  for (auto [v, want] : good) {
+    auto o = parseOptions({"--render-scale", v}, err);
+    ASSERT_TRUE(o) << v << ": " << err;
+    EXPECT_EQ(o->renderScale, want) << v;
+  }
+  EXPECT_FALSE(parseOptions({}, err)->renderScale) << "without the option the setting decides";
+  for (const char* v : {"49", "101", "0.5", "+75", "-50", "75%", "", "Auto"}) {
+    EXPECT_FALSE(parseOptions({"--render-scale", v}, err)) << v;
+    EXPECT_NE(err.find("--render-scale"), std::string::npos) << v << ": " << err;
+  }
+}
+
 }  // namespace
 }  // namespace kv::app

@@ -14,6 +14,7 @@
 #include "engine/render/renderer.h"
 #include "engine/render/window.h"
 #include "engine/core/files.h"
+#include "engine/core/host.h"
 #include "engine/core/paths.h"
 #include "engine/core/prefs.h"
 #include "engine/services/ads_service.h"
@@ -177,7 +178,11 @@ bool installPlatform(World& world, const Options& o, bool& headless, std::string
     });
   // A shared picture is shown with the desktop's opener for files (also an argument
   // vector); the path is percent-encoded into a file address.
-  if (windowed)
+  // In the browser there is no file to show: the picture goes to the share sheet or
+  // is downloaded.
+  if (windowed && host::inBrowser())
+    SocialUtils::setFileOpener([](const std::string& path) { return host::shareFile(path, "Kelvora"); });
+  else if (windowed)
     SocialUtils::setFileOpener([](const std::string& path) {
       std::string url = "file://";
       for (unsigned char c : path) {
@@ -205,6 +210,7 @@ bool installPlatform(World& world, const Options& o, bool& headless, std::string
     NetworkServiceConfig nc;
     nc.url = serviceUrl;
     nc.dataDir = dataDir();
+    nc.readOnly = SaveLoadManager::stoppedBecauseInUse();
     auto& svc = world.addSystem(std::make_unique<NetworkGameService>(nc));
     world.setService<GameService>(&svc);
     svc.setSignInTexts([] {
@@ -240,7 +246,9 @@ bool installPlatform(World& world, const Options& o, bool& headless, std::string
     const std::string fault = !o.gameServiceFault.empty() ? o.gameServiceFault : prefs().getString("GameServiceFault");
     if (auto f = parseGsFault(fault)) gs.fault = *f;
     else logWarn("the GameServiceFault preference '" + fault + "' is not a fault; none is injected");
-    gs.chooser = windowed;  // headless, nobody could answer the account chooser
+    // Headless or under the autopilot, nobody answers the account chooser (it would
+    // cover the first-run panels the autopilot has to pass).
+    gs.chooser = windowed && o.autoplay <= 0;
     if (std::string name, email, why; !o.gameServiceAccount.empty() && parseGsAccount(o.gameServiceAccount, name, email, why))
       gs.scriptedAccount = std::make_pair(name, email);
     gs.showAtStart = o.gameServiceView;

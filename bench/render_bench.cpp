@@ -3,7 +3,7 @@
 // frame and waits for the GPU, so the time is the real cost, not command submission.
 //   RenderLab          the renderer's test scene
 //   RenderCourse/N     the same plus N course-like pieces (three-part meshes) around it
-//   RenderEmpty/W/H    a camera and the sky only: the fixed cost of a frame at W x H
+//   RenderEmpty/W/H/S  a camera and the sky only: the fixed cost of a frame at W x H, render scale S%
 //   RenderRound        the real round (round_render_bench.cpp)
 // Run pinned like the target: taskset -c 0,1 kelvora_bench --benchmark_filter=Render
 #include <benchmark/benchmark.h>
@@ -108,6 +108,7 @@ void RenderEmpty(benchmark::State& state) {
   Rig rig;
   if (!rig.open("RenderLab", static_cast<int>(state.range(0)), static_cast<int>(state.range(1))))
     return state.SkipWithError(rig.error.c_str());
+  rig.renderer->setRenderScale(static_cast<float>(state.range(2)) / 100.f);
   for (auto* o : rig.world.roots())
     if (!o->getComponent<kv::Camera>()) rig.world.destroy(o);
   runFrames(state, rig);
@@ -115,7 +116,7 @@ void RenderEmpty(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(RenderEmpty)->Args({1280, 720})->Args({1920, 1080})->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(RenderEmpty)->Args({1280, 720, 100})->Args({1920, 1080, 100})->Args({1920, 1080, 50})->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(RenderLab)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(RenderCourse)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 

@@ -1,7 +1,7 @@
 // Render cost of the real round: MiniGame with its grown course, HUD and effects after
 // the go button, drawn offscreen at the size of the last two arguments (1280x720 and
 // 1920x1080 rows) through the game's own platform set-up, the camera turning a quarter
-// every 1.5 s. Arguments: finish, scenery, width, height. Each iteration is one frame as the game loop runs
+// every 1.5 s. Arguments: finish, scenery, width, height and the render scale in percent. Each iteration is one frame as the game loop runs
 // it (the renderer keeps one frame in flight, so the CPU's next frame overlaps the last
 // frame's rasterising); with the argument 1 each frame is also finished on the GPU, which
 // serialises the two (an upper bound, and the way to compare changes on a busy machine).
@@ -69,6 +69,7 @@ void RenderRound(benchmark::State& state) {
   o.frames = 1L << 40;
   o.width = static_cast<int>(state.range(2));
   o.height = static_cast<int>(state.range(3));
+  o.renderScale = static_cast<int>(state.range(4));
   bool headless = false;
   std::string error;
   if (!kv::app::installPlatform(world, o, headless, error)) return state.SkipWithError(error.c_str());
@@ -125,6 +126,8 @@ void RenderRound(benchmark::State& state) {
 void roundSizes(benchmark::internal::Benchmark* b) {
   for (int finish : {0, 1})
     for (int scenery : {1, 0})
-      for (auto [w, h] : {std::pair{1280, 720}, std::pair{1920, 1080}}) b->Args({finish, scenery, w, h});
+      for (auto [w, h] : {std::pair{1280, 720}, std::pair{1920, 1080}}) b->Args({finish, scenery, w, h, 100});
+  for (int finish : {0, 1})
+    for (int scale : {75, 50}) b->Args({finish, 1, 1920, 1080, scale});
 }
 BENCHMARK(RenderRound)->Apply(roundSizes)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5);

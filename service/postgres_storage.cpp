@@ -116,11 +116,11 @@ class PgConn final : public SqlConn {
   }
 
   bool alive() override {
-    // An idle connection has nothing to read unless the server sent its goodbye.
+    // An idle connection has nothing to read unless the server sent its goodbye (a
+    // FATAL message, then the end): anything waiting means it is no longer of use.
     pollfd p{PQsocket(conn_), POLLIN, 0};
-    if (p.fd < 0) return false;
-    if (poll(&p, 1, 0) > 0) PQconsumeInput(conn_);
-    return PQstatus(conn_) == CONNECTION_OK;
+    if (p.fd < 0 || PQstatus(conn_) != CONNECTION_OK) return false;
+    return poll(&p, 1, 0) == 0;
   }
   bool lost() override { return PQstatus(conn_) != CONNECTION_OK; }
 

@@ -242,6 +242,9 @@ class Session final : public SessionBase, public std::enable_shared_from_this<Se
     lowest().expires_after(std::chrono::seconds(srv_.cfg.bodyTimeoutSeconds));
     if (parser_->is_done()) return onBody({});
     auto& req = parser_->get();
+    // A body of unknown length grows by doubling, which can hold twice the limit at once;
+    // the limit reserved (pages are only taken as bytes arrive) keeps it to one copy.
+    if (!parser_->content_length()) req.body().reserve(srv_.cfg.maxBody);
     auto expect = req[http::field::expect];
     if (beast::iequals(expect, "100-continue")) {
       static const std::string kContinue = "HTTP/1.1 100 Continue\r\n\r\n";

@@ -418,6 +418,36 @@ ScorePageRecord SqlStorage::scores(const ScoreQuery& q) {
   return page;
 }
 
+std::vector<SqlStorage::BestEntry> SqlStorage::bestsOf(int64_t accountId, const std::string& board, int64_t nowMs) {
+  // Three primary-key lookups: an OR of them would read the whole board.
+  std::vector<SqlValue> p;
+  for (auto [span, period] : {std::pair<int64_t, int64_t>{0, 0}, {1, dayOf(nowMs)}, {2, weekOf(nowMs)}})
+    p.insert(p.end(), {SqlValue::text(board), SqlValue::of(span), SqlValue::of(period), SqlValue::of(accountId)});
+  const std::string one =
+      "SELECT span, period, neg_value, at_ms FROM best_scores WHERE board = ? AND span = ? AND period = ? AND "
+      "account_id = ?";
+  auto rows = run(one + " UNION ALL " + one + " UNION ALL " + one, p);
+  std::vector<BestEntry> out;
+  for (auto& r : rows)
+    out.push_back({static_cast<ScoreSpan>(toInt(r[0])), toInt(r[1]), accountId, toInt(r[2]), toInt(r[3])});
+  return out;
+}
+
+std::vector<SqlStorage::BestEntry> SqlStorage::bestsPage(const std::string& board, ScoreSpan span, int64_t period,
+                                                         const std::optional<BestEntry>& after, int limit) {
+  std::vector<SqlValue> p = {SqlValue::text(board), SqlValue::of(static_cast<int64_t>(span)), SqlValue::of(period)};
+  std::string sql = "SELECT account_id, neg_value, at_ms FROM best_scores WHERE board = ? AND span = ? AND period = ? ";
+  if (after) {
+    sql += "AND (neg_value, at_ms, account_id) > (?, ?, ?) ";
+    p.insert(p.end(), {SqlValue::of(after->negValue), SqlValue::of(after->atMs), SqlValue::of(after->accountId)});
+  }
+  sql += "ORDER BY neg_value, at_ms, account_id LIMIT ?";
+  p.push_back(SqlValue::of(int64_t{limit}));
+  std::vector<BestEntry> out;
+  for (auto& r : run(sql, p)) out.push_back({span, period, toInt(r[0]), toInt(r[1]), toInt(r[2])});
+  return out;
+}
+
 RateAnswer SqlStorage::takeRate(const std::string& key, int limit, int64_t windowMs, int64_t nowMs) {
   RateAnswer answer;
   inTransaction([&](SqlConn& c) {
@@ -473,9 +503,11 @@ int64_t SqlStorage::eventCount(int64_t accountId, const std::string& id) {
   return rows.empty() ? 0 : toInt(rows[0][0]);
 }
 
-std::unique_ptr<Storage> openStorage(const std::string& db, int poolSize) {
-  if (db.rfind("postgresql://", 0) == 0 || db.rfind("postgres://", 0) == 0) return openPostgresStorage(db, poolSize);
-  return openSqliteStorage(db, poolSize);
+std::unique_ptr<Storage> openStorage(const std::string& db, int poolSize, const std::string& redis) {
+  std::unique_ptr<Storage> sql = db.rfind("postgresql://", 0) == 0 || db.rfind("postgres://", 0) == 0
+                                     ? openPostgresStorage(db, poolSize)
+                                     : openSqliteStorage(db, poolSize);
+  return redis.empty() ? std::move(sql) : withRedisRanks(std::move(sql), redis);
 }
 
 }  // namespace kv::service

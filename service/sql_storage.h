@@ -90,6 +90,18 @@ class SqlStorage final : public Storage {
   // The schema version this build writes.
   static int schemaVersion();
 
+  // A best as the index orders it, for a rank index kept elsewhere (Redis).
+  struct BestEntry {
+    ScoreSpan span = ScoreSpan::All;
+    int64_t period = 0, accountId = 0, negValue = 0, atMs = 0;
+  };
+  // The account's bests on a board for all time, the day and the week of `nowMs`.
+  std::vector<BestEntry> bestsOf(int64_t accountId, const std::string& board, int64_t nowMs);
+  // The bests of one board, span and period in rank order, `limit` after `after`
+  // (its account id; 0: from the top).
+  std::vector<BestEntry> bestsPage(const std::string& board, ScoreSpan span, int64_t period,
+                                   const std::optional<BestEntry>& after, int limit);
+
  private:
   class Lease;
   std::vector<SqlRow> run(const std::string& sql, const std::vector<SqlValue>& params);

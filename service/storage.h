@@ -142,6 +142,12 @@ std::unique_ptr<Storage> openSqliteStorage(const std::string& path, int poolSize
 // PostgreSQL through libpq; `conninfo` is a postgresql:// URI or key=value string.
 std::unique_ptr<Storage> openPostgresStorage(const std::string& conninfo, int poolSize = 16);
 // Picks by the form of `db`: postgresql:// or postgres:// → PostgreSQL, else a file.
-std::unique_ptr<Storage> openStorage(const std::string& db, int poolSize = 16);
+// With `redis` (HOST:PORT or unix:PATH), leaderboard ranks come from Redis sorted sets.
+std::unique_ptr<Storage> openStorage(const std::string& db, int poolSize = 16, const std::string& redis = {});
+// Leaderboard ranks and pages from Redis sorted sets mirrored from `sql` (an SQLite or
+// PostgreSQL storage), which stays the record. Throws StorageError when Redis does not
+// answer at start; later failures fall back to the database. The process must ignore
+// SIGPIPE (a write to a Redis that went away raises it).
+std::unique_ptr<Storage> withRedisRanks(std::unique_ptr<Storage> sql, const std::string& address);
 
 }  // namespace kv::service

@@ -1,6 +1,7 @@
 // The local game service's new-account form, opened from the menu's account panel on the
 // real scene: its complaints come in the player's language and go once the field they
 // were about is changed.
+#include "engine/core/paths.h"
 #include "engine/services/local_game_service.h"
 #include "engine/ui/text_field.h"
 #include "tests/shell_support.h"
@@ -12,6 +13,17 @@ namespace {
 // someone can answer it.
 class AccountForm : public ShellTest {
  protected:
+  // The service's database stays in the test's folder.
+  void SetUp() override {
+    ShellTest::SetUp();
+    oldData_ = dataDir();
+    setDataDir(dir_);
+  }
+  void TearDown() override {
+    setDataDir(oldData_);
+    ShellTest::TearDown();
+  }
+  std::string oldData_;
   void bootWindowed() {
     world_ = std::make_unique<World>();
     registry_ = std::make_unique<ComponentRegistry>();

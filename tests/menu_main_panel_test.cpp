@@ -7,11 +7,14 @@
 
 #include "engine/ui/icon.h"
 #include "engine/ui/ui_system.h"
+#include "engine/ui/video_player.h"
+#include "game/menus/video_controller.h"
 #include "game/menus/main_panel.h"
 #include "game/online/ads_panel.h"
 #include "game/profile/profile_test_support.h"
 #include "game/results/reward_controller.h"
 #include "game/results/week_challenge.h"
+#include "game/shell/links.h"
 #include "tests/shell_support.h"
 
 namespace kv::testing {
@@ -301,6 +304,105 @@ TEST_F(MainMenuTest, AnEndedThreeStarWeekCountsOnceStaysVeiledAndIsRedrawnWhenRe
   tap("Canvas/WeekButton");
   for (int d = 0; d < 7; ++d) EXPECT_EQ(bg(d), before[size_t(d)]) << d;
   EXPECT_EQ(counter4(), 1);
+}
+
+// Rating the game lights the rewards badge at once (its reward is claimable), and each
+// prize is shown with the coin or experience icon after its amount.
+TEST_F(MainMenuTest, RatingLightsTheBadgeAtOnceAndPrizesCarryTheirIcons) {
+  save(profile(5, PlayerData::kRefillReferenceTicks));
+  std::vector<std::string> opened;
+  setLinkOpener([&](const std::string& url) {
+    opened.push_back(url);
+    return true;
+  });
+  enter();
+  EXPECT_FALSE(shown("Canvas/RewardsButton/Badge"));
+  tap("Canvas/AccountButton");
+  tap("Canvas/AccountPanel/Box/Rate");
+  setLinkOpener(nullptr);
+  EXPECT_EQ(opened.size(), 1u);
+  EXPECT_TRUE(shown("Canvas/RewardsButton/Badge")) << "the badge waits for a restart";
+  key("escape");
+  tap("Canvas/RewardsButton");
+  const std::string pay = "Canvas/RewardsPanel/Box/List/Reward0/Pay/";
+  for (auto [text, icon, glyph] : {std::tuple{"Coins", "CoinIcon", "monetization_on"}, {"Xp", "XpIcon", "trending_up"}}) {
+    SCOPED_TRACE(text);
+    ASSERT_TRUE(shown(pay + icon));
+    EXPECT_EQ(find(pay + icon)->getComponent<UiIcon>()->icon, glyph);
+    Rect t = find(pay + text)->getComponent<RectTransform>()->screenRect();
+    Rect i = find(pay + icon)->getComponent<RectTransform>()->screenRect();
+    EXPECT_GE(i.x, t.x + t.width - 1) << "the icon follows its amount";
+    EXPECT_NE(textOf(pay + text), "0 x");
+  }
+}
+
+// Rating with no browser to open the store: the player is told, with the address.
+TEST_F(MainMenuTest, ALinkNoBrowserCouldOpenSaysSo) {
+  save(profile(5, PlayerData::kRefillReferenceTicks));
+  setLinkOpener([](const std::string&) { return false; });
+  enter();
+  tap("Canvas/AccountButton");
+  tap("Canvas/AccountPanel/Box/Rate");
+  setLinkOpener(nullptr);
+  bool told = false;
+  for (auto* t : world().findObjectsOfType<UiText>())
+    told |= t->text.rfind("No se pudo abrir el navegador. La página es https://", 0) == 0;
+  EXPECT_TRUE(told);
+}
+
+// Panels with room to breathe: the heart of the out-of-lives offer stands clear of its
+// buttons, and the signed-out account panel says what signing in gives.
+TEST_F(MainMenuTest, TheOfferAndTheSignedOutAccountPanelAreLaidOutClear) {
+  save(profile(0, now()));
+  enter();
+  auto rect = [&](const std::string& p) { return find(p)->getComponent<RectTransform>()->screenRect(); };
+  tap("Canvas/PlayButton");
+  ASSERT_TRUE(shown("Canvas/AdsPanel"));
+  Rect heart = rect("Canvas/AdsPanel/Box/Heart");
+  for (const char* b : {"Watch", "Close"})
+    EXPECT_GE(heart.y - (rect(std::string("Canvas/AdsPanel/Box/") + b).y + rect(std::string("Canvas/AdsPanel/Box/") + b).height), 15.f)
+        << "the heart touches " << b;
+  key("escape");
+  tap("Canvas/AccountButton");
+  ASSERT_TRUE(shown("Canvas/AccountPanel/Box/LoginPanel/Benefits"));
+  Rect signIn = rect("Canvas/AccountPanel/Box/LoginPanel/SignIn");
+  Rect rate = rect("Canvas/AccountPanel/Box/Rate");
+  for (int i = 0; i < 3; ++i) {
+    const std::string row = "Canvas/AccountPanel/Box/LoginPanel/Benefits/Row" + std::to_string(i);
+    EXPECT_FALSE(textOf(row + "/Text").empty()) << i;
+    Rect r = rect(row);
+    EXPECT_LT(r.y + r.height, signIn.y) << "row " << i << " under the sign-in button";
+    EXPECT_GT(r.y, rate.y + rate.height) << "row " << i << " above the bottom buttons";
+  }
+}
+
+// The out-of-lives offer plays the heart clip the game ships: once prepared the heart
+// shows the clip's picture and moves on with time; stopVideo stops it, playVideo starts
+// it over.
+TEST_F(MainMenuTest, TheOfferPlaysItsHeartClip) {
+  save(profile(0, now()));
+  enter();
+  tap("Canvas/PlayButton");
+  ASSERT_TRUE(shown("Canvas/AdsPanel"));
+  GameObject* heart = find("Canvas/AdsPanel/Box/Heart");
+  auto* player = heart->getComponent<VideoPlayer>();
+  auto* controller = heart->getComponent<VideoController>();
+  ASSERT_NE(player, nullptr);
+  ASSERT_NE(controller, nullptr);
+  for (int i = 0; i < 120 && !player->isPlaying(); ++i) frames(1);
+  ASSERT_TRUE(player->isPlaying()) << "the clip never got ready";
+  EXPECT_FALSE(player->failed());
+  EXPECT_GT(player->frameCount(), 10);
+  EXPECT_EQ(heart->getComponent<UiImage>()->sprite, player->texture());
+  const int first = player->frame();
+  seconds(0.5);
+  EXPECT_NE(player->frame(), first) << "the clip moves on";
+  controller->stopVideo();
+  EXPECT_FALSE(player->isPlaying());
+  EXPECT_EQ(player->frame(), 0);
+  controller->playVideo();
+  frames(2);
+  EXPECT_TRUE(player->isPlaying());
 }
 
 // Values no play can store (a flipped bit, another program): the menu reads them in range.

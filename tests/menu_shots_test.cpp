@@ -8,9 +8,12 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "engine/core/paths.h"
 #include "engine/physics/install.h"
 #include "engine/render/renderer.h"
+#include "engine/services/local_game_service.h"
 #include "game/ball/player_controller.h"
+#include "game/online/social_utils.h"
 #include "game/menus/main_panel.h"
 #include "game/results/result_panel.h"
 #include "game/results/week_challenge.h"
@@ -31,7 +34,16 @@ class ScreenShots : public ShellTest {
     if (!d || !*d) GTEST_SKIP() << "set KV_SCREEN_SHOTS to a folder to take the pictures";
     out_ = d;
     std::filesystem::create_directories(out_);
+    // Everything the game writes (the shared picture, the service's database) stays in
+    // the test's folder.
+    oldData_ = dataDir();
+    setDataDir(dir_);
   }
+  void TearDown() override {
+    if (!oldData_.empty()) setDataDir(oldData_);
+    ShellTest::TearDown();
+  }
+  std::string oldData_;
   void bootDrawn(int w, int h) {
     tearDownWorld();
     world_ = std::make_unique<World>();
@@ -45,11 +57,11 @@ class ScreenShots : public ShellTest {
     world_->setSceneBuilder([this](World& w, const std::string& name) { return content_->buildScene(w, name); });
     installPhysics(*world_);
     app::Options opt;
-    opt.screenshot = dir_ + "/unused.png";
-    opt.frames = 1L << 40;
+    // A window (offscreen), not the screenshot mode: the account form shows only where
+    // someone could answer it.
     opt.width = w;
     opt.height = h;
-    opt.ads = "unready";
+    opt.ads = "";  // an advert plays, with its countdown
     bool headless = false;
     std::string err;
     ASSERT_TRUE(app::installPlatform(*world_, opt, headless, err)) << err;
@@ -104,6 +116,28 @@ TEST_F(ScreenShots, EveryScreenInEachLanguageAndShape) {
       shot("first_controls");
       tap("Canvas/ControlTypeFirstTime/Box/Next");
       shot("first_privacy");
+      // Accepted: only now does the automatic sign-in open the account form.
+      tap("Canvas/PrivacyPanel/Box/Check");
+      tap("Canvas/PrivacyPanel/Box/Agree");
+      frames(10);
+      shot("first_account_form");
+      if (auto* svc = world().service<LocalGameService>(); svc && svc->chooser().isOpen()) svc->chooser().cancel();
+
+      // The account form, opened from the account panel, with its complaint.
+      begin(false);
+      ASSERT_TRUE(load("MainMenu"));
+      seconds(1.5);
+      tap("Canvas/AccountButton");
+      frames(10);
+      shot("account_signed_out");
+      tap("Canvas/AccountPanel/Box/LoginPanel/SignIn");
+      frames(5);
+      if (auto* svc = world().service<LocalGameService>(); svc && svc->chooser().isOpen()) {
+        svc->chooser().create();
+        frames(2);
+        shot("account_form_error");
+        svc->chooser().cancel();
+      }
 
       // The menu of a returning player and its panels.
       begin(false);
@@ -121,10 +155,62 @@ TEST_F(ScreenShots, EveryScreenInEachLanguageAndShape) {
       tap("Canvas/ShopButton");
       frames(5);
       shot("shop_main");
+      for (const char* page : {"BallsButton", "SkillsButton", "EffectsButton", "ExtrasButton"}) {
+        tap(std::string("Canvas/ShopPanel/Box/Main/") + page);
+        frames(5);
+        shot(std::string("shop_") + page);
+        key("escape");
+      }
       key("escape");
       key("escape");
       shot("dialog_exit");
       key("escape");
+      tap("Canvas/SettingsButton");
+      tap("Canvas/SettingsPanel/Box/Reset");
+      shot("dialog_delete_account");
+      key("escape");
+      key("escape");
+      // Sharing: the picture with its banner, and the notice saying where it went.
+      ::setenv("XDG_CONFIG_HOME", (dir_ + "/no-config").c_str(), 1);
+      tap("Canvas/ShareButton");
+      frames(3);
+      shot("share_notice");
+      ::unsetenv("XDG_CONFIG_HOME");
+      if (!SocialUtils::lastSharedPath().empty())
+        std::filesystem::copy_file(SocialUtils::lastSharedPath(), out_ + "/share_picture_" + lang_ + "_" +
+                                   std::to_string(w_) + "x" + std::to_string(h_) + ".png",
+                                   std::filesystem::copy_options::overwrite_existing);
+      // No lives: the advert offer.
+      {
+        PlayerData none;
+        none.setLivesNumber(0);
+        none.setLivesRefillTime(clock_->localTicks());
+        none.weekChallenge = ChallengeObject(WeekChallenge::defaultTypeNames(), 1);
+        begin(false, &none);
+        ASSERT_TRUE(load("MainMenu"));
+        seconds(1.5);
+        shot("menu_no_lives");
+        tap("Canvas/PlayButton");
+        frames(5);
+        shot("advert_offer");
+        seconds(2);
+        shot("advert_offer_clip");
+        // The advert itself, from a service that has one ready.
+        tap("Canvas/AdsPanel/Box/Watch");
+        seconds(1.2);
+        shot("advert_playing");
+      }
+      // The ended week's reward.
+      {
+        PlayerData ended;
+        ended.weekChallenge = ChallengeObject(WeekChallenge::defaultTypeNames(), 1);
+        ended.weekChallenge->setEndDate(DateTime::today().addDays(-3));
+        ended.weekChallenge->setStars(3);
+        begin(false, &ended);
+        ASSERT_TRUE(load("MainMenu"));
+        seconds(1.5);
+        shot("week_reward");
+      }
 
       // The round's result.
       PlayerData p;

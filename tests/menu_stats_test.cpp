@@ -185,6 +185,27 @@ TEST_F(StatsPanelTest, EachSkillRowShowsItsLevelOutOfTheShopsMaximum) {
   }
 }
 
+// At level 1 only some skills are listed: they follow one another with no gap where the
+// hidden ones were.
+TEST_F(StatsPanelTest, TheListedSkillsCloseUpOverTheHiddenOnes) {
+  PlayerData p = profile();
+  p.setLevel(1);
+  save(p);
+  enter();
+  open();
+  frames(2);
+  std::vector<Rect> rows;
+  for (int id = 1; id <= 8; ++id)
+    if (shown(skillPath(id))) rows.push_back(find(skillPath(id))->getComponent<RectTransform>()->screenRect());
+  ASSERT_GE(rows.size(), 2u);
+  ASSERT_LT(rows.size(), 8u) << "level 1 hides some skills";
+  for (size_t i = 1; i < rows.size(); ++i) {
+    const float gap = rows[i - 1].y - (rows[i].y + rows[i].height);
+    EXPECT_GE(gap, 0.f) << i;
+    EXPECT_LT(gap, 0.25f * rows[i].height) << "a gap before row " << i;
+  }
+}
+
 // Without a shop entry a row shows the level against its own limit and creates nothing.
 TEST_F(StatsPanelTest, WithoutAShopEntryARowKeepsItsOwnLimitAndStartsNoSkill) {
   SkillStat::findShopEntry = [](GameObject&, int) -> std::optional<SkillEntry> { return std::nullopt; };

@@ -499,7 +499,7 @@ TEST_F(OnlineMenu, ShareWritesTheStampedPictureOverThePreviousOneAndHandsItOn) {
   EXPECT_EQ(back.width, 640);
   EXPECT_EQ(back.at(0, 0)[0], 90) << "the top is the shot";
   EXPECT_EQ(back.at(320, 359 - 48)[3], 255) << "opaque like the capture";
-  EXPECT_NE(back.at(320, 359 - 48)[0], 90) << "the logo sits on the bottom edge, centred";
+  EXPECT_EQ(back.at(320, 359 - 48)[0], 90) << "the menu's banner is drawn into the frame, not stamped over it";
   shot.pixels.assign(shot.pixels.size(), 30);
   EXPECT_EQ(social->shareCapture(shot), path) << "every share overwrites the same file";
   ASSERT_TRUE(loadImage(path, back));

@@ -9,8 +9,11 @@
 
 #include "engine/core/paths.h"
 #include "engine/services/local_game_service.h"
+#include "engine/ui/ui_system.h"
 #include "game/menus/profile_stats.h"
+#include "game/online/cloud_choice_panel.h"
 #include "game/online/play_games_auth.h"
+#include "tests/service_support.h"
 #include "tests/shell_support.h"
 
 namespace kv::testing {
@@ -199,6 +202,56 @@ TEST_F(LocalProgress, BothSidesChangedKeepsTheNewerAndTheOtherAsACopy) {
   EXPECT_EQ(cloudCoins("ann@example.org"), 206);
 }
 
+// In a window the player chooses; the newer side is preselected and the other is kept.
+TEST_F(LocalProgress, InAWindowThePlayerChoosesWhichProgressToKeep) {
+  run("Ann,ann@example.org");
+  PlayGamesController::askOnConflict = true;
+  earn(10);
+  seconds(11);
+  otherDeviceCommits("ann@example.org", 30, -30);
+  earn(40);
+  seconds(11);
+  auto* panel = world().findObjectOfType<CloudChoicePanel>();
+  ASSERT_NE(panel, nullptr) << "both changed: the question is put";
+  EXPECT_EQ(statusText(), "Sin sincronizar: elige qué progreso conservar") << "the menu's language is Spanish";
+  EXPECT_EQ(uiSystem(world())->focused(), panel->keepLocalButton()) << "the newer one, this device's, is preselected";
+  std::vector<std::string> texts;
+  for (auto* t : panel->gameObject().getComponentsInChildren<UiText>(true)) texts.push_back(t->text);
+  auto has = [&](const std::string& part) {
+    for (auto& t : texts)
+      if (t.find(part) != std::string::npos) return true;
+    return false;
+  };
+  EXPECT_TRUE(has("Dos versiones de tu progreso"));
+  EXPECT_TRUE(has("40 monedas")) << "this device's card";
+  EXPECT_TRUE(has("30 monedas")) << "the cloud's card";
+  EXPECT_TRUE(has("más reciente"));
+  seconds(11);
+  EXPECT_EQ(cloudCoins("ann@example.org"), 30) << "nothing is synchronised while the question is open";
+  EXPECT_EQ(local().getCoins(), 40);
+
+  // The player keeps the cloud's, the older one: this device's is kept aside.
+  panel->keepCloudButton()->onClick.invoke();
+  frames(3);
+  EXPECT_EQ(local().getCoins(), 30);
+  EXPECT_EQ(coinsIn(kept(PlayGamesController::kBeforeCloud, 1)), 40);
+  EXPECT_EQ(world().findObjectOfType<CloudChoicePanel>(), nullptr);
+  seconds(11);
+  EXPECT_EQ(cloudCoins("ann@example.org"), 30);
+  EXPECT_TRUE(statusText().rfind("Última sincronización: ", 0) == 0) << statusText();
+  PlayGamesController::askOnConflict = false;
+}
+
+TEST(CloudChoiceTexts, EachLanguageHasTheQuestionsWords) {
+  for (const char* lang : {"es", "en", "lt"}) {
+    auto text = files::readFile(std::string(KV_SOURCE_DIR) + "/content/lang/localizedText_" + lang + ".json");
+    ASSERT_TRUE(text);
+    for (const char* key : {"cloud_conflict_title", "cloud_conflict_text", "cloud_conflict_device", "cloud_conflict_cloud",
+                            "cloud_conflict_newer", "cloud_conflict_details", "cloud_conflict_keep", "sync_choose"})
+      EXPECT_NE(text->find(std::string("\"") + key + "\""), std::string::npos) << lang << ": " << key;
+  }
+}
+
 TEST_F(LocalProgress, ACloudSaveThatDoesNotDecodeIsKeptToldAndThenReplaced) {
   run("Ann,ann@example.org");
   earn(10);
@@ -235,6 +288,68 @@ TEST_F(LocalProgress, ACloudStampFromTheFutureIsAdoptedOnceNotAtEverySync) {
             utcTicksFromFileTime(clock().fileTimeUtc()));
   const int64_t soon = utcTicksFromFileTime(clock().fileTimeUtc()) + 3600 * kTicksPerSecond;
   EXPECT_EQ(PlayGamesController::trustedTicks(soon), soon) << "within a day a stamp is trusted";
+}
+
+}  // namespace
+}  // namespace kv::testing
+
+namespace kv::testing {
+namespace {
+
+std::map<std::string, std::string> folderContents(const std::string& dir) {
+  std::map<std::string, std::string> out;
+  for (auto& e : std::filesystem::directory_iterator(dir))
+    if (e.is_regular_file()) out[e.path().filename().string()] = files::readFile(e.path().string()).value_or("?");
+  return out;
+}
+
+// A second game on a folder another one owns runs, and writes nothing there: no save,
+// no kept copy of a save it would have replaced, no settings, no game-service change.
+TEST(SecondGame, WritesNothingInTheFolderTheFirstOneOwns) {
+  const std::string d = serviceTempDir("kv-second");
+  // The folder as a running first game has it: its game-service database open, Ann's
+  // old local profile, a newer one of hers in the local service's cloud, settings that
+  // synchronise.
+  GameServiceStore store;
+  {
+    ASSERT_TRUE(store.open(d + "/game_service.db"));
+    auto ann = store.createAccount("Ann", "ann@example.org", {});
+    ASSERT_TRUE(store.setSignedInAccount(ann.id));
+    PlayerData cloud;
+    cloud.setCoins(300);
+    cloud.setMail("ann@example.org");
+    cloud.cloudLastSavedDate = clock().fileTimeUtc();
+    auto bytes = *SaveLoadManager::playerDataToByteArray(&cloud);
+    GsSavedGame g;
+    ASSERT_EQ(store.openSavedGame(ann.id, PlayGamesController::m_saveFileName, g, 0), GsStatus::Success);
+    ASSERT_EQ(store.commitSavedGame(ann.id, g, {bytes.begin(), bytes.end()}, {}, 0), GsStatus::Success);
+  }
+  PlayerData local;
+  local.setCoins(100);
+  local.setMail("ann@example.org");
+  local.cloudLastSavedDate = clock().fileTimeUtc() - 3600 * kTicksPerSecond;
+  ASSERT_TRUE(SaveLoadManager::writeProfileFile(d + "/player.sav", local));
+  ASSERT_TRUE(files::writeFileAtomic(d + "/prefs.json", nlohmann::json{{"int", {{"sync", 1}, {"privacy", 1}}}}.dump()));
+  const auto before = folderContents(d);
+
+  files::FolderLock first = files::FolderLock::take(d);  // the first game
+  ASSERT_TRUE(first.held());
+  int rc = runArgv({KV_KELVORA_BIN, "--headless", "--frames", "900", "--data-dir", d, "--game-service-account",
+                    "Ann,ann@example.org", "--lang", "en", "--content-dir", std::string(KV_SOURCE_DIR) + "/content"},
+                   d + "/../second-" + std::to_string(::getpid()) + ".log");
+  EXPECT_EQ(rc, 0);
+  auto after = folderContents(d);
+  auto was = before;
+  // The lock is the first game's; the database's shared-memory index is how readers and
+  // the writer see each other, not data.
+  for (auto* m : {&after, &was}) {
+    m->erase(".lock");
+    m->erase("game_service.db-shm");
+  }
+  for (auto& [name, bytes] : after)
+    EXPECT_TRUE(was.count(name) && was[name] == bytes) << name << " was written by the second game";
+  for (auto& [name, bytes] : was) EXPECT_TRUE(after.count(name)) << name << " went missing";
+  std::filesystem::remove_all(d);
 }
 
 }  // namespace

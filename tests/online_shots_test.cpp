@@ -43,9 +43,10 @@ class DrawnMenu : public ShellTest {
   }
 };
 
-// The menu's share button on the real renderer: the capture of the drawn frame, stamped
-// along its bottom edge, written to the data folder and handed to the opener.
-TEST_F(DrawnMenu, ShareCapturesTheDrawnScreenWithTheLogo) {
+// The menu's share button on the real renderer: the capture of the drawn frame with the
+// game's banner drawn into it at the screen's resolution, clear of every button, written
+// to the data folder, handed to the opener, and a notice saying where it went.
+TEST_F(DrawnMenu, ShareCapturesTheDrawnScreenWithTheBanner) {
   prefs().setInt("privacy", 1);
   PlayerData p;
   ASSERT_TRUE(SaveLoadManager::SavePrefs(p));
@@ -70,24 +71,30 @@ TEST_F(DrawnMenu, ShareCapturesTheDrawnScreenWithTheLogo) {
   else ::unsetenv("XDG_CONFIG_HOME");
 
   ASSERT_EQ(opened, (std::vector<std::string>{dir_ + "/shared img.png"}));
-  Image shot, logo;
+  Image shot;
   ASSERT_TRUE(loadImage(opened[0], shot));
-  ASSERT_TRUE(loadImage(contentDir() + "/textures/ui/share_logo.png", logo));
   EXPECT_EQ(shot.width, 640);
   EXPECT_EQ(shot.height, 360);
-  // Every opaque logo pixel is in the picture as it is, bottom rows aligned.
-  const int x0 = 640 / 2 - logo.width / 2;
-  int opaque = 0, same = 0;
-  for (int y = 0; y < logo.height; ++y)
-    for (int x = 0; x < logo.width; ++x) {
-      const uint8_t* l = logo.at(x, y);
-      if (l[3] != 255) continue;
-      ++opaque;
-      const uint8_t* b = shot.at(x0 + x, 360 - logo.height + y);
-      same += b[0] == l[0] && b[1] == l[1] && b[2] == l[2] && b[3] == 255;
-    }
-  ASSERT_GT(opaque, 1000);
-  EXPECT_EQ(same, opaque);
+  EXPECT_FALSE(shown("Canvas/ShareStamp")) << "the banner is only in the picture";
+  // The banner's ball, at its centre in the picture (rows stored from the top).
+  Rect ball = find("Canvas/ShareStamp/Ball")->getComponent<RectTransform>()->screenRect();
+  const uint8_t* px = shot.at(int(ball.center().x), 360 - 1 - int(ball.center().y));
+  EXPECT_NEAR(px[0], 0x39, 12);
+  EXPECT_NEAR(px[1], 0xd0, 12);
+  EXPECT_NEAR(px[2], 0xff, 12);
+  // Clear of every button of the menu.
+  Rect banner = find("Canvas/ShareStamp")->getComponent<RectTransform>()->screenRect();
+  for (auto* b : world().findObjectsOfType<Button>()) {
+    Rect r = b->getComponent<RectTransform>()->screenRect();
+    bool apart = r.x >= banner.x + banner.width || banner.x >= r.x + r.width || r.y >= banner.y + banner.height ||
+                 banner.y >= r.y + r.height;
+    EXPECT_TRUE(apart) << "the banner covers " << b->gameObject().transform().path();
+  }
+  // The player is told where the picture went.
+  bool told = false;
+  for (auto* t : world().findObjectsOfType<UiText>())
+    told |= t->text.find(dir_ + "/shared img.png") != std::string::npos;
+  EXPECT_TRUE(told);
 }
 
 class OnlineShots : public DrawnMenu {

@@ -197,6 +197,23 @@ TEST_F(RoundPauseTest, WhileRollingTheKeysSteerAndPressNoButton) {
   EXPECT_FALSE(shown(at("PausePanel")));
 }
 
+// The round's settings carry the render-scale choice: each tap steps it and the row says
+// what is chosen (the frame loop reads the same preference).
+TEST_F(RoundPauseTest, SettingsRenderScaleRowStepsTheStoredChoice) {
+  enterRound();
+  type("return");  // go
+  type("p");
+  tap(at("PausePanel/BtnSettings"));
+  ASSERT_TRUE(shown(at("SettingsPanel")));
+  const std::string caption = localized("settings_render_scale") + ": ";
+  EXPECT_EQ(textOf(at("SettingsPanel/RenderScale/Label")), caption + localized("settings_render_scale_auto"));
+  tap(at("SettingsPanel/RenderScale"));
+  EXPECT_EQ(prefs().getInt("RenderScale", -1), 100);
+  tap(at("SettingsPanel/RenderScale"));
+  EXPECT_EQ(prefs().getInt("RenderScale", -1), 90);
+  EXPECT_EQ(textOf(at("SettingsPanel/RenderScale/Label")), caption + "90%");
+}
+
 // On a wide and on a very low window the dialogs keep their layout: no label that is not
 // a button's own lies over a button, and every button is wholly on screen.
 TEST_F(RoundPauseTest, DialogsKeepTextsOffButtonsOnWideAndLowWindows) {

@@ -279,8 +279,11 @@ TEST(ServiceApiThrottling, AClientAddressIsLimitedInSignUpsAndFailedSignInsBehin
   for (int i = 0; i < 12; ++i) {
     int s = a->send("POST", "/v1/sessions", json{{"email", "n" + std::to_string(i) + "@x.org"}, {"password", "nope!"}})
                 .status;
-    if (s == 401) ++answered401;
-    else EXPECT_EQ(s, 429);
+    if (s == 401) {
+      ++answered401;
+    } else {
+      EXPECT_EQ(s, 429);
+    }
   }
   EXPECT_EQ(answered401, 9) << "eight free failures, the ninth sets the lock";
   EXPECT_EQ(b->send("POST", "/v1/sessions", json{{"email", "n4@x.org"}, {"password", "long enough"}}).status, 200)

@@ -4,11 +4,17 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+
 #include <fstream>
 #include <mutex>
 
 #include "tests/service_support.h"
 #include "tests/support/run_command.h"
+#include <cstring>
 
 namespace kv::testing {
 namespace {
@@ -30,6 +36,210 @@ bool integrityOk(const std::string& db) {
       &result, nullptr);
   sqlite3_close(h);
   return result == "ok";
+}
+
+// A raw TCP connection from a chosen loopback address (127.0.0.0/8 is all local), to
+// play many clients, each as slow or as hostile as a test wants.
+struct RawConnection {
+  int fd = -1;
+  RawConnection(int port, const std::string& from = "127.0.0.1") {
+    fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in src{};
+    src.sin_family = AF_INET;
+    inet_pton(AF_INET, from.c_str(), &src.sin_addr);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&src), sizeof src);
+    sockaddr_in dst{};
+    dst.sin_family = AF_INET;
+    dst.sin_port = htons(static_cast<uint16_t>(port));
+    inet_pton(AF_INET, "127.0.0.1", &dst.sin_addr);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&dst), sizeof dst) != 0) {
+      ::close(fd);
+      fd = -1;
+    }
+  }
+  ~RawConnection() {
+    if (fd >= 0) ::close(fd);
+  }
+  bool send(const std::string& bytes) {
+    size_t at = 0;
+    while (at < bytes.size()) {
+      ssize_t n = ::send(fd, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
+      if (n <= 0) return false;
+      at += static_cast<size_t>(n);
+    }
+    return true;
+  }
+  // What arrives within `ms`, until the server closes; `closed` says whether it did.
+  std::string read(int ms, bool* closed = nullptr) {
+    std::string out;
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    if (closed) *closed = false;
+    for (;;) {
+      int left = static_cast<int>(
+          std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count());
+      if (left <= 0) return out;
+      pollfd p{fd, POLLIN, 0};
+      if (poll(&p, 1, left) <= 0) return out;
+      char buf[4096];
+      ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+      if (n <= 0) {
+        if (closed) *closed = true;
+        return out;
+      }
+      out.append(buf, static_cast<size_t>(n));
+    }
+  }
+};
+
+long peakKilobytes(pid_t pid, const char* field) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind(field, 0) == 0) return std::stol(line.substr(std::strlen(field) + 1));
+  return -1;
+}
+
+TEST(ServiceUnderAttack, SlowAndIdleClientsHoldNoOneUpAndAreCutOff) {
+  std::string dir = serviceTempDir("kv-slow");
+  ServiceProcess p;
+  ASSERT_TRUE(p.start({"--db", dir + "/s.db", "--password-cost", "min", "--header-timeout", "2", "--idle-timeout",
+                       "2", "--max-connections-per-address", "20", "--threads", "8"}));
+  // 160 connections from eight addresses drip half a header: more than the old server
+  // had threads. Twenty more from one address pass its cap and are turned away.
+  std::vector<std::unique_ptr<RawConnection>> slow;
+  for (int i = 0; i < 160; ++i) {
+    slow.push_back(std::make_unique<RawConnection>(p.port(), "127.0.0." + std::to_string(2 + i % 8)));
+    ASSERT_GE(slow.back()->fd, 0);
+    slow.back()->send("GET /health HTTP/1.1\r\nHost: x\r\nX-Slow: ");
+  }
+  RawConnection overCap(p.port(), "127.0.0.2");
+  bool refusedClosed = false;
+  EXPECT_NE(overCap.read(2000, &refusedClosed).find("503"), std::string::npos) << "over the per-address cap";
+  EXPECT_TRUE(refusedClosed);
+
+  // A player from elsewhere is served at once, keep-alive included.
+  ApiClient fresh(p.port());
+  auto t0 = std::chrono::steady_clock::now();
+  for (int i = 0; i < 20; ++i) ASSERT_EQ(fresh.send("GET", "/health").status, 200) << i;
+  // Twenty answers on one connection: a 40 ms stall on each would take 800 ms.
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(700));
+
+  // The header time limit closes every dripping connection.
+  int closedCount = 0;
+  for (auto& c : slow) {
+    bool closed = false;
+    c->read(4000, &closed);
+    closedCount += closed;
+  }
+  EXPECT_EQ(closedCount, 160);
+  // An idle keep-alive connection goes after the idle limit.
+  RawConnection idle(p.port());
+  idle.send("GET /health HTTP/1.1\r\nHost: x\r\n\r\n");
+  bool idleClosed = false;
+  std::string answer = idle.read(4000, &idleClosed);
+  EXPECT_NE(answer.find("200 OK"), std::string::npos) << answer;
+  EXPECT_TRUE(idleClosed);
+  EXPECT_EQ(p.stop(SIGTERM), 0);
+  std::filesystem::remove_all(dir);
+}
+
+TEST(ServiceUnderAttack, BodiesStopAtTheLimitWhateverTheEncoding) {
+  std::string dir = serviceTempDir("kv-body");
+  ServiceProcess p;
+  ASSERT_TRUE(p.start({"--db", dir + "/s.db", "--password-cost", "min", "--max-body", "1048576"}));
+  ApiClient warm(p.port());
+  ASSERT_EQ(warm.send("GET", "/health").status, 200);
+  long idle = peakKilobytes(p.pid(), "VmRSS:");
+  ASSERT_GT(idle, 0);
+
+  // 64 MiB in chunks to the sign-in route, no token needed: answered 413 at the limit.
+  RawConnection chunked(p.port());
+  chunked.send("POST /v1/sessions HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n");
+  std::string chunk = "10000\r\n" + std::string(0x10000, 'a') + "\r\n";
+  std::atomic<bool> sending{true};
+  std::thread sender([&] {
+    for (int i = 0; i < 1024 && chunked.send(chunk); ++i) {
+    }
+    sending = false;
+  });
+  std::string answer = chunked.read(8000);
+  sender.join();
+  EXPECT_NE(answer.find("413"), std::string::npos) << answer;
+  long peak = peakKilobytes(p.pid(), "VmHWM:");
+  EXPECT_LT(peak - idle, 2 * 1024 + 8 * 1024) << "kB above idle while refusing a 64 MiB chunked body";
+
+  // A declared length over the limit is refused before a byte of the body is sent.
+  RawConnection declared(p.port());
+  declared.send("PUT /v1/saves/g HTTP/1.1\r\nHost: x\r\nContent-Length: 400000000\r\n\r\n");
+  auto before = std::chrono::steady_clock::now();
+  std::string refused = declared.read(3000);
+  EXPECT_NE(refused.find("413"), std::string::npos) << refused;
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(2));
+  EXPECT_NE(refused.find("{\"error\""), std::string::npos);
+  EXPECT_EQ(p.stop(SIGTERM), 0);
+  std::filesystem::remove_all(dir);
+}
+
+TEST(ServiceUnderAttack, SigtermWithSlowClientsConnectedExitsAtOnce) {
+  std::string dir = serviceTempDir("kv-term-slow");
+  ServiceProcess p;
+  ASSERT_TRUE(p.start({"--db", dir + "/s.db", "--password-cost", "min"}));
+  std::vector<std::unique_ptr<RawConnection>> slow;
+  for (int i = 0; i < 5; ++i) {
+    slow.push_back(std::make_unique<RawConnection>(p.port()));
+    slow.back()->send("GET /health HTTP/1.1\r\nHo");
+  }
+  RawConnection idle(p.port());
+  idle.send("GET /health HTTP/1.1\r\nHost: x\r\n\r\n");
+  idle.read(500);
+  auto t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(p.stop(SIGTERM), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(3));
+  std::filesystem::remove_all(dir);
+}
+
+TEST(ServiceUnderAttack, AFullDiskMakesHealthSayWhyAndItRecoversByItself) {
+  std::string dir = serviceTempDir("kv-full");
+  // A small file system of its own to fill; needs the right to mount one.
+  if (runCommand("mount -t tmpfs -o size=3m kvfull " + dir + " 2>&1").code != 0)
+    GTEST_SKIP() << "cannot mount a small file system here";
+  struct Unmount {
+    std::string dir;
+    ~Unmount() {
+      runCommand("umount " + dir + " 2>&1");
+      std::filesystem::remove_all(dir);
+    }
+  } unmount{dir};
+  {
+    ServiceProcess p;
+    ASSERT_TRUE(p.start({"--db", dir + "/s.db", "--password-cost", "min"}));
+    ApiClient c(p.port());
+    ASSERT_FALSE(c.signUp("Ann", "ann@example.org").empty());
+    {
+      std::ofstream filler(dir + "/filler", std::ios::binary);
+      std::string block(64 * 1024, 'f');
+      while (filler.write(block.data(), block.size()) && filler.flush()) {
+      }
+    }
+    int status = 200;
+    for (int i = 0; i < 50 && status == 200; ++i)
+      status = c.send("PUT", "/v1/saves/g" + std::to_string(i),
+                      json{{"baseVersion", 0}, {"data", service::base64Encode(std::string(200000, 'x'))}})
+                   .status;
+    EXPECT_EQ(status, 503) << "a write on a full disk";
+    auto health = c.send("GET", "/health");
+    EXPECT_EQ(health.status, 503);
+    EXPECT_NE(health.raw.find("full"), std::string::npos) << health.raw;
+    std::filesystem::remove(dir + "/filler");
+    int healthy = 0;
+    for (int i = 0; i < 40 && healthy != 200; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      healthy = c.send("GET", "/health").status;
+    }
+    EXPECT_EQ(healthy, 200) << "healthy again once there is room";
+    EXPECT_EQ(c.send("PUT", "/v1/saves/after", json{{"baseVersion", 0}, {"data", "AAAA"}}).status, 200);
+    EXPECT_EQ(p.stop(SIGTERM), 0);
+  }
 }
 
 TEST(ServiceEndToEnd, TwoMachinesShareOneAccountsSaveThroughTheRealServer) {
@@ -210,8 +420,9 @@ TEST(ServiceEndToEnd, ASettingsFileSetsEveryOptionAndTheCommandLineWins) {
   while (std::getline(example, line)) {
     if (line.rfind("# ", 0) == 0 && line.find(" = ") != std::string::npos && line.find(' ', 2) > line.find('=') - 2)
       line = line.substr(2);
+    // Addresses and files of the example's machine are the test's own instead; no Redis here.
     if (line.rfind("db = ", 0) == 0 || line.rfind("cert = ", 0) == 0 || line.rfind("key = ", 0) == 0 ||
-        line.rfind("listen = ", 0) == 0)
+        line.rfind("listen = ", 0) == 0 || line.rfind("redis = ", 0) == 0)
       continue;
     all += line + "\n";
   }

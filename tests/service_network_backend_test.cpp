@@ -112,6 +112,26 @@ TEST_F(NetworkBackendTest, ASignOutRevokesTheTokenAndForgetsIt) {
   EXPECT_FALSE(*ok);
 }
 
+// A second game on a folder another one owns signs in for the run only: no token, no
+// avatar file, nothing in the folder.
+TEST_F(NetworkBackendTest, ASecondGameSignsInWithoutWritingTheFolder) {
+  World world;
+  NetworkServiceConfig c;
+  c.url = url();
+  c.dataDir = serviceTempDir("kv-second-net");
+  c.readOnly = true;
+  auto* gs = &world.addSystem(std::make_unique<NetworkGameService>(c));
+  std::optional<bool> ok;
+  gs->signInWithPassword("ann@example.org", "correct horse", std::string("Ann"), [&](bool r, std::string) { ok = r; });
+  ASSERT_TRUE(pumpUntil(world, [&] { return ok.has_value(); }));
+  ASSERT_TRUE(*ok);
+  EXPECT_TRUE(pumpUntil(world, [&] { return gs->localUserAvatar() != nullptr && gs->requestsInFlight() == 0; }))
+      << "the avatar is read into memory";
+  gs->signOut();
+  EXPECT_TRUE(std::filesystem::is_empty(c.dataDir));
+  std::filesystem::remove_all(c.dataDir);
+}
+
 // A server that answers every request the same way, to see each failure's status.
 TEST(NetworkBackendFailures, EachFailureMapsToTheStatusTheGameHandles) {
   httplib::Server fake;

@@ -6,8 +6,12 @@
 // One process plays the machines one after the other: each has its own data folder
 // (save file, token), a fresh preference store and a fresh World with the real platform
 // and the network backend installed from the "ServiceUrl" preference.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
+#include "app/app.h"
 #include "engine/core/paths.h"
 #include "game/online/leader_board_player.h"
 #include "tests/service_support.h"
@@ -217,6 +221,65 @@ TEST_F(SessionEndToEnd, TheLeaderboardPanelShowsBothAccountsPostedScores) {
   EXPECT_TRUE(pump([&] { return rowTexts().size() >= 2 && net().requestsInFlight() == 0; }));
   frames(2);
   EXPECT_EQ(rowTexts(), (std::vector<std::string>{"1 Ann 500", "2 Bob 300"}));
+}
+
+TEST_F(SessionEndToEnd, QuittingUploadsWhatWasPlayedSinceTheLastSync) {
+  machine("a");
+  writeLocal(100, 5);
+  bootSignedIn("ann@example.org", "Ann");
+  ASSERT_EQ(cloudCoins("ann@example.org"), 100);
+  // A round's worth of progress, then the player quits well before the next periodic sync.
+  playerEarns(1266);
+  play(3);
+  ASSERT_EQ(cloudCoins("ann@example.org"), 100) << "no periodic sync has run yet";
+  app::syncBeforeQuit(world());
+  EXPECT_EQ(cloudCoins("ann@example.org"), 1266) << "the quit uploads it";
+
+  // The next machine starts from it.
+  machine("b");
+  writeLocal(7, 60);
+  bootSignedIn("ann@example.org");
+  EXPECT_EQ(localCoins(), 1266);
+}
+
+// A server that takes the connection and never answers: the game still quits at once
+// (the quit's upload waits a few seconds at most, the request in flight is cut off).
+TEST_F(SessionEndToEnd, ASilentServerDoesNotHoldTheExit) {
+  int lsock = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(lsock, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(lsock, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(::listen(lsock, 16), 0);
+  socklen_t len = sizeof a;
+  ASSERT_EQ(::getsockname(lsock, reinterpret_cast<sockaddr*>(&a), &len), 0);
+  const std::string silent = "http://127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+  // The kernel completes the handshakes; nobody ever reads or answers.
+  const std::string d = dir_ + "/silent";
+  std::filesystem::create_directories(d);
+  ASSERT_TRUE(files::writeFileAtomic(d + "/service-token.json",
+                                     json{{"url", silent},
+                                          {"token", std::string(64, 'a')},
+                                          {"user", {{"id", "1"}, {"name", "Ann"}, {"email", "ann@example.org"}}}}
+                                         .dump()));
+  ASSERT_TRUE(files::writeFileAtomic(d + "/prefs.json", json{{"int", {{"sync", 1}, {"privacy", 1}}}}.dump()));
+  const auto start = std::chrono::steady_clock::now();
+  int rc = runArgv({KV_KELVORA_BIN, "--headless", "--frames", "120", "--data-dir", d, "--service", silent,
+                    "--content-dir", std::string(KV_SOURCE_DIR) + "/content"},
+                   d + "/run.log");
+  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ::close(lsock);
+  EXPECT_EQ(rc, 0);
+  // The read time-out is 8 s; the quit's wait is 2.5 s. (Under the sanitizers the
+  // start-up alone takes seconds, so only the release build holds the run to the bound.)
+#if !defined(__SANITIZE_ADDRESS__)
+  EXPECT_LT(took, 6.0) << "the exit waited for the silent server";
+#else
+  (void)took;
+#endif
+  auto log = files::readFile(d + "/run.log").value_or("");
+  EXPECT_NE(log.find("did not answer in time"), std::string::npos) << "a request was in flight at the quit:\n" << log;
 }
 
 }  // namespace

@@ -81,6 +81,29 @@ TEST_F(SignInPanelTest, ANewPlayerCreatesAnAccountWithTheKeyboard) {
   EXPECT_TRUE(std::filesystem::exists(gs->tokenPath()));
 }
 
+// A keyboard sends a space as the Space key and as typed text: in the form it is a letter.
+TEST_F(SignInPanelTest, ASpaceIsALetterOfThePasswordNotAPress) {
+  ApiClient c(svc.port());
+  ASSERT_FALSE(c.signUp("Cy", "cy@example.org", "two words").empty());
+  SignInPanel* p = openPanel();
+  ASSERT_NE(p, nullptr);
+  typeLine("cy@example.org");
+  in().tapKey("tab");
+  frames(1);
+  ASSERT_EQ(p->focusedField(), SignInPanel::PasswordField);
+  typeLine("two");
+  in().tapKey("space");
+  in().typeText(" ");
+  frames(1);
+  EXPECT_EQ(p->focusedField(), SignInPanel::PasswordField) << "the focus stays in the password";
+  typeLine("words");
+  EXPECT_EQ(p->fieldText(SignInPanel::PasswordField), "two words");
+  EXPECT_EQ(p->fieldText(SignInPanel::EmailField), "cy@example.org");
+  in().tapKey("return");
+  ASSERT_TRUE(pumpUntil(world, [&] { return answer.has_value(); }));
+  EXPECT_TRUE(answer->first) << answer->second;
+}
+
 TEST_F(SignInPanelTest, AWrongPasswordSaysSoAndEscapeDeclines) {
   ApiClient c(svc.port());
   ASSERT_FALSE(c.signUp("Bob", "bob@example.org").empty());

@@ -1,5 +1,7 @@
 // The storage's rules, run on SQLite and on a real PostgreSQL started for this program.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <set>
 #include <thread>
@@ -17,12 +19,30 @@ kv::testing::PostgresServer& postgres(std::string& whyNot) {
   return server;
 }
 
+kv::testing::RedisServer& redis(std::string& whyNot) {
+  // A write to a Redis that went away raises SIGPIPE; the service ignores it, as here.
+  signal(SIGPIPE, SIG_IGN);
+  static kv::testing::RedisServer server;
+  static std::string failure = server.start();
+  whyNot = failure;
+  return server;
+}
+
 class StorageTest : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
     if (GetParam() == "sqlite") {
       dir_ = kv::testing::serviceTempDir("kv-store");
       store = openSqliteStorage(dir_ + "/s.db");
+      return;
+    }
+    if (GetParam() == "redis") {
+      std::string whyNot;
+      auto& r = redis(whyNot);
+      if (!whyNot.empty()) GTEST_SKIP() << "Redis tests skipped: " << whyNot;
+      r.flush();
+      dir_ = kv::testing::serviceTempDir("kv-store");
+      store = withRedisRanks(openSqliteStorage(dir_ + "/s.db"), r.address());
       return;
     }
     std::string whyNot;
@@ -261,7 +281,7 @@ TEST_P(StorageTest, EventsAddUp) {
   EXPECT_EQ(store->eventCount(a, "other"), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, StorageTest, ::testing::Values("sqlite", "postgres"),
+INSTANTIATE_TEST_SUITE_P(Backends, StorageTest, ::testing::Values("sqlite", "postgres", "redis"),
                          [](const auto& info) { return info.param; });
 
 }  // namespace
@@ -293,6 +313,241 @@ TEST(ServiceOnPostgres, TheServerRunsOnAPostgresqlUri) {
             200);
   EXPECT_EQ(*base64Decode(c.send("GET", "/v1/saves/g").body["data"]), "bytes");
   EXPECT_EQ(p.stop(SIGTERM), 0);
+}
+
+}  // namespace
+}  // namespace kv::service
+
+namespace kv::service {
+namespace {
+
+using nlohmann::json;
+
+// A fresh database as the URI the executable takes: postgresql:///NAME?host=DIR&port=P&user=kv.
+std::string freshPostgresUri(const std::string& name, std::string& whyNot) {
+  auto& pg = postgres(whyNot);
+  if (!whyNot.empty()) return {};
+  std::string info = pg.freshDatabase(name);
+  if (info.empty()) return {};
+  for (char& ch : info)
+    if (ch == ' ') ch = '&';
+  return "postgresql:///" + name + "?" + info.substr(0, info.find("&dbname"));
+}
+
+TEST(ServiceOnPostgres, TwoProcessesShareTheScoreLimitAndTheSignInLocks) {
+  std::string whyNot;
+  std::string uri = freshPostgresUri("kv_two", whyNot);
+  if (!whyNot.empty()) GTEST_SKIP() << "PostgreSQL tests skipped: " << whyNot;
+  ASSERT_FALSE(uri.empty());
+  const std::vector<std::string> args = {"--db",       uri, "--password-cost",    "min",
+                                         "--score-rate", "5", "--sign-in-failures", "2"};
+  kv::testing::ServiceProcess a, b;
+  ASSERT_TRUE(a.start(args));
+  ASSERT_TRUE(b.start(args));
+  kv::testing::ApiClient onA(a.port()), onB(b.port());
+  ASSERT_FALSE(onA.signUp("Ann", "ann@example.org").empty());
+  onB.token = onA.token;  // sessions are shared too
+  int accepted = 0;
+  for (int i = 0; i < 14; ++i) {
+    auto& c = i % 2 ? onB : onA;
+    int s = c.send("POST", "/v1/leaderboards/b/scores", json{{"score", i}}).status;
+    accepted += s == 200;
+    if (s != 200) {
+      EXPECT_EQ(s, 429);
+    }
+  }
+  EXPECT_EQ(accepted, 5) << "five a minute between both processes";
+
+  auto signIn = [](kv::testing::ApiClient& c, const std::string& password) {
+    return c.send("POST", "/v1/sessions", json{{"email", "ann@example.org"}, {"password", password}}).status;
+  };
+  EXPECT_EQ(signIn(onA, "wrong one"), 401);
+  EXPECT_EQ(signIn(onB, "wrong two"), 401);
+  EXPECT_EQ(signIn(onA, "wrong three"), 401);  // the third failure across both locks the account
+  EXPECT_EQ(signIn(onB, "correct horse"), 429);
+  EXPECT_EQ(signIn(onA, "correct horse"), 429);
+
+  // A restart forgets none of it.
+  ASSERT_EQ(a.stop(SIGTERM), 0);
+  kv::testing::ServiceProcess again;
+  ASSERT_TRUE(again.start(args));
+  kv::testing::ApiClient onAgain(again.port());
+  onAgain.token = onA.token;
+  EXPECT_EQ(onAgain.send("POST", "/v1/leaderboards/b/scores", json{{"score", 99}}).status, 429);
+}
+
+TEST(ServiceOnPostgres, FourProcessesStartAtOnceOnAnEmptyDatabase) {
+  std::string whyNot;
+  std::string uri = freshPostgresUri("kv_four", whyNot);
+  if (!whyNot.empty()) GTEST_SKIP() << "PostgreSQL tests skipped: " << whyNot;
+  ASSERT_FALSE(uri.empty());
+  std::vector<kv::testing::ServiceProcess> procs(4);
+  std::vector<std::thread> starters;
+  std::vector<int> started(4, 0);
+  for (int i = 0; i < 4; ++i)
+    starters.emplace_back([&, i] { started[i] = procs[i].start({"--db", uri, "--password-cost", "min"}); });
+  for (auto& t : starters) t.join();
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_TRUE(started[i]) << "process " << i << " did not start (see its log)";
+    kv::testing::ApiClient c(procs[i].port());
+    EXPECT_EQ(c.send("GET", "/health").status, 200);
+    EXPECT_FALSE(c.signUp("P", "p" + std::to_string(i) + "@example.org").empty());
+  }
+}
+
+TEST(ServiceOnPostgres, ARestartOfPostgresqlCostsNoRequestAnError) {
+  std::string whyNot;
+  std::string uri = freshPostgresUri("kv_restart", whyNot);
+  if (!whyNot.empty()) GTEST_SKIP() << "PostgreSQL tests skipped: " << whyNot;
+  ASSERT_FALSE(uri.empty());
+  kv::testing::ServiceProcess p;
+  ASSERT_TRUE(p.start({"--db", uri, "--password-cost", "min"}));
+  kv::testing::ApiClient owner(p.port());
+  ASSERT_FALSE(owner.signUp("Ann", "ann@example.org").empty());
+  // Several requests at once fill the pool with connections.
+  std::vector<std::thread> warm;
+  for (int i = 0; i < 8; ++i)
+    warm.emplace_back([&] {
+      kv::testing::ApiClient c(p.port());
+      c.token = owner.token;
+      for (int k = 0; k < 5; ++k) c.send("GET", "/v1/saves/g");
+    });
+  for (auto& t : warm) t.join();
+
+  std::string ignored;
+  ASSERT_TRUE(postgres(ignored).restart());
+  // Every pooled connection is dead now: none of them may show.
+  for (int i = 0; i < 20; ++i) {
+    kv::testing::ApiClient c(p.port());
+    c.token = owner.token;
+    ASSERT_EQ(c.send("GET", "/health").status, 200) << "request " << i;
+    ASSERT_EQ(c.send("GET", "/v1/me").status, 200) << "request " << i;
+  }
+  EXPECT_EQ(owner.send("PUT", "/v1/saves/g", json{{"baseVersion", 0}, {"data", "AAAA"}}).status, 200);
+}
+
+}  // namespace
+}  // namespace kv::service
+
+namespace kv::service {
+namespace {
+
+// A database of the first schema (no version table, every post in score_posts) is
+// brought up to date at start and its boards ranked from the posts it had.
+TEST(ServiceSchema, AnOlderDatabaseIsMigratedWithItsScores) {
+  std::string dir = kv::testing::serviceTempDir("kv-old");
+  std::string path = dir + "/old.db";
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  const char* old = R"(
+    CREATE TABLE accounts(id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL, email TEXT NOT NULL UNIQUE,
+                          password_hash TEXT NOT NULL);
+    CREATE TABLE score_posts(board TEXT NOT NULL, account_id INTEGER NOT NULL REFERENCES accounts(id),
+                             value INTEGER NOT NULL, at_ms INTEGER NOT NULL);
+    INSERT INTO accounts(name, email, password_hash) VALUES('A', 'a@x.org', 'h'), ('B', 'b@x.org', 'h');
+    INSERT INTO score_posts VALUES('best', 1, 50, 10), ('best', 1, 70, 20), ('best', 2, 60, 5), ('best', 2, 70, 30);
+  )";
+  ASSERT_EQ(sqlite3_exec(db, old, nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+  chmod(path.c_str(), 0644);
+
+  auto store = openSqliteStorage(path);
+  ScoreQuery q;
+  q.board = "best";
+  q.accountId = 2;
+  q.rows = 10;
+  auto page = store->scores(q);
+  ASSERT_EQ(page.rows.size(), 2u);
+  EXPECT_EQ(page.rows[0].accountId, 1) << "70 reached first";
+  EXPECT_EQ(page.rows[0].value, 70);
+  EXPECT_EQ(page.player->rank, 2);
+  EXPECT_EQ(store->postScore(2, "best", 80, 40), 80);
+  EXPECT_EQ(store->scores(q).player->rank, 1);
+  store.reset();
+  EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::others_read,
+            std::filesystem::perms::none)
+      << "the database with e-mails and hashes is the owner's alone";
+  auto again = openSqliteStorage(path);  // a second start changes nothing
+  EXPECT_EQ(again->scores(q).rows.size(), 2u);
+  std::filesystem::remove_all(dir);
+}
+
+TEST(ServiceSchema, ANewDatabaseAndItsLogAreTheOwnersAlone) {
+  std::string dir = kv::testing::serviceTempDir("kv-mode");
+  auto store = openSqliteStorage(dir + "/new.db");
+  ASSERT_TRUE(store->createAccount("A", "a@x.org", "h"));
+  for (const char* f : {"/new.db", "/new.db-wal", "/new.db-shm"}) {
+    struct stat st {};
+    ASSERT_EQ(stat((dir + f).c_str(), &st), 0) << f;
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << f;
+  }
+  store.reset();
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace kv::service
+
+namespace kv::service {
+namespace {
+
+// Redis empty (new, or flushed) while the database has boards: rebuilt from it on first
+// use; Redis gone: pages come from the database.
+TEST(ServiceRedisRanks, AnEmptyRedisIsFilledFromTheDatabaseAndALostOneIsNoFailure) {
+  std::string whyNot;
+  auto& r = redis(whyNot);
+  if (!whyNot.empty()) GTEST_SKIP() << "Redis tests skipped: " << whyNot;
+  r.flush();
+  std::string dir = kv::testing::serviceTempDir("kv-redis-db");
+  std::vector<int64_t> ids;
+  {
+    auto sql = openSqliteStorage(dir + "/s.db");
+    for (int i = 0; i < 12; ++i) {
+      ids.push_back(*sql->createAccount("P", "p" + std::to_string(i) + "@x.org", "h"));
+      sql->postScore(ids.back(), "best", (i * 37) % 11 * 10, 1000 + i);
+    }
+  }
+  auto ranked = withRedisRanks(openSqliteStorage(dir + "/s.db"), r.address());
+  auto plain = openSqliteStorage(dir + "/s.db");
+  auto same = [&](ScoreQuery q) {
+    auto a = ranked->scores(q), b = plain->scores(q);
+    ASSERT_EQ(a.rows.size(), b.rows.size());
+    for (size_t i = 0; i < a.rows.size(); ++i) {
+      EXPECT_EQ(a.rows[i].accountId, b.rows[i].accountId) << i;
+      EXPECT_EQ(a.rows[i].rank, b.rows[i].rank) << i;
+      EXPECT_EQ(a.rows[i].value, b.rows[i].value) << i;
+    }
+    ASSERT_EQ(a.player.has_value(), b.player.has_value());
+    if (a.player) EXPECT_EQ(a.player->rank, b.player->rank);
+  };
+  for (int64_t who : {ids[0], ids[5], ids[11]})
+    for (bool centred : {false, true}) {
+      ScoreQuery q;
+      q.board = "best";
+      q.nowMs = 5000;
+      q.rows = 5;
+      q.accountId = who;
+      q.playerCentered = centred;
+      same(q);
+    }
+  ranked->postScore(ids[3], "best", 1000, 6000);
+  ScoreQuery top;
+  top.board = "best";
+  top.nowMs = 6000;
+  top.rows = 3;
+  top.accountId = ids[3];
+  EXPECT_EQ(ranked->scores(top).rows.at(0).accountId, ids[3]);
+  same(top);
+
+  r.stop();
+  auto page = ranked->scores(top);
+  ASSERT_EQ(page.rows.size(), 3u) << "answered from the database";
+  EXPECT_EQ(page.player->rank, 1);
+  EXPECT_EQ(ranked->postScore(ids[4], "best", 2000, 7000), 2000) << "a post is kept while Redis is gone";
+  EXPECT_EQ(ranked->scores(top).rows.at(0).accountId, ids[4]);
+  std::string restarted = r.start();
+  EXPECT_TRUE(restarted.empty()) << restarted;
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -87,7 +87,10 @@ class PostgresServer {
       return "initdb failed";
     stop_ = as({bin + "/pg_ctl", "-D", dir_ + "/db", "-m", "fast", "-w", "stop"});
     port_ = 5432;
-    std::string opts = "-k " + dir_ + " -p " + std::to_string(port_) + " -h ''" + (durable ? "" : " -c fsync=off");
+    std::string opts = "-k " + dir_ + " -p " + std::to_string(port_) + " -h ''" + (durable ? "" : " -c fsync=off") +
+                       " -c max_connections=200";
+    restart_ = as({bin + "/pg_ctl", "-D", dir_ + "/db", "-o", opts, "-l", dir_ + "/db/server.log", "-m", "fast", "-w",
+                   "restart"});
     if (runArgv(as({bin + "/pg_ctl", "-D", dir_ + "/db", "-o", opts, "-l", dir_ + "/db/server.log", "-w", "start"}),
                 "/dev/null") != 0)
       return "the PostgreSQL server did not start";
@@ -101,6 +104,8 @@ class PostgresServer {
   std::string conninfo() const {
     return "host=" + dir_ + " port=" + std::to_string(port_) + " user=kv dbname=postgres";
   }
+  // A real restart (pg_ctl restart -m fast): every open connection is cut.
+  bool restart() { return running_ && runArgv(restart_, "/dev/null") == 0; }
   // A fresh database on the server, so each test starts empty.
   std::string freshDatabase(const std::string& name) const {
     std::string adminInfo = conninfo();
@@ -114,7 +119,52 @@ class PostgresServer {
   std::string dir_;
   int port_ = 0;
   bool running_ = false;
-  std::vector<std::string> stop_;
+  std::vector<std::string> stop_, restart_;
+  std::error_code ec_;
+};
+
+// A Redis server of Debian's packages on a Unix socket in a temporary folder, keeping
+// nothing on disk. Stopped when the object goes.
+class RedisServer {
+ public:
+  // Empty on success, else why Redis cannot run here.
+  std::string start() {
+    if (!std::filesystem::exists("/usr/bin/redis-server"))
+      return "Redis is not installed (scripts/setup installs Debian's redis-server)";
+    if (!dir_.empty()) std::filesystem::remove_all(dir_, ec_);
+    dir_ = serviceTempDir("kv-redis");
+    socket_ = dir_ + "/redis.sock";
+    pid_ = fork();
+    if (pid_ == 0) {
+      int fd = open((dir_ + "/redis.log").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+      if (fd >= 0) {
+        dup2(fd, 1);
+        dup2(fd, 2);
+      }
+      execl("/usr/bin/redis-server", "redis-server", "--port", "0", "--unixsocket", socket_.c_str(),
+            "--unixsocketperm", "700", "--save", "", "--appendonly", "no", "--dir", dir_.c_str(), nullptr);
+      _exit(127);
+    }
+    for (int i = 0; i < 500 && !std::filesystem::exists(socket_); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return std::filesystem::exists(socket_) ? std::string() : "redis-server did not start";
+  }
+  std::string address() const { return "unix:" + socket_; }
+  void flush() const { std::system(("redis-cli -s " + socket_ + " FLUSHALL >/dev/null 2>&1").c_str()); }
+  void stop() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+  ~RedisServer() {
+    stop();
+    if (!dir_.empty()) std::filesystem::remove_all(dir_, ec_);
+  }
+
+ private:
+  std::string dir_, socket_;
+  pid_t pid_ = -1;
   std::error_code ec_;
 };
 

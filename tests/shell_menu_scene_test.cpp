@@ -184,6 +184,13 @@ TEST_F(MenuScene, DestructiveQuestionsHighlightTheSafeAnswer) {
     EXPECT_TRUE(SaveLoadManager::LoadPrefs().has_value());
     EXPECT_TRUE(WindowsLoading::levelToLoad.empty());
   }
+  // The back key over the delete question answers it, and leaves the settings open.
+  tap("Canvas/SettingsPanel/Box/Reset");
+  ASSERT_TRUE(shown("Canvas/ModalPanel"));
+  key("escape");
+  EXPECT_FALSE(shown("Canvas/ModalPanel"));
+  EXPECT_TRUE(shown("Canvas/SettingsPanel"));
+  EXPECT_TRUE(SaveLoadManager::LoadPrefs().has_value());
 }
 
 // Arrows go only where they point, Tab walks the left column, the centre, then the bottom

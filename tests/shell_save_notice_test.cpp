@@ -90,6 +90,9 @@ TEST_F(SaveNotices, EveryCauseHasItsOwnWords) {
   LocalizationManager::instance->LoadLocalizedText(LocalizationManager::ES);
   EXPECT_EQ(SaveNoticePanel::textFor(cases[4].n),
             "No se puede guardar el progreso: la carpeta de datos /d es de solo lectura.");
+  EXPECT_EQ(SaveNoticePanel::storeText(GsStoreTrouble::Locked),
+            "Los datos del servicio de juego en este dispositivo (cuentas, partidas en la nube, puntuaciones) no se "
+            "pueden usar ahora: otro programa lo está usando. Se dejan intactos y se volverán a usar cuando se resuelva.");
   // One language: the system's English words stay in the log.
   SaveNotice folder{K::CannotSave, C::Unreadable, "/d/player.sav", "/d/player.sav is a folder, not a regular file"};
   EXPECT_EQ(SaveNoticePanel::textFor(folder),

@@ -44,6 +44,7 @@ inline void resetShellStatics() {
   ModalPanel::instance = nullptr;
   PlayGamesController::authenticationAttempts = 0;
   PlayGamesController::unlockedAchievements.clear();
+  PlayGamesController::askOnConflict = false;
 }
 
 class ShellTest : public HeadlessWorldTest {

@@ -12,6 +12,8 @@
 #include "game/results/week_challenge.h"
 #include "game/shell/audio_controller.h"
 #include "game/shop/shop_element.h"
+#include "game/menus/skill_stat.h"
+#include "game/shell/localized_text.h"
 #include "tests/shell_support.h"
 
 namespace kv::testing {
@@ -160,7 +162,8 @@ TEST_F(ShopTest, TheQuestionNamesTheEntryAndItsPriceInEachLanguage) {
   }
 }
 
-TEST_F(ShopTest, ABoughtItemIsOwnedUnselectedAndATapOnAnOwnedOneSelectsItAloneInItsGroup) {
+// A bought ball is put to use at once and says "Selected"; the others owned say "Owned".
+TEST_F(ShopTest, ABoughtItemIsSelectedAndATapOnAnOwnedOneSelectsItAloneInItsGroup) {
   PlayerData p = profile(1000, 3);
   p.addShopElement("3", "marble");
   p.addShopElement("trail_comet", "effect");
@@ -181,8 +184,10 @@ TEST_F(ShopTest, ABoughtItemIsOwnedUnselectedAndATapOnAnOwnedOneSelectsItAloneIn
       if (e.groupId == group && e.id == id) return std::optional<bool>(e.selected);
     return std::optional<bool>();
   };
-  EXPECT_EQ(selectedOf("marble", "2"), false);
-  EXPECT_EQ(selectedOf("marble", "1"), true);
+  EXPECT_EQ(selectedOf("marble", "2"), true) << "a ball just bought is the one in use";
+  EXPECT_EQ(selectedOf("marble", "1"), false);
+  EXPECT_EQ(textOf(two + "/Owned"), "Seleccionado");
+  EXPECT_EQ(textOf(entry("Balls", "Marble1") + "/Owned"), "Ya lo tienes");
 
   // Owned: a tap selects without asking or paying.
   tap(three);
@@ -196,6 +201,8 @@ TEST_F(ShopTest, ABoughtItemIsOwnedUnselectedAndATapOnAnOwnedOneSelectsItAloneIn
   auto* el1 = find(entry("Balls", "Marble1"))->getComponent<ShopElement>();
   EXPECT_EQ(find(three)->getComponent<UiImage>()->color, el3->selectedColor);
   EXPECT_EQ(find(entry("Balls", "Marble1"))->getComponent<UiImage>()->color, el1->normalColor);
+  EXPECT_EQ(textOf(three + "/Owned"), "Seleccionado");
+  EXPECT_EQ(textOf(two + "/Owned"), "Ya lo tienes");
 
   // Reopening the page draws the choice from the save file.
   key("escape");
@@ -223,7 +230,13 @@ TEST_F(ShopTest, AnEntryBelowItsLevelIsLockedIgnoresTapsAndOpensWhenTheLevelIsRe
   std::string coins = entry("Skills", "Skill7");
   EXPECT_EQ(price(coins), "Desde el nivel 5");
   EXPECT_FALSE(shown(coins + "/ElementIMG"));
-  EXPECT_FALSE(shown(coins + "/Panel Title"));
+  EXPECT_TRUE(shown(coins + "/Panel Title")) << "a locked skill keeps its name";
+  EXPECT_FALSE(shown(coins + "/Level")) << "a locked skill shows no level";
+  {
+    auto rectOf = [&](const std::string& p) { return find(p)->getComponent<RectTransform>()->screenRect(); };
+    Rect lock = rectOf(coins + "/LockIMG"), name = rectOf(coins + "/Panel Title");
+    EXPECT_GE(lock.y, name.y + name.height - 1) << "the lock covers the name";
+  }
   tap(coins);
   EXPECT_FALSE(asking());
 
@@ -237,6 +250,28 @@ TEST_F(ShopTest, AnEntryBelowItsLevelIsLockedIgnoresTapsAndOpensWhenTheLevelIsRe
   EXPECT_FALSE(shown(coins + "/LockIMG"));
   tap(coins);
   EXPECT_TRUE(asking());
+}
+
+// A skill has one name: the shop's entry and the profile's row read the same.
+TEST_F(ShopTest, EachSkillHasOneNameInTheShopAndTheProfile) {
+  save(profile(2000, 10));
+  enter();
+  tap("Canvas/StatsButton");
+  frames(2);
+  int compared = 0;
+  for (auto* row : world().findObjectsOfType<SkillStat>(true)) {
+    for (auto* e : world().findObjectsOfType<ShopElement>(true)) {
+      if (e->groupId != "skill" || e->id != std::to_string(row->id)) continue;
+      Transform* title = e->transform().find("Panel Title");
+      ASSERT_NE(title, nullptr);
+      ASSERT_NE(row->description, nullptr);
+      auto* key = title->gameObject().getComponent<LocalizedText>();
+      ASSERT_NE(key, nullptr);
+      EXPECT_EQ(row->description->text, localized(key->key)) << "skill " << row->id;
+      ++compared;
+    }
+  }
+  EXPECT_EQ(compared, 8);
 }
 
 TEST_F(ShopTest, TheFirstPurchaseCreatesTheSkillAndEachLevelCostsMoreUpToTheMaximum) {

@@ -14,6 +14,7 @@
 #include "engine/content/content.h"
 #include "engine/core/clock.h"
 #include "engine/core/files.h"
+#include "engine/core/host.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "game/ball/player_controller.h"
@@ -110,10 +111,11 @@ class Runner {
     if (!headless_) {
       double now = clock().monotonicSeconds();
       if (last_ > 0 && now - last_ < kFrameSeconds)
-        std::this_thread::sleep_for(std::chrono::duration<double>(kFrameSeconds - (now - last_)));
+        host::sleep(kFrameSeconds - (now - last_));
       last_ = clock().monotonicSeconds();
     }
     w_.frame(kFrameSeconds);
+    host::endFrame();
     ++frames_;
     if (opt_.stats) stats_.add(w_.lastFrameStats());
   }

@@ -27,6 +27,8 @@ const char* kHelp =
     "                         on the command line win over the file\n"
     "  --db FILE|URI          SQLite file (made when missing) or a PostgreSQL connection URI\n"
     "  --db-pool N            database connections per process (default 16)\n"
+    "  --redis HOST:PORT|unix:PATH   keep leaderboard ranks in Redis sorted sets as well\n"
+    "                         (fast ranks at millions of players; the database stays the record)\n"
     "  --listen HOST:PORT     address to serve on (port 0: any free port, printed on stdout)\n"
     "  --cert PEM --key PEM   serve HTTPS with this certificate and private key\n"
     "  --max-score N          highest score a leaderboard takes (default 1000000000)\n"
@@ -67,7 +69,7 @@ std::string trim(const std::string& s) {
 // Every setting once: its name (the long option without dashes) and how its value is
 // taken. An empty answer is success, else what is wrong with the value.
 struct Settings {
-  std::string db, listen;
+  std::string db, listen, redis;
   int dbPool = 16;
   ServerConfig cfg;
 };
@@ -89,6 +91,7 @@ const std::map<std::string, Setter>& setters() {
       {"listen", [](Settings& s, const std::string& v) { s.listen = v; return std::string(); }},
       {"cert", [](Settings& s, const std::string& v) { s.cfg.certFile = v; return std::string(); }},
       {"key", [](Settings& s, const std::string& v) { s.cfg.keyFile = v; return std::string(); }},
+      {"redis", [](Settings& s, const std::string& v) { s.redis = v; return v.empty() ? "must not be empty" : ""; }},
       {"db-pool", intSetter(1, 1000, [](Settings& s, long long n) { s.dbPool = static_cast<int>(n); })},
       {"max-score", intSetter(0, INT64_MAX / 2, [](Settings& s, long long n) { s.cfg.maxScore = n; })},
       {"score-rate",
@@ -252,7 +255,7 @@ int main(int argc, char** argv) {
 
   std::unique_ptr<ServiceServer> server;
   try {
-    server = std::make_unique<ServiceServer>(openStorage(s.db, s.dbPool), cfg);
+    server = std::make_unique<ServiceServer>(openStorage(s.db, s.dbPool, s.redis), cfg);
   } catch (const std::exception& e) {
     fprintf(stderr, "kelvora-service: %s\n", e.what());
     return 1;

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <random>
 
+#include "engine/core/host.h"
+
 namespace kv::files {
 namespace {
 FaultHook g_hook;
@@ -128,6 +130,7 @@ Result writeFileAtomic(const std::string& path, std::string_view bytes) {
       ::close(dfd);
     }
   }
+  host::dataChanged();
   return {true, {}};
 }
 

@@ -1,8 +1,8 @@
 #include "engine/core/frame_pacer.h"
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
+
+#include "engine/core/host.h"
 
 namespace kv {
 
@@ -14,8 +14,7 @@ int resolveFrameCap(std::optional<int> requested, bool fromCommandLine, bool hea
 }
 
 FramePacer::FramePacer(Clock& clock, Sleep sleep) : clock_(clock), sleep_(std::move(sleep)) {
-  if (!sleep_)
-    sleep_ = [](double s) { std::this_thread::sleep_for(std::chrono::duration<double>(s)); };
+  if (!sleep_) sleep_ = [](double s) { host::sleep(s); };
 }
 
 void FramePacer::setCap(int fps) {

@@ -36,30 +36,30 @@ void suspendFor(WaitKind kind, double seconds, std::function<bool()> until) {
 }
 }  // namespace detail
 
-std::coroutine_handle<> Routine::await_suspend(std::coroutine_handle<>) noexcept {
+void Routine::await_suspend(coro::coroutine_handle<>) noexcept {
   RoutineEntry* e = detail::currentRoutine();
-  auto child = release();
-  e->stack.push_back(child);
-  return child;
+  e->stack.push_back(release());
+  e->transfer = true;  // the child runs now, inside the same resumption
 }
 
-std::coroutine_handle<> Routine::promise_type::FinalAwaiter::await_suspend(
-    std::coroutine_handle<promise_type> h) noexcept {
+void Routine::promise_type::FinalAwaiter::await_suspend(coro::coroutine_handle<promise_type> h) noexcept {
   RoutineEntry* e = detail::currentRoutine();
   if (!e || e->stack.empty() || e->stack.back() != h) {
     h.destroy();
-    return std::noop_coroutine();
+    return;
   }
   e->stack.pop_back();
   h.destroy();
   if (e->failed) {
     e->destroyFrames();
     e->wait = WaitKind::Done;
-    return std::noop_coroutine();
+    return;
   }
-  if (!e->stack.empty()) return e->stack.back();
+  if (!e->stack.empty()) {
+    e->transfer = true;  // the caller goes on at once
+    return;
+  }
   e->wait = WaitKind::Done;
-  return std::noop_coroutine();
 }
 
 void Routine::promise_type::unhandled_exception() {

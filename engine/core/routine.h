@@ -6,11 +6,22 @@
 // Lambdas that are coroutines must not capture: their captures die with the lambda
 // object; pass what they need as parameters instead.
 #pragma once
+#if __has_include(<coroutine>)
 #include <coroutine>
+#else
+// The browser build's C++ library still keeps coroutines under experimental/.
+#include <experimental/coroutine>
+#endif
 #include <functional>
 #include <vector>
 
 namespace kv {
+
+#if __has_include(<coroutine>)
+namespace coro = std;
+#else
+namespace coro = std::experimental;
+#endif
 
 class Component;
 class World;
@@ -21,12 +32,16 @@ enum class WaitKind { None, NextFrame, GameSeconds, RealSeconds, EndOfFrame, Unt
 struct RoutineEntry {
   World* world = nullptr;
   Component* owner = nullptr;
-  std::vector<std::coroutine_handle<>> stack;
+  std::vector<coro::coroutine_handle<>> stack;
   WaitKind wait = WaitKind::None;
   double resumeAt = 0;
   long suspendedFrame = 0;
   std::function<bool()> until;
   bool running = false;
+  // The frame on top changed (a nested routine began or ended): the World resumes the
+  // new top at once. A trampoline rather than a symmetric transfer, which would need
+  // tail calls the browser build cannot use.
+  bool transfer = false;
   bool cancelled = false;
   bool failed = false;
   ~RoutineEntry();
@@ -43,11 +58,11 @@ void reportRoutineFailure(RoutineEntry* entry);
 class [[nodiscard]] Routine {
  public:
   struct promise_type {
-    Routine get_return_object() { return Routine{std::coroutine_handle<promise_type>::from_promise(*this)}; }
-    std::suspend_always initial_suspend() noexcept { return {}; }
+    Routine get_return_object() { return Routine{coro::coroutine_handle<promise_type>::from_promise(*this)}; }
+    coro::suspend_always initial_suspend() noexcept { return {}; }
     struct FinalAwaiter {
       bool await_ready() noexcept { return false; }
-      std::coroutine_handle<> await_suspend(std::coroutine_handle<promise_type> h) noexcept;
+      void await_suspend(coro::coroutine_handle<promise_type> h) noexcept;
       void await_resume() noexcept {}
     };
     FinalAwaiter final_suspend() noexcept { return {}; }
@@ -56,7 +71,7 @@ class [[nodiscard]] Routine {
   };
 
   Routine() = default;
-  explicit Routine(std::coroutine_handle<promise_type> h) : h_(h) {}
+  explicit Routine(coro::coroutine_handle<promise_type> h) : h_(h) {}
   Routine(Routine&& o) noexcept : h_(o.h_) { o.h_ = {}; }
   Routine& operator=(Routine&& o) noexcept {
     if (this != &o) {
@@ -70,7 +85,7 @@ class [[nodiscard]] Routine {
   ~Routine() {
     if (h_) h_.destroy();
   }
-  std::coroutine_handle<promise_type> release() {
+  coro::coroutine_handle<promise_type> release() {
     auto h = h_;
     h_ = {};
     return h;
@@ -79,42 +94,42 @@ class [[nodiscard]] Routine {
 
   // Awaiting a routine runs it inside the current one until it ends.
   bool await_ready() const noexcept { return !h_; }
-  std::coroutine_handle<> await_suspend(std::coroutine_handle<>) noexcept;
+  void await_suspend(coro::coroutine_handle<>) noexcept;
   void await_resume() const noexcept {}
 
  private:
-  std::coroutine_handle<promise_type> h_;
+  coro::coroutine_handle<promise_type> h_;
 };
 
 struct NextFrame {
   bool await_ready() const noexcept { return false; }
-  void await_suspend(std::coroutine_handle<>) const { detail::suspendFor(WaitKind::NextFrame, 0); }
+  void await_suspend(coro::coroutine_handle<>) const { detail::suspendFor(WaitKind::NextFrame, 0); }
   void await_resume() const noexcept {}
 };
 // Game time: scaled by the time scale, frozen while it is 0.
 struct WaitSeconds {
   float seconds;
   bool await_ready() const noexcept { return false; }
-  void await_suspend(std::coroutine_handle<>) const { detail::suspendFor(WaitKind::GameSeconds, seconds); }
+  void await_suspend(coro::coroutine_handle<>) const { detail::suspendFor(WaitKind::GameSeconds, seconds); }
   void await_resume() const noexcept {}
 };
 struct WaitRealSeconds {
   float seconds;
   bool await_ready() const noexcept { return false; }
-  void await_suspend(std::coroutine_handle<>) const { detail::suspendFor(WaitKind::RealSeconds, seconds); }
+  void await_suspend(coro::coroutine_handle<>) const { detail::suspendFor(WaitKind::RealSeconds, seconds); }
   void await_resume() const noexcept {}
 };
 // Resumes after the frame has been rendered (screenshots).
 struct EndOfFrame {
   bool await_ready() const noexcept { return false; }
-  void await_suspend(std::coroutine_handle<>) const { detail::suspendFor(WaitKind::EndOfFrame, 0); }
+  void await_suspend(coro::coroutine_handle<>) const { detail::suspendFor(WaitKind::EndOfFrame, 0); }
   void await_resume() const noexcept {}
 };
 // Checked once per frame, at the routine phase.
 struct WaitUntil {
   std::function<bool()> condition;
   bool await_ready() const { return condition(); }
-  void await_suspend(std::coroutine_handle<>) { detail::suspendFor(WaitKind::Until, 0, std::move(condition)); }
+  void await_suspend(coro::coroutine_handle<>) { detail::suspendFor(WaitKind::Until, 0, std::move(condition)); }
   void await_resume() const noexcept {}
 };
 

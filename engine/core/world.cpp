@@ -296,7 +296,11 @@ void World::resume(RoutineEntry* e) {
   cur = e;
   e->running = true;
   e->wait = WaitKind::None;
-  e->stack.back().resume();
+  do {
+    e->transfer = false;
+    e->stack.back().resume();
+  } while (e->transfer && !e->cancelled && !e->failed && !e->stack.empty());
+  e->transfer = false;
   e->running = false;
   cur = saved;
   if (e->cancelled || e->failed) e->destroyFrames();

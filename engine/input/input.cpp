@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/host.h"
 #include "engine/core/log.h"
 #include "engine/input/register.h"
 
@@ -388,9 +389,15 @@ void Input::pollInput(World& world) {
     else if (v > raw) v = std::max(raw, v - step);
   }
 
-  // Accelerometer: scripted value, else tilt emulated from the stick or i/j/k/l.
+  // Accelerometer: scripted value, else the device's sensor (a phone's browser) unless a
+  // key or the stick tilts, else tilt emulated from the stick or i/j/k/l.
+  float device[3];
+  const bool emulating = getKey("i") || getKey("j") || getKey("k") || getKey("l") ||
+                         glm::dot(scripted_.stick_ + sdlStick_, scripted_.stick_ + sdlStick_) > 0;
   if (scripted_.hasAccel_) {
     acceleration_ = scripted_.accel_;
+  } else if (!emulating && host::deviceAcceleration(device)) {
+    acceleration_ = {device[0], device[1], device[2]};
   } else {
     Vec2 stick = scripted_.stick_ + sdlStick_;
     float kx = (getKey("l") ? 1.f : 0.f) - (getKey("j") ? 1.f : 0.f);

@@ -18,16 +18,38 @@ int sanitizeRenderScale(int stored) {
   return stored >= kRenderScaleMin && stored <= kRenderScaleMax ? stored : kRenderScaleAuto;
 }
 
+namespace {
+
+double median(std::vector<double>::const_iterator first, std::vector<double>::const_iterator last) {
+  std::vector<double> v(first, last);
+  std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+  return v[v.size() / 2];
+}
+
+}  // namespace
+
 int RenderScaleGovernor::frame(double work) {
   recent_.push_back(work);
   // A frame misses when it ran past its slot (a little slack: timers and the swap jitter).
   const double missAt = budget_ * 1.05;
   const size_t n = recent_.size();
-  if (n >= static_cast<size_t>(kWindow) && percent_ > kRenderScaleMin) {
+  if (n == static_cast<size_t>(kWindow) && beforeStep_ > 0) {
+    const double after = median(recent_.begin(), recent_.end());
+    const bool paid = after <= beforeStep_ * (1 - kMinGain);
+    beforeStep_ = 0;
+    if (!paid) {
+      percent_ = std::min(kRenderScaleMax, percent_ + kRenderScaleStep);
+      floor_ = percent_;
+      recent_.clear();
+      return percent_;
+    }
+  }
+  if (n >= static_cast<size_t>(kWindow) && percent_ > floor_) {
     auto first = recent_.end() - kWindow;
     long misses = std::count_if(first, recent_.end(), [&](double t) { return t > missAt; });
     if (misses >= kMissesToLower) {
-      percent_ = std::max(kRenderScaleMin, percent_ - kRenderScaleStep);
+      beforeStep_ = median(first, recent_.end());
+      percent_ = std::max(floor_, percent_ - kRenderScaleStep);
       recent_.clear();
       return percent_;
     }

@@ -30,13 +30,20 @@ class RenderScaleGovernor {
   // to draw the next frame at.
   int frame(double workSeconds);
 
-  // A step down when this many of the last kWindow frames missed; a step up when none of
-  // the last kSettle frames missed and they would still fit at the larger share.
+  // A step down when this many of the last kWindow frames missed; a step up when the last
+  // kSettle frames would still fit at the larger share. A step down that did not make the
+  // frames at least kMinGain faster is taken back and not tried again: where stretching the
+  // picture costs what the smaller one saves (software GL), a lower share only blurs.
   static constexpr int kWindow = 30, kMissesToLower = 6, kSettle = 120;
+  static constexpr double kMinGain = 0.1;
+  // The lowest share steps may go to (raised when a step down did not pay).
+  int floor() const { return floor_; }
 
  private:
   double budget_ = 1.0 / 60;
   int percent_ = kRenderScaleMax;
+  int floor_ = kRenderScaleMin;
+  double beforeStep_ = 0;  // median work of the frames that led to the last step down; 0: none to judge
   std::vector<double> recent_;  // work times since the last change
 };
 

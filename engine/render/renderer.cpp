@@ -1,8 +1,6 @@
 #include "engine/render/renderer.h"
 
-#include <epoxy/gl.h>
-// epoxy must come before SDL's GL header.
-#include <SDL.h>
+#include "engine/render/gl.h"
 
 #include <algorithm>
 #include <chrono>
@@ -77,7 +75,7 @@ class Program {
 
  private:
   static GLuint compile(GLenum type, const char* body, const std::string& defines, std::string& error) {
-    bool es = epoxy_is_desktop_gl() == 0;
+    bool es = gl::isEs();
     const char* header = es ? "#version 300 es\n" : "#version 330 core\n";
     const char* srcs[] = {header, defines.c_str(), body};
     GLuint s = glCreateShader(type);
@@ -167,7 +165,7 @@ struct Renderer::Impl {
   Config config;
   Stats stats;
   std::map<int, std::unique_ptr<Program>> meshProgs;  // by variant bits
-  Program skyProg, skyGenProg, particleProg, overlayTexProg, overlayColorProg;
+  Program skyProg, skyGenProg, particleProg, overlayTexProg, overlayColorProg, upscaleProg;
   GLuint fullscreenVao = 0, fullscreenVbo = 0;
   // Vertices rewritten every frame go round a ring of buffers: software GL makes a write to
   // a buffer that a queued frame still reads wait for that frame, which serialised the
@@ -234,8 +232,9 @@ struct Renderer::Impl {
       }
     if (fbo) glDeleteFramebuffers(1, &fbo);
     if (sceneFbo) glDeleteFramebuffers(1, &sceneFbo);
-    GLuint rbs[] = {fboColor, fboDepth, sceneColor, sceneDepth};
-    glDeleteRenderbuffers(4, rbs);
+    GLuint rbs[] = {fboColor, fboDepth, sceneDepth};
+    glDeleteRenderbuffers(3, rbs);
+    if (sceneColor) glDeleteTextures(1, &sceneColor);
   }
 
   static void release(GpuMesh& m) {
@@ -250,6 +249,7 @@ struct Renderer::Impl {
         !skyProg.build(shaders::kSkyVertex, shaders::kSkyFragment, error) ||
         !skyGenProg.build(shaders::kSkyGenVertex, shaders::kSkyGenFragment, error) ||
         !particleProg.build(shaders::kParticleVertex, shaders::kParticleFragment, error) ||
+        !upscaleProg.build(shaders::kUpscaleVertex, shaders::kUpscaleFragment, error) ||
         !overlayTexProg.build(shaders::kOverlayVertex, shaders::kOverlayTexFragment, error) ||
         !overlayColorProg.build(shaders::kOverlayVertex, shaders::kOverlayColorFragment, error))
       return false;
@@ -301,23 +301,39 @@ struct Renderer::Impl {
 
   bool ensureFbo(int w, int h, std::string& error) { return ensureTarget(fbo, fboColor, fboDepth, fboW, fboH, w, h, error); }
 
-  // A colour and depth render target of w x h (made or resized).
+  // A colour and depth render target of w x h (made or resized); with `colorTexture` its
+  // colour is a texture (to be sampled), else a renderbuffer.
   static bool ensureTarget(GLuint& fb, GLuint& color, GLuint& depth, int& curW, int& curH, int w, int h,
-                           std::string& error) {
+                           std::string& error, bool colorTexture = false) {
     if (fb && w == curW && h == curH) return true;
     if (!fb) {
       glGenFramebuffers(1, &fb);
-      glGenRenderbuffers(1, &color);
+      if (colorTexture)
+        glGenTextures(1, &color);
+      else
+        glGenRenderbuffers(1, &color);
       glGenRenderbuffers(1, &depth);
     }
     GLint prev = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &prev);
-    glBindRenderbuffer(GL_RENDERBUFFER, color);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+    if (colorTexture) {
+      glBindTexture(GL_TEXTURE_2D, color);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    } else {
+      glBindRenderbuffer(GL_RENDERBUFFER, color);
+      glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+    }
     glBindRenderbuffer(GL_RENDERBUFFER, depth);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
     glBindFramebuffer(GL_FRAMEBUFFER, fb);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+    if (colorTexture)
+      glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color, 0);
+    else
+      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
     GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(prev));
@@ -565,7 +581,7 @@ struct Renderer::Impl {
       std::string err;
       if (sw >= w && sh >= h) {
         sw = w, sh = h;
-      } else if (ensureTarget(sceneFbo, sceneColor, sceneDepth, sceneW, sceneH, sw, sh, err)) {
+      } else if (ensureTarget(sceneFbo, sceneColor, sceneDepth, sceneW, sceneH, sw, sh, err, true)) {
         glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
       } else {
         logWarn("render scale: " + err + "; drawing at full scale");
@@ -588,11 +604,23 @@ struct Renderer::Impl {
       for (Camera* cam : cams) drawCamera(world, *cam, sw, sh, renderers, lights, systems, sceneSky);
     }
     if (sw != w || sh != h) {
-      glDisable(GL_SCISSOR_TEST);
-      glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo);
-      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target);
-      glBlitFramebuffer(0, 0, sw, sh, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+      // A drawn stretch, not a blit: software GL blits through a general path that costs
+      // several times this plain textured pass.
       glBindFramebuffer(GL_FRAMEBUFFER, target);
+      glViewport(0, 0, w, h);
+      glDisable(GL_SCISSOR_TEST);
+      glDisable(GL_DEPTH_TEST);
+      glDisable(GL_BLEND);
+      glDisable(GL_CULL_FACE);
+      glDepthMask(GL_FALSE);
+      upscaleProg.use();
+      glUniform1i(upscaleProg.loc("uScene"), 0);
+      glActiveTexture(GL_TEXTURE0);
+      glBindTexture(GL_TEXTURE_2D, sceneColor);
+      glBindVertexArray(fullscreenVao);
+      glDrawArrays(GL_TRIANGLES, 0, 3);
+      glDepthMask(GL_TRUE);
+      current = nullptr;
     }
     drawOverlay(w, h);
 
@@ -628,7 +656,7 @@ struct Renderer::Impl {
     GLsync done = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
     glFlush();
     if (lastFrameDone) {
-      glClientWaitSync(lastFrameDone, 0, 1000000000ull);
+      glClientWaitSync(lastFrameDone, 0, gl::kFenceWaitNs);
       glDeleteSync(lastFrameDone);
     }
     lastFrameDone = done;

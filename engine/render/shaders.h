@@ -310,6 +310,25 @@ void main() {
 }
 )";
 
+// Stretches the smaller 3D picture over the screen: one screen-covering triangle and a
+// single bilinear fetch, the form software GL draws fastest.
+inline constexpr const char* kUpscaleVertex = R"(
+layout(location = 0) in vec2 aPos;
+out vec2 vUv;
+void main() {
+  vUv = aPos * 0.5 + 0.5;
+  gl_Position = vec4(aPos, 0.0, 1.0);
+}
+)";
+
+inline constexpr const char* kUpscaleFragment = R"(
+precision mediump float;
+in vec2 vUv;
+out vec4 fragColor;
+uniform sampler2D uScene;
+void main() { fragColor = texture(uScene, vUv); }
+)";
+
 inline constexpr const char* kParticleVertex = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec2 aUv;

@@ -1,17 +1,17 @@
 #include "engine/render/window.h"
 
-#include <epoxy/gl.h>
-// epoxy must come before SDL's GL header.
-#include <SDL.h>
+#include "engine/render/gl.h"
 
 #include <cstdlib>
 #include <string>
 
+#include "engine/core/host.h"
 #include "engine/core/log.h"
 
 namespace kv {
 
 bool Window::displayAvailable() {
+  if (host::inBrowser()) return true;  // the page's canvas
   auto set = [](const char* v) {
     const char* s = std::getenv(v);
     return s && *s;
@@ -25,9 +25,9 @@ std::unique_ptr<Window> Window::open(const Options& o, std::string* error) {
     if (error) *error = SDL_GetError();
     return nullptr;
   }
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, gl::kContextMajor);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, gl::kContextMinor);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, gl::kContextProfile);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
@@ -40,13 +40,17 @@ std::unique_ptr<Window> Window::open(const Options& o, std::string* error) {
   }
   SDL_GLContext ctx = SDL_GL_CreateContext(w);
   if (!ctx) {
-    if (error) *error = std::string("no OpenGL 3.3 context: ") + SDL_GetError();
+    if (error) *error = std::string("no OpenGL " + std::to_string(gl::kContextMajor) + "." + std::to_string(gl::kContextMinor) + " context: ") + SDL_GetError();
     SDL_DestroyWindow(w);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return nullptr;
   }
   const bool wantSync = o.vsync && !o.hidden;
-  const bool synced = SDL_GL_SetSwapInterval(wantSync ? 1 : 0) == 0 && wantSync && SDL_GL_GetSwapInterval() != 0;
+  // In the browser each frame is shown at the browser's frame callback, which the frame
+  // loop waits for: that is its vertical sync.
+  const bool synced = host::inBrowser() ? wantSync
+                                        : SDL_GL_SetSwapInterval(wantSync ? 1 : 0) == 0 && wantSync &&
+                                              SDL_GL_GetSwapInterval() != 0;
   std::unique_ptr<Window> win(new Window());
   win->vsync_ = synced;
   win->window_ = w;

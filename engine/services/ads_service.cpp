@@ -8,6 +8,7 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/icon.h"
+#include "engine/ui/panel_builder.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_system.h"
 #include "engine/ui/widgets.h"
@@ -138,60 +139,12 @@ void LocalAdsService::sceneLoaded(World&, const std::string&) {
 
 // ---- the overlay
 
-namespace {
-
-RectTransform* place(GameObject* o, Vec2 size, Vec2 pos = {0, 0}, Vec2 anchor = {0.5f, 0.5f}) {
-  auto* rt = o->addComponent<RectTransform>();
-  rt->anchorMin = rt->anchorMax = anchor;
-  rt->sizeDelta = size;
-  rt->initialAnchoredPosition = pos;
-  rt->hasInitialPosition = true;
-  return rt;
-}
-
-RectTransform* stretch(GameObject* o, Vec2 inset = {0, 0}) {
-  auto* rt = o->addComponent<RectTransform>();
-  rt->anchorMin = {0, 0};
-  rt->anchorMax = {1, 1};
-  rt->sizeDelta = -inset * 2.f;
-  return rt;
-}
-
-UiImage* image(GameObject* o, Color c, const std::string& sprite = {}, bool raycast = false) {
-  auto* img = o->addComponent<UiImage>();
-  img->color = c;
-  img->sprite = sprite;
-  if (sprite == "rounded") img->type = ImageType::Sliced;
-  img->raycastTarget = raycast;
-  return img;
-}
-
-UiText* label(GameObject* o, const std::string& s, float size, bool bold, TextAnchor a = TextAnchor::MiddleCenter) {
-  auto* t = o->addComponent<UiText>();
-  t->text = s;
-  t->fontSize = size;
-  t->bold = bold;
-  t->alignment = a;
-  t->bestFit = true;
-  t->minSize = size * 0.5f;
-  t->color = {1, 1, 1, 1};
-  return t;
-}
-
-}  // namespace
-
 void LocalAdsService::buildOverlay(World& world) {
+  using namespace panel;
   closeOverlay();
-  // Built inactive and activated whole, so every part is laid out from its first frame.
-  GameObject* root = world.createObject("AdvertOverlay", nullptr, true);
-  root->addComponent<RectTransform>();
-  auto* canvas = root->addComponent<Canvas>();
-  canvas->sortingOrder = 1000;  // above every panel of the game
-  auto child = [&](const char* name, GameObject* parent) { return world.createObject(name, &parent->transform(), true); };
-
-  GameObject* veil = child("Veil", root);
-  stretch(veil);
-  image(veil, {0.01f, 0.02f, 0.06f, 0.94f}, {}, true);  // catches every press meant for the game
+  // Above every panel of the game; its veil catches every press meant for the game.
+  GameObject* root = overlayRoot(world, "AdvertOverlay", 1000, {0.01f, 0.02f, 0.06f, 0.94f});
+  auto child = [&](const char* name, GameObject* parent) { return panel::child(world, name, parent); };
 
   GameObject* screen = child("Screen", root);
   place(screen, {1500, 840});
@@ -217,7 +170,7 @@ void LocalAdsService::buildOverlay(World& world) {
   label(title, texts_.title, 84, true);
   GameObject* message = child("Message", screen);
   place(message, {1100, 70}, {0, -170});
-  label(message, texts_.message, 44, false)->color = {0.85f, 0.9f, 1, 1};
+  label(message, texts_.message, 44, false, TextAnchor::MiddleCenter, {0.85f, 0.9f, 1, 1});
 
   GameObject* track = child("Progress", screen);
   place(track, {1300, 18}, {0, -360});
@@ -249,7 +202,7 @@ void LocalAdsService::buildOverlay(World& world) {
   parts_->skip->onClick.addListener([this] { this->skip(); });
   GameObject* skipText = child("Label", skip);
   stretch(skipText, {16, 8});
-  label(skipText, texts_.skip + "  " + iconText("skip_next"), 46, true)->color = {0.08f, 0.1f, 0.2f, 1};
+  label(skipText, texts_.skip + "  " + iconText("skip_next"), 46, true, TextAnchor::MiddleCenter, {0.08f, 0.1f, 0.2f, 1});
 
   overlay_ = root;
   world.finishBuilding(*root);
@@ -268,7 +221,8 @@ void LocalAdsService::updateOverlay() {
   parts_->icon->color = {0.75f + 0.25f * std::sin(t * 3), 0.85f, 1, 1};
   for (size_t i = 0; i < parts_->stars.size(); ++i) {
     float a = t * 0.9f + float(i) * 6.2831853f / float(parts_->stars.size());
-    Vec2 p{std::cos(a) * 560, 120 + std::sin(a) * 230};
+    // Round the icon, above the title: at their lowest the stars stay clear of it.
+    Vec2 p{std::cos(a) * 600, 170 + std::sin(a) * 130};
     parts_->stars[i]->setAnchoredPosition(p);
     float s = 0.8f + 0.3f * std::sin(t * 2 + float(i));
     parts_->stars[i]->setLocalScale({s, s, 1});

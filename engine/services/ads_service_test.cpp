@@ -109,6 +109,29 @@ TEST_F(Ads, APlayedAdvertCountsDownAndFinishesOnceOnALaterFrame) {
   EXPECT_EQ(clicks, 1) << "the game takes presses again";
 }
 
+// The circling stars never cross the title or the message.
+TEST_F(Ads, TheStarsKeepClearOfTheTitle) {
+  install(AdsMode::Play, 0, 30);
+  frame();
+  show();
+  ASSERT_TRUE(ads->overlay());
+  auto rectOf = [&](Transform* t) { return t->gameObject().getComponent<RectTransform>()->screenRect(); };
+  auto overlaps = [](Rect a, Rect b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+  };
+  Transform* screen = ads->overlay()->transform().find("Screen");
+  for (int step = 0; step < 160; ++step) {  // eight seconds: more than a whole turn
+    frame();
+    Rect title = rectOf(screen->find("Title")), message = rectOf(screen->find("Message"));
+    for (Transform* c : screen->children()) {
+      if (c->gameObject().name != "Star") continue;
+      Rect r = rectOf(c);
+      ASSERT_FALSE(overlaps(r, title)) << "a star over the title at step " << step;
+      ASSERT_FALSE(overlaps(r, message)) << "a star over the message at step " << step;
+    }
+  }
+}
+
 TEST_F(Ads, TheSkipButtonAnswersSkippedByPointerOrKeyboard) {
   for (bool keyboard : {false, true}) {
     results.clear();

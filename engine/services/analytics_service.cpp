@@ -12,6 +12,7 @@
 
 #include "engine/core/clock.h"
 #include "engine/core/files.h"
+#include "engine/core/host.h"
 #include "engine/core/log.h"
 #include "engine/core/paths.h"
 
@@ -101,6 +102,7 @@ bool LocalAnalyticsService::append(const std::string& line) {
     logWarn("analytics: cannot write " + path_ + ": " + why);
   }
   ::close(fd);
+  host::dataChanged();
   return ok;
 }
 

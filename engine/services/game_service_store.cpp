@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -9,6 +10,7 @@
 #include <cmath>
 
 #include "engine/core/files.h"
+#include "engine/core/host.h"
 #include "engine/core/log.h"
 
 namespace kv {
@@ -91,7 +93,9 @@ class Tx {
   bool ok() const { return ok_; }
   bool commit() {
     done_ = true;
-    return ok_ && sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (!ok_ || sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+    host::dataChanged();
+    return true;
   }
 
  private:
@@ -397,13 +401,23 @@ bool GameServiceStore::open(const std::string& path, OpenOptions options) {
   error_.clear();
   movedAside_.clear();
   trouble_ = GsStoreTrouble::None;
+  // SQLite's "unable to open database file" often hides a folder that takes no writes
+  // (the log and index files beside the database cannot be made).
+  auto refine = [&] {
+    if (trouble_ != GsStoreTrouble::Other || path == ":memory:") return;
+    auto slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    if (::access(folder.c_str(), W_OK) != 0 && (errno == EROFS || errno == EACCES)) trouble_ = GsStoreTrouble::ReadOnly;
+  };
   std::string why;
   if (!openFile(path, why)) {
+    refine();
     error_ = "cannot open the game-service database: " + why;
     return false;
   }
   if (prepareSchema(why)) return true;
   close();
+  refine();
   if (path == ":memory:" || trouble_ != GsStoreTrouble::Damaged || readOnly_) {
     // Not damaged (or not ours to move): the file stays exactly as it is.
     error_ = "cannot use the game-service database: " + why;

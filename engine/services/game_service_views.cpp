@@ -11,6 +11,7 @@
 #include "engine/ui/font.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/icon.h"
+#include "engine/ui/panel_builder.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/scroll_view.h"
 #include "engine/ui/text_field.h"
@@ -31,60 +32,15 @@ const Color kRowMine{0.26f, 0.42f, 0.78f, 1};
 const Color kAccent{1, 0.8f, 0.25f, 1};
 const Color kSoft{0.78f, 0.83f, 0.95f, 1};
 
-RectTransform* place(GameObject* o, Vec2 size, Vec2 pos = {0, 0}, Vec2 anchor = {0.5f, 0.5f}) {
-  auto* rt = o->addComponent<RectTransform>();
-  rt->anchorMin = rt->anchorMax = anchor;
-  rt->sizeDelta = size;
-  rt->initialAnchoredPosition = pos;
-  rt->hasInitialPosition = true;
-  return rt;
-}
-
-RectTransform* stretch(GameObject* o, Vec2 inset = {0, 0}) {
-  auto* rt = o->addComponent<RectTransform>();
-  rt->anchorMin = {0, 0};
-  rt->anchorMax = {1, 1};
-  rt->sizeDelta = -inset * 2.f;
-  return rt;
-}
-
-UiImage* image(GameObject* o, Color c, const std::string& sprite = {}, bool raycast = false) {
-  auto* img = o->addComponent<UiImage>();
-  img->color = c;
-  img->sprite = sprite;
-  if (sprite == "rounded") img->type = ImageType::Sliced;
-  img->raycastTarget = raycast;
-  return img;
-}
-
-UiText* label(GameObject* o, const std::string& s, float size, bool bold, TextAnchor a = TextAnchor::MiddleCenter,
-              Color c = {1, 1, 1, 1}) {
-  auto* t = o->addComponent<UiText>();
-  t->text = s;
-  t->fontSize = size;
-  t->bold = bold;
-  t->alignment = a;
-  t->bestFit = true;
-  t->wrap = false;
-  t->minSize = size * 0.5f;
-  t->color = c;
-  return t;
-}
-
-GameObject* child(World& w, const char* name, GameObject* parent) { return w.createObject(name, &parent->transform(), true); }
+using panel::child;
+using panel::image;
+using panel::label;
+using panel::place;
+using panel::stretch;
 
 // A canvas of its own over everything, with a veil that takes every press meant for the
 // game below.
-GameObject* overlayRoot(World& w, const char* name) {
-  GameObject* root = w.createObject(name, nullptr, true);
-  root->addComponent<RectTransform>();
-  auto* canvas = root->addComponent<Canvas>();
-  canvas->sortingOrder = kSortingOrder;
-  GameObject* veil = child(w, "Veil", root);
-  stretch(veil);
-  image(veil, kVeil, {}, true);
-  return root;
-}
+GameObject* overlayRoot(World& w, const char* name) { return panel::overlayRoot(w, name, kSortingOrder, kVeil); }
 
 Button* button(World& w, GameObject* parent, const char* name, const std::string& text, Vec2 size, Vec2 pos,
                Vec2 anchor, Color bg, Color fg) {

@@ -5,10 +5,14 @@
 #include "engine/services/local_game_service.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 
 #include "engine/core/log.h"
@@ -520,6 +524,125 @@ TEST(Avatar, AnInitialOnAColouredDisc) {
   EXPECT_EQ(avatarInitial("  ąžuolas"), "Ą");
   EXPECT_EQ(avatarInitial("émile"), "É");
   EXPECT_EQ(avatarInitial(""), "?");
+}
+
+// A healthy database on a small file system of its own: the disk fills up, another
+// process holds the file's lock, the folder turns read-only. None of these is damage:
+// the file stays exactly as it is (no .damaged copy, no empty new database), every call
+// answers an error, the player is told once, and the service comes back by itself once
+// the cause is gone, with the accounts and cloud saves it had.
+TEST_F(Service, AHealthyDatabaseOutlivesAFullDiskAHeldLockAndAReadOnlyFolder) {
+  const std::string mnt = tempDir() + "/small";
+  fs::create_directories(mnt);
+  if (::geteuid() != 0 || ::mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=2m") != 0)
+    GTEST_SKIP() << "cannot mount a small tmpfs here (needs root and mount rights)";
+  const std::string path = mnt + "/game_service.db";
+  {
+    GameServiceStore s;
+    ASSERT_TRUE(s.open(path)) << s.error();
+    auto a = s.createAccount("Ana", "ana@example.com", {});
+    GsSavedGame g;
+    ASSERT_EQ(s.openSavedGame(a.id, "game_save_data", g, 1), GsStatus::Success);
+    ASSERT_EQ(s.commitSavedGame(a.id, g, bytesOf("progress"), {}, 1), GsStatus::Success);
+  }
+  auto fileBytes = [&] {
+    std::ifstream f(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(f)), {});
+  };
+  std::string healthy;
+  auto untouched = [&](const char* what) {
+    EXPECT_TRUE(fileBytes() == healthy) << what << ": the file changed";
+    for (auto& e : fs::directory_iterator(mnt))
+      EXPECT_EQ(e.path().filename().string().find(".damaged"), std::string::npos) << what << ": " << e.path();
+  };
+  // Whether the service serves Ana's cloud save (signed in by the script).
+  auto serves = [&] {
+    std::optional<GsStatus> st;
+    gs->signIn([](bool, std::string) {});
+    gs->openSavedGame("game_save_data", [&](GsStatus s, GsSavedGame) { st = s; });
+    for (int i = 0; i < 4; ++i) world->frame(1.0 / 60);
+    return st == GsStatus::Success;
+  };
+  auto waitForRetry = [&] {
+    for (int i = 0; i < int(LocalGameService::kRetrySeconds * 60) + 30; ++i) world->frame(1.0 / 60);
+  };
+  struct Case {
+    const char* what;
+    GsStoreTrouble trouble;
+    std::function<void()> cause, cure;
+  };
+  const std::string filler = mnt + "/filler";
+  pid_t holder = -1;
+  int release[2] = {-1, -1};
+  const Case cases[] = {
+      {"full disk", GsStoreTrouble::Full,
+       [&] {
+         std::ofstream f(filler, std::ios::binary);
+         std::string block(4096, 'x');
+         while (f.write(block.data(), block.size())) {
+         }
+       },
+       [&] { fs::remove(filler); }},
+      {"lock held by another process", GsStoreTrouble::Locked,
+       [&] {
+         ASSERT_EQ(::pipe(release), 0);
+         int ready[2];
+         ASSERT_EQ(::pipe(ready), 0);
+         holder = ::fork();
+         if (holder == 0) {
+           ::close(release[1]);
+           sqlite3* db = nullptr;
+           sqlite3_open(path.c_str(), &db);
+           sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; SELECT count(*) FROM accounts;", nullptr,
+                        nullptr, nullptr);
+           char c = 1;
+           (void)!::write(ready[1], &c, 1);
+           (void)!::read(release[0], &c, 1);  // until the parent closes its end
+           ::_exit(0);
+         }
+         char c;
+         ASSERT_EQ(::read(ready[0], &c, 1), 1);
+         ::close(ready[0]);
+         ::close(ready[1]);
+       },
+       [&] {
+         ::close(release[1]);
+         ::waitpid(holder, nullptr, 0);
+         ::close(release[0]);
+       }},
+      {"read-only folder", GsStoreTrouble::ReadOnly,
+       [&] { ASSERT_EQ(::mount(nullptr, mnt.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, "size=2m"), 0); },
+       [&] { ASSERT_EQ(::mount(nullptr, mnt.c_str(), nullptr, MS_REMOUNT, "size=2m"), 0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    healthy = fileBytes();
+    c.cause();
+    GameServiceConfig cfg = scripted();
+    cfg.databasePath = path;
+    make(cfg);
+    EXPECT_FALSE(gs->store().isOpen());
+    EXPECT_EQ(gs->store().trouble(), c.trouble) << gs->store().error();
+    EXPECT_FALSE(serves()) << "calls answer an error";
+    auto told = gs->takeStoreNotice();
+    ASSERT_TRUE(told);
+    EXPECT_EQ(told->trouble, c.trouble);
+    EXPECT_FALSE(gs->takeStoreNotice()) << "told once";
+    waitForRetry();
+    EXPECT_FALSE(gs->store().isOpen()) << "still there: still closed";
+    untouched(c.what);
+    c.cure();
+    waitForRetry();
+    EXPECT_TRUE(gs->store().isOpen()) << "back once the cause is gone: " << gs->store().error();
+    EXPECT_TRUE(serves());
+    std::optional<std::vector<uint8_t>> bytes;
+    auto id = gs->store().findAccountByEmail("ana@example.com");
+    ASSERT_TRUE(id);
+    EXPECT_EQ(gs->store().readSavedGame(*id, "game_save_data", bytes), GsStatus::Success);
+    EXPECT_EQ(bytes, bytesOf("progress"));
+    world.reset();
+  }
+  ::umount2(mnt.c_str(), MNT_DETACH);
 }
 
 }  // namespace

@@ -4,16 +4,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <httplib.h>
-
 #include <algorithm>
 #include <cmath>
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/clock.h"
 #include "engine/core/files.h"
+#include "engine/core/host.h"
 #include "engine/core/json_depth.h"
 #include "engine/core/log.h"
+#include "engine/services/http_client.h"
 
 namespace kv {
 
@@ -180,7 +181,7 @@ std::optional<ServiceAddress> parseServiceUrl(const std::string& url) {
 }
 
 struct NetworkGameService::Http {
-  std::unique_ptr<httplib::Client> client;
+  std::unique_ptr<HttpClient> client;
 };
 
 NetworkGameService::NetworkGameService(NetworkServiceConfig config)
@@ -199,7 +200,8 @@ NetworkGameService::NetworkGameService(NetworkServiceConfig config)
     return SignInPanel::open(world, self, texts());
   };
 
-  thread_ = std::thread([this] { worker(); });
+  // The browser build has no threads: its requests run in the frame loop (runInline).
+  if (!host::inBrowser()) thread_ = std::thread([this] { worker(); });
   if (user_) loadAvatar();
 }
 
@@ -213,7 +215,7 @@ NetworkGameService::~NetworkGameService() {
   // A request in flight is cut off rather than waited for: a server that accepted the
   // connection and never answers would otherwise hold the exit for the read time-out.
   // Repeated, because the worker may be just about to start one.
-  while (!workerDone_.load()) {
+  while (thread_.joinable() && !workerDone_.load()) {
     {
       std::lock_guard lock(clientMutex_);
       if (http_->client) http_->client->stop();
@@ -267,9 +269,29 @@ void NetworkGameService::worker() {
   }
 }
 
+// Without a worker thread (the browser) the queued requests run here, each one awaited
+// with the frame loop suspended; their answers go out below as a worker's would, and the
+// server is looked for again while offline.
+void NetworkGameService::runInline() {
+  if (thread_.joinable()) return;
+  if (jobs_.empty() && !online_.load()) {
+    double now = clock().monotonicSeconds();
+    if (now - lastProbe_ >= config_.offlineProbeSeconds) {
+      lastProbe_ = now;
+      call("GET", "/health", {}, {});
+    }
+  }
+  while (!jobs_.empty()) {
+    Job job = std::move(jobs_.front());
+    jobs_.pop_front();
+    job();
+  }
+}
+
 void NetworkGameService::pollInput(World& world) {
   world_ = &world;
   ++frame_;
+  runInline();
   std::vector<Done> ready;
   {
     std::lock_guard lock(mutex_);
@@ -305,43 +327,32 @@ NetworkGameService::Reply NetworkGameService::call(const std::string& method, co
   std::unique_lock clientLock(clientMutex_);
   auto& c = http_->client;
   if (!c) {
-    std::string base = (address_->tls ? "https://" : "http://") +
-                       (address_->host.find(':') != std::string::npos ? "[" + address_->host + "]" : address_->host) +
-                       ":" + std::to_string(address_->port);
-    c = std::make_unique<httplib::Client>(base);
-    auto secs = [](double s) { return std::chrono::milliseconds(static_cast<int64_t>(s * 1000)); };
-    c->set_connection_timeout(secs(config_.connectTimeoutSeconds));
-    c->set_read_timeout(secs(config_.readTimeoutSeconds));
-    c->set_write_timeout(secs(config_.readTimeoutSeconds));
-    c->set_keep_alive(true);
+    HttpClientConfig hc;
+    hc.tls = address_->tls;
+    hc.host = address_->host;
+    hc.port = address_->port;
+    hc.connectTimeoutSeconds = config_.connectTimeoutSeconds;
+    hc.readTimeoutSeconds = config_.readTimeoutSeconds;
+    c = makeHttpClient(hc);
   }
-  clientLock.unlock();  // stop() may cut the request off from the main thread
-  httplib::Headers h;
-  if (!token.empty()) h.emplace("Authorization", "Bearer " + token);
-  httplib::Result res(nullptr, httplib::Error::Unknown);
-  if (method == "GET") res = c->Get(path.c_str(), h);
-  else if (method == "POST") res = c->Post(path.c_str(), h, body, "application/json");
-  else if (method == "PUT") res = c->Put(path.c_str(), h, body, "application/json");
-  else if (method == "DELETE") res = c->Delete(path.c_str(), h);
-  if (!res) {
-    r.error = static_cast<int>(res.error());
+  clientLock.unlock();  // the destructor may cut the request off from the main thread
+  HttpReply res = c->send(method, path, body, token);
+  if (res.status == 0) {
+    r.error = static_cast<int>(res.failure);
     online_ = false;
-    std::lock_guard relock(clientMutex_);
-    c.reset();  // a broken connection is not reused
     return r;
   }
   online_ = true;
-  r.status = res->status;
-  r.body = std::move(res->body);
+  r.status = res.status;
+  r.body = std::move(res.body);
   return r;
 }
 
 GsStatus NetworkGameService::statusOf(const Reply& r) const {
   if (r.status == 0) {
-    auto e = static_cast<httplib::Error>(r.error);
-    if (e == httplib::Error::Read || e == httplib::Error::Write || e == httplib::Error::ConnectionTimeout)
-      return GsStatus::Timeout;
-    if (e == httplib::Error::Connection) return GsStatus::Offline;
+    auto e = static_cast<HttpFailure>(r.error);
+    if (e == HttpFailure::Timeout) return GsStatus::Timeout;
+    if (e == HttpFailure::Connect) return GsStatus::Offline;
     return GsStatus::InternalError;
   }
   if (r.status >= 200 && r.status < 300) return GsStatus::Success;
@@ -356,7 +367,8 @@ void NetworkGameService::adoptSession(const std::string& token, GsUser user) {
   user_ = user;
   json j{{"url", config_.url}, {"token", token}, {"user", {{"id", user.id}, {"name", user.name}, {"email", user.email}}}};
   std::string error;
-  if (!writePrivateFile(tokenPath(), j.dump(), error)) logWarn("the sign-in could not be kept: " + error);
+  if (config_.readOnly) logInfo("the sign-in is kept for this run only: another game owns the data folder");
+  else if (!writePrivateFile(tokenPath(), j.dump(), error)) logWarn("the sign-in could not be kept: " + error);
   loadAvatar();
 }
 
@@ -364,18 +376,23 @@ void NetworkGameService::forgetSession() {
   token_.clear();
   user_.reset();
   avatar_ = Image{};
-  files::removeFile(tokenPath());
+  if (!config_.readOnly) files::removeFile(tokenPath());
 }
 
 void NetworkGameService::loadAvatar() {
   std::string token = token_;
   std::string path = files::join(config_.dataDir, "service-avatar.png");
-  post([this, token, path]() -> std::function<void()> {
+  const bool readOnly = config_.readOnly;
+  post([this, token, path, readOnly]() -> std::function<void()> {
     Reply r = call("GET", "/v1/me/avatar", {}, token);
     if (r.status != 200) return {};
     auto img = std::make_shared<Image>();
     std::string error;
-    if (!files::writeFileAtomic(path, r.body) || !loadImage(path, *img, &error)) return {};
+    if (readOnly) {
+      if (!decodeImage(reinterpret_cast<const uint8_t*>(r.body.data()), r.body.size(), *img, &error, 512 * 512)) return {};
+    } else if (!files::writeFileAtomic(path, r.body) || !loadImage(path, *img, &error)) {
+      return {};
+    }
     return [this, img, token] {
       if (token == token_) avatar_ = std::move(*img);
     };

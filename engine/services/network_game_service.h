@@ -38,6 +38,8 @@ struct NetworkServiceConfig {
   // While offline the game asks nothing (it checks isOnline() first), so the backend
   // itself looks for the server again this often.
   double offlineProbeSeconds = 2;
+  // Another game owns the data folder: nothing is written there (a sign-in lasts the run).
+  bool readOnly = false;
 };
 
 // The parts of an http(s)://host[:port] address; nullopt when it is not one.
@@ -125,6 +127,7 @@ class NetworkGameService final : public System, public GameService {
   Reply call(const std::string& method, const std::string& path, const std::string& body, const std::string& token);
   GsStatus statusOf(const Reply& r) const;
   void worker();
+  void runInline();
   void adoptSession(const std::string& token, GsUser user);
   void forgetSession();
   void loadAvatar();
@@ -162,6 +165,7 @@ class NetworkGameService final : public System, public GameService {
   struct Http;
   std::unique_ptr<Http> http_;  // worker thread only
   std::thread thread_;
+  double lastProbe_ = 0;  // runInline's last look for the server while offline
 };
 
 }  // namespace kv

@@ -5,6 +5,7 @@
 #include "engine/services/network_game_service.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
+#include "engine/ui/panel_builder.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_system.h"
 #include "engine/ui/widgets.h"
@@ -14,42 +15,13 @@ namespace {
 
 constexpr size_t kLimits[3] = {64, 254, 1024};  // bytes, as the service takes them
 
-RectTransform* place(GameObject* o, Vec2 size, Vec2 pos = {0, 0}) {
-  auto* rt = o->addComponent<RectTransform>();
-  rt->anchorMin = rt->anchorMax = {0.5f, 0.5f};
-  rt->sizeDelta = size;
-  rt->initialAnchoredPosition = pos;
-  rt->hasInitialPosition = true;
-  return rt;
-}
+using panel::label;
+using panel::place;
+using panel::stretch;
 
-void stretch(GameObject* o, Vec2 inset = {0, 0}) {
-  auto* rt = o->addComponent<RectTransform>();
-  rt->anchorMin = {0, 0};
-  rt->anchorMax = {1, 1};
-  rt->sizeDelta = -inset * 2.f;
-}
-
+// The panel's images: sliced rounded boxes unless told otherwise.
 UiImage* image(GameObject* o, Color c, bool raycast, const std::string& sprite = "rounded") {
-  auto* img = o->addComponent<UiImage>();
-  img->color = c;
-  img->sprite = sprite;
-  if (sprite == "rounded") img->type = ImageType::Sliced;
-  img->raycastTarget = raycast;
-  return img;
-}
-
-UiText* label(GameObject* o, const std::string& s, float size, bool bold, TextAnchor a, Color c) {
-  auto* t = o->addComponent<UiText>();
-  t->text = s;
-  t->fontSize = size;
-  t->bold = bold;
-  t->alignment = a;
-  t->bestFit = true;
-  t->minSize = size * 0.5f;
-  t->wrap = false;
-  t->color = c;
-  return t;
+  return panel::image(o, c, sprite, raycast);
 }
 
 // Drops the last whole UTF-8 character.
@@ -65,17 +37,11 @@ void popCharacter(std::string& s) {
 
 SignInPanel* SignInPanel::open(World& world, NetworkGameService& service, const SignInTexts& texts) {
   if (!world.service<UiSystem>()) return nullptr;
-  GameObject* root = world.createObject("SignInPanel", nullptr, true);
-  root->addComponent<RectTransform>();
-  root->addComponent<Canvas>()->sortingOrder = 1000;
+  GameObject* root = kv::panel::overlayRoot(world, "SignInPanel", 1000, {0.01f, 0.02f, 0.06f, 0.9f});
   auto* panel = root->addComponent<SignInPanel>();
   panel->service_ = &service;
   panel->texts_ = texts;
-  auto child = [&](const char* name, GameObject* parent) { return world.createObject(name, &parent->transform(), true); };
-
-  GameObject* veil = child("Veil", root);
-  stretch(veil);
-  image(veil, {0.01f, 0.02f, 0.06f, 0.9f}, true, "");
+  auto child = [&](const char* name, GameObject* parent) { return kv::panel::child(world, name, parent); };
 
   GameObject* box = child("Box", root);
   place(box, {1100, 860});
@@ -131,7 +97,10 @@ SignInPanel* SignInPanel::open(World& world, NetworkGameService& service, const 
   panel->cancel_ = cancel;
 
   world.finishBuilding(*root);
-  if (auto* ui = world.service<UiSystem>()) ui->setFocus(nullptr);
+  if (auto* ui = world.service<UiSystem>()) {
+    ui->setFocus(nullptr);
+    ui->setTypingOwner(panel);  // a space in a password is a letter, not a press
+  }
   panel->refresh();
   return panel;
 }

@@ -5,6 +5,7 @@
 #include "engine/ui/graphic.h"
 #include "engine/ui/register_views.h"
 #include "engine/ui/ui_system.h"
+#include "engine/ui/video_player.h"
 #include "engine/ui/widgets.h"
 
 namespace kv {
@@ -72,6 +73,7 @@ void registerUiComponents(ComponentRegistry& reg) {
       .field("blocksRaycasts", &CanvasGroup::blocksRaycasts)
       .field("ignoreParentGroups", &CanvasGroup::ignoreParentGroups);
   reg.add<RectMask>();
+  reg.add<VideoPlayer>().field("clip", &VideoPlayer::clip).field("isLooping", &VideoPlayer::isLooping);
   {
     auto b = reg.add<UiImage>();
     graphicFields(b);

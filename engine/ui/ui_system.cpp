@@ -1,5 +1,7 @@
 #include "engine/ui/ui_system.h"
 
+#include "engine/ui/text_field.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -257,9 +259,13 @@ void UiSystem::navigate(World& world) {
   if (in->getKeyDown("right") || in->getKeyDown("gamepad dpad right")) dx = 1;
   if (in->getKeyDown("up") || in->getKeyDown("gamepad dpad up")) dy = 1;
   if (in->getKeyDown("down") || in->getKeyDown("gamepad dpad down")) dy = -1;
-  const bool tab = in->getKeyDown("tab");
-  const bool submit = in->getKeyDown("return") || in->getKeyDown("enter") || in->getKeyDown("space") ||
-                      in->getKeyDown("gamepad a");
+  // A form that takes the typing keeps Space, Enter and Tab; a focused text field keeps
+  // Space (it is a letter there), while Enter ends its edit and Tab moves on.
+  const bool typing = typingOwner_ && !typingOwner_->destroyed() && typingOwner_->isActiveAndEnabled();
+  const bool inTextField = focused_ && dynamic_cast<TextField*>(focused_) != nullptr;
+  const bool tab = !typing && in->getKeyDown("tab");
+  const bool submit = (!typing && (in->getKeyDown("return") || in->getKeyDown("enter"))) ||
+                      (!typing && !inTextField && in->getKeyDown("space")) || in->getKeyDown("gamepad a");
   if (!dx && !dy && !tab && !submit) return;
   auto cands = reachableSelectables();
   auto reachable = [&](Selectable* s) { return s && std::find(cands.begin(), cands.end(), s) != cands.end(); };
@@ -439,6 +445,7 @@ void UiSystem::layout(World& world) { rebuild(world); }
 
 void UiSystem::forget(GameObject& o) {
   if (focused_ && &focused_->gameObject() == &o) focused_ = nullptr;
+  if (typingOwner_ && &typingOwner_->gameObject() == &o) typingOwner_ = nullptr;
   for (auto& [id, p] : pointers_) {
     if (p.hovered == &o) p.hovered = nullptr;
     if (p.data.pointerEnter == &o) p.data.pointerEnter = nullptr;

@@ -55,6 +55,11 @@ class UiSystem : public System {
   // Off: arrows, Tab and the submit keys leave the focus alone and the focus is dropped.
   void setKeyboardNavigation(bool on);
   bool keyboardNavigation() const { return navigation_; }
+  // A form that reads the typed text itself (fields of its own, not TextFields): while
+  // it is alive and active, Space, Enter and Tab are its keys, so a space typed into a
+  // password is a letter there and never a press of a focused control. nullptr clears.
+  void setTypingOwner(Component* owner) { typingOwner_ = owner; }
+  Component* typingOwner() const { return typingOwner_; }
   bool pointerOverUi(int pointerId = 0) const;
 
   const UiDrawList& drawList() const { return list_; }
@@ -85,6 +90,7 @@ class UiSystem : public System {
   int overrideW_ = 0, overrideH_ = 0;
   std::map<int, Pointer> pointers_;
   Selectable* focused_ = nullptr;
+  Component* typingOwner_ = nullptr;
   bool navigation_ = true;
   GameObject* hoverObject_ = nullptr;
   mutable std::vector<UiGraphic*> order_;  // drawing order

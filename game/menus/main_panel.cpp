@@ -201,7 +201,9 @@ void MainPanel::onFrame() {
 
   // The back key closes what is open on top, else asks whether to quit.
   if (input(world()).backPressed()) {
-    if (ModalPanel* m = ModalPanel::instance; m && !m->destroyed() && m->gameObject().activeInHierarchy()) {
+    // The scene's own dialog first: the class-wide one is only recorded once looked up.
+    if (ModalPanel* m = modalPanel ? modalPanel : ModalPanel::instance;
+        m && !m->destroyed() && m->gameObject().activeInHierarchy()) {
       if (m->noButton && m->noButton->gameObject().activeInHierarchy()) m->noButton->onClick.invoke();
       else m->ClosePanel();
     } else if (MenuPanel* top = MenuPanel::top(world())) top->back();

@@ -3,6 +3,7 @@
 #include "engine/core/prefs.h"
 #include "engine/core/world.h"
 #include "engine/ui/graphic.h"
+#include "game/menus/render_scale_btn.h"
 #include "game/menus/settings_panel.h"
 #include "game/menus/toggle_btn.h"
 
@@ -37,6 +38,28 @@ TEST_F(MenusTest, ToggleShowsOffForAnythingButOneAndTheFirstClickTurnsItOn) {
   EXPECT_EQ(img->sprite, "on_skin");
   t->toggleAction();
   EXPECT_EQ(prefs().getInt("Vibrator", -1), 0);
+}
+
+TEST_F(MenusTest, RenderScaleButtonCyclesAutomaticThenFullDownToHalf) {
+  prefs().setInt("RenderScale", 75);  // between the steps, as a hand-edited file may hold
+  GameObject* b = world.createObject("RenderScale", nullptr, true);
+  auto* btn = b->addComponent<RenderScaleBtn>();
+  GameObject* label = world.createObject("Label", &b->transform(), true);
+  auto* text = label->addComponent<UiText>();
+  world.finishBuilding(*b);
+  world.frame(1.0 / 60);
+  EXPECT_EQ(btn->valueText, text);
+  EXPECT_EQ(text->text, "75%");
+  std::vector<int> seen;
+  for (int i = 0; i < 8; ++i) {
+    btn->nextRenderScale();
+    seen.push_back(prefs().getInt("RenderScale", -1));
+  }
+  EXPECT_EQ(seen, (std::vector<int>{70, 60, 50, 0, 100, 90, 80, 70}));
+  EXPECT_EQ(text->text, "70%");
+  // A stored value out of range reads as automatic and steps on to full scale.
+  prefs().setInt("RenderScale", 400);
+  EXPECT_EQ(RenderScaleBtn::nextValue(400), 100);
 }
 
 TEST_F(MenusTest, VolumesMapToDecibelsAndZeroIsSilence) {

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "engine/core/float_text.h"
 #include "engine/core/world.h"
 #include "engine/services/game_service.h"
 #include "engine/ui/font.h"
@@ -15,9 +16,7 @@
 namespace kv {
 
 std::string ProfileStats::floatText(float f) {
-  char buf[64];
-  auto r = std::to_chars(buf, buf + sizeof buf, f, std::chars_format::fixed);
-  return r.ec == std::errc() ? std::string(buf, r.ptr) : std::to_string(f);
+  return shortestFloatText(f, true);
 }
 
 std::optional<std::string> ProfileStats::marblePicture(const PlayerData& p, const std::vector<std::string>& pictures) {

@@ -7,6 +7,7 @@
 #include "game/menus/image_kind.h"
 #include "game/menus/pause_menu.h"
 #include "game/menus/pause_panel.h"
+#include "game/menus/render_scale_btn.h"
 #include "game/menus/settings_panel.h"
 #include "game/menus/toggle_btn.h"
 
@@ -83,6 +84,11 @@ void registerMenusComponents(ComponentRegistry& reg) {
       .field("pressedName", &ToggleBtn::pressedName);
   registerMethod<ToggleBtn>("toggleAction", &ToggleBtn::toggleAction);
   registerMethod<ToggleBtn>("checkBtnState", &ToggleBtn::checkBtnState);
+
+  reg.add<RenderScaleBtn>()
+      .field("valueText", &RenderScaleBtn::valueText)
+      .field("captionKey", &RenderScaleBtn::captionKey);
+  registerMethod<RenderScaleBtn>("nextRenderScale", &RenderScaleBtn::nextRenderScale);
 }
 
 }  // namespace kv

@@ -7,6 +7,7 @@
 #include "game/menus/profile_stats.h"
 #include "game/menus/skill_stat.h"
 #include "game/menus/stat.h"
+#include "game/menus/video_controller.h"
 #include "game/online/ads_panel.h"
 #include "game/online/connection_status.h"
 #include "game/online/leader_board_controller.h"
@@ -189,6 +190,7 @@ void registerMainMenuComponents(ComponentRegistry& reg) {
   reg.add<LeaderBoardController>()
       .field("leaderBoardPlayerTemplate", &LeaderBoardController::leaderBoardPlayerTemplate)
       .field("panelConnect", &LeaderBoardController::panelConnect)
+      .field("emptyNotice", &LeaderBoardController::emptyNotice)
       .field("separator", &LeaderBoardController::separator)
       .field("userColor", &LeaderBoardController::userColor)
       .field("content", &LeaderBoardController::content);
@@ -197,11 +199,18 @@ void registerMainMenuComponents(ComponentRegistry& reg) {
       .field("storeUrl", &SocialUtils::storeUrl)
       .field("packageId", &SocialUtils::packageId)
       .field("socialFbUrl", &SocialUtils::socialFbUrl)
-      .field("socialTwUrl", &SocialUtils::socialTwUrl);
+      .field("socialTwUrl", &SocialUtils::socialTwUrl)
+      .field("stamp", &SocialUtils::stamp)
+      .field("notice", &SocialUtils::notice)
+      .field("noticeParent", &SocialUtils::noticeParent);
   registerMethod<SocialUtils>("sharingNative", &SocialUtils::sharingNative);
   registerMethod<SocialUtils>("rateApp", &SocialUtils::rateApp);
   registerMethod<SocialUtils>("SocialFB", &SocialUtils::SocialFB);
   registerMethod<SocialUtils>("SocialTW", &SocialUtils::SocialTW);
+
+  reg.add<VideoController>();
+  registerMethod<VideoController>("playVideo", &VideoController::playVideo);
+  registerMethod<VideoController>("stopVideo", &VideoController::stopVideo);
   reg.add<ProfileStats>()
       .field("marbles", &ProfileStats::marbles)
       .field("marbleImg", &ProfileStats::marbleImg)

@@ -112,14 +112,14 @@ void ConnectionStatus::onFrame() {
   // 2.
   auto& s = PlayGamesController::Instance(world());
   if (s.isAuthenticated() && s.isReady) {
-    if (!s.isProcessing && !s.hasSynced()) {
-      // Ready, but nothing went to or came from the cloud: no date to show as a sync.
+    if (!s.isProcessing && (!s.hasSynced() || s.openQuestion() || s.keptForOtherAccount())) {
+      // Ready, but this profile is not in step with the cloud: no date to show as a sync.
       if (icon) icon->color = Color{1, 0, 0, 1};
       if (date)
-        date->text = s.keptForOtherAccount()
-                         ? localized("sync_other_account", "Not synced: this profile belongs to another account")
-                         : s.openQuestion() ? localized("sync_choose", "Not synced: choose which progress to keep")
-                                            : localized("sync_not_yet", "Not synced yet");
+        date->text = s.openQuestion()          ? localized("sync_choose", "Not synced: choose which progress to keep")
+                     : s.keptForOtherAccount() ? localized("sync_other_account",
+                                                           "Not synced: this profile belongs to another account")
+                                               : localized("sync_not_yet", "Not synced yet");
     } else if (!s.isProcessing) {
       if (icon) icon->color = Color{0, 1, 0, 1};
       if (date) date->text = lastSyncText(s.cloudLastSavedDate);

@@ -14,6 +14,7 @@ void LeaderBoardController::onEnable() {
   // 1.
   for (Transform* child : std::vector<Transform*>(rowParent().transform().children()))
     if (child->gameObject().name != "PanelConnect") world().destroy(&child->gameObject());
+  if (emptyNotice) emptyNotice->setActive(false);
   // 2.
   if (prefs().getInt("sync", 0) != 1) {
     if (panelConnect) panelConnect->setActive(true);
@@ -27,6 +28,8 @@ void LeaderBoardController::onEnable() {
   s->loadScores(PlayGamesController::LEADERBOARD_XP, GsLeaderboardStart::Top, 3, GsCollection::Public,
                 GsTimeSpan::AllTime, [this, alive](GsScorePage page) {
                   if (alive.expired() || !page.valid) return;
+                  // An empty board says so rather than showing nothing.
+                  if (emptyNotice) emptyNotice->setActive(page.scores.empty());
                   playerRank = page.playerScore ? int(page.playerScore->rank) : 0;
                   LoadUsersAndDisplay(page);
                   if (playerRank < 4) return;

@@ -18,6 +18,7 @@ class LeaderBoardController final : public Component {
  public:
   TemplateRef leaderBoardPlayerTemplate;  // a row carrying LeaderBoardPlayer
   GameObject* panelConnect = nullptr;      // the child "PanelConnect"
+  GameObject* emptyNotice = nullptr;       // says no scores are posted yet (outside the rows)
   TemplateRef separator;
   Color userColor{1, 0.8f, 0.2f, 1};
   // The object the rows go under; this object when unset.

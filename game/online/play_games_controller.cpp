@@ -9,6 +9,7 @@
 #include "engine/core/world.h"
 #include "engine/services/game_service.h"
 #include "game/menus/main_panel.h"
+#include "game/online/cloud_choice_panel.h"
 #include "game/profile/save_load_manager.h"
 #include "game/shell/windows_loading.h"
 
@@ -142,6 +143,9 @@ void PlayGamesController::onDestroy() {
 }
 
 void PlayGamesController::onFrame() {
+  // The question waits for the main menu: never over a round.
+  if (conflict_ && !questionShown_ && world().sceneName() == WindowsLoading::MAIN)
+    questionShown_ = CloudChoicePanel::open(world(), conflict_->local, conflict_->cloud, conflict_->localIsNewer) != nullptr;
   timer += world().time().deltaTime;
   if (timer > 10) {
     timer = 0;

@@ -103,7 +103,8 @@ class PlayGamesController : public Component, public LanguageRefreshable {
   void showAchievements();
   void showLeaderBoards();
 
-  // The merge of a finished load: `local` as loaded when the sync began.
+  // The merge of a finished load; the session hands it the local save as it is when the
+  // cloud answered (a round may have saved since the sync began).
   void merge(const std::optional<PlayerData>& local, const std::optional<std::string>& base64);
 
   // The newest kept copy of a local save a cloud profile replaced ("" when none).
@@ -135,6 +136,8 @@ class PlayGamesController : public Component, public LanguageRefreshable {
   // The player's answer: keep this device's profile (uploaded, the cloud's kept aside)
   // or the cloud's (adopted, this device's kept aside).
   void resolveConflict(bool keepLocal);
+  // The question's panel went away unanswered (a scene change): it is put again.
+  void questionClosed() { questionShown_ = false; }
   // Whether a conflict is put to the player (a window, not the autopilot); otherwise
   // the newer side wins. Set by the app.
   static inline bool askOnConflict = false;

@@ -11,9 +11,11 @@
 #include "engine/core/prefs.h"
 #include "engine/core/world.h"
 #include "engine/render/renderer.h"
+#include "game/menus/main_panel.h"
 #include "game/profile/save_load_manager.h"
 #include "game/shell/links.h"
 #include "game/shell/localization_manager.h"
+#include "game/shell/notification_panel.h"
 
 namespace kv {
 
@@ -113,20 +115,57 @@ std::string SocialUtils::shareCapture(Image shot) {
   std::string err;
   auto* content = world().service<Content>();
   const std::string logoPath = content ? content->dir() + "/textures/ui/" + logo + ".png" : std::string();
-  if (!logoPath.empty() && loadImage(logoPath, logoImage, &err)) CombineTexture(shot, logoImage);
-  else logWarn("SocialUtils: the logo could not be read (" + err + "); sharing the picture without it");
+  if (stamp) {
+    // The banner was drawn into the frame itself.
+  } else if (!logoPath.empty() && loadImage(logoPath, logoImage, &err)) {
+    CombineTexture(shot, logoImage);
+  } else {
+    logWarn("SocialUtils: the logo could not be read (" + err + "); sharing the picture without it");
+  }
   // The stamp multiplies alpha too; the written picture stays opaque like the capture.
   for (size_t i = 3; i < shot.pixels.size(); i += 4) shot.pixels[i] = 255;
 
   const std::string path = sharedImagePath();
   if (!writePng(path, shot, &err)) {
     logWarn("SocialUtils: cannot write " + path + ": " + err);
+    say(localized("share_failed"));
     return {};
   }
   lastShared() = path;
   logInfo("SocialUtils: shared picture written to " + path + " (" + subject + ")");
   if (auto& open = fileOpener(); open && !open(path)) logWarn("SocialUtils: the picture could not be opened");
+  std::string told = localized("share_saved");
+  for (size_t p = told.find("-PATH-"); p != std::string::npos; p = told.find("-PATH-", p + path.size()))
+    told.replace(p, 6, path);
+  say(told);
   return path;
+}
+
+void SocialUtils::say(const std::string& text) {
+  if (text.empty()) return;
+  GameObject* parent = noticeParent ? noticeParent : &gameObject();
+  GameObject* shown = notice ? instantiate(world(), notice, &parent->transform()) : nullptr;
+  auto* panel = shown ? shown->getComponent<NotificationPanel>() : nullptr;
+  if (!panel) {
+    logInfo("SocialUtils: " + text);
+    return;
+  }
+  // Low on the screen, above the bottom row, for long enough to read a path.
+  if (auto* rt = shown->getComponent<RectTransform>()) {
+    rt->anchorMin = rt->anchorMax = {0.5f, 0.5f};
+    rt->pivot = {0.5f, 0.5f};
+    rt->sizeDelta = {1500, 150};
+    rt->setAnchoredPosition({0, -200});
+  }
+  panel->init(text, 4);
+}
+
+void SocialUtils::openPage(const std::string& url) {
+  if (openLink(url)) return;
+  std::string told = localized("link_failed");
+  for (size_t p = told.find("-URL-"); p != std::string::npos; p = told.find("-URL-", p + url.size()))
+    told.replace(p, 5, url);
+  say(told);
 }
 
 void SocialUtils::sharingNative() {
@@ -135,13 +174,16 @@ void SocialUtils::sharingNative() {
     logWarn("SocialUtils: nothing is drawn in this mode, so there is no screen to share");
     return;
   }
-  // The capture is taken once the next frame has been drawn in full.
+  // The capture is taken once the next frame has been drawn in full, with the banner in
+  // it; the banner goes again at once.
+  if (stamp) stamp->setActive(true);
   World* w = &world();
   uint64_t id = gameObject().id();
   renderer->requestCapture([this, w, id](Image& img) {
     // The menu may have changed scene while the frame was drawn.
     for (auto* s : w->findObjectsOfType<SocialUtils>(true))
       if (s == this && s->gameObject().id() == id && !s->destroyed()) {
+        if (stamp) stamp->setActive(false);
         shareCapture(img);
         return;
       }
@@ -149,7 +191,7 @@ void SocialUtils::sharingNative() {
 }
 
 void SocialUtils::rateApp() {
-  openLink(setting("storeUrl", storeUrl) + packageId);
+  openPage(setting("storeUrl", storeUrl) + packageId);
   auto p = SaveLoadManager::LoadPrefs();
   if (!p) {
     logWarn("SocialUtils: no profile to count the rating in");
@@ -157,9 +199,11 @@ void SocialUtils::rateApp() {
   }
   p->addRewardScore(100);
   if (auto r = SaveLoadManager::SavePrefs(*p); !r) logWarn("SocialUtils: profile not saved: " + r.error);
+  // The rating's reward is claimable now: the menu shows its badge at once.
+  if (MainPanel* menu = MainPanel::find(world())) menu->refreshDataPanels();
 }
 
-void SocialUtils::SocialFB() { openLink(setting("socialFbUrl", socialFbUrl)); }
-void SocialUtils::SocialTW() { openLink(setting("socialTwUrl", socialTwUrl)); }
+void SocialUtils::SocialFB() { openPage(setting("socialFbUrl", socialFbUrl)); }
+void SocialUtils::SocialTW() { openPage(setting("socialTwUrl", socialTwUrl)); }
 
 }  // namespace kv

@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 
+#include "engine/content/registry.h"
 #include "engine/core/object.h"
 #include "engine/render/image.h"
 
@@ -29,6 +30,13 @@ class SocialUtils final : public Component {
   std::string socialTwUrl = "https://social-two.kelvora.example.org/kelvora";
 
   std::string subject, body;
+  // The banner shown while the screen is captured (drawn by the renderer at the screen's
+  // own resolution, where no button lies); without one the logo picture is stamped.
+  GameObject* stamp = nullptr;
+  // The short notice saying where the picture went, or that a page could not be opened,
+  // made under `noticeParent` (this object when unset).
+  TemplateRef notice;
+  GameObject* noticeParent = nullptr;
 
   void onCreate() override;
 
@@ -55,6 +63,9 @@ class SocialUtils final : public Component {
 
  private:
   std::string setting(const char* key, const std::string& fallback) const;
+  void say(const std::string& text);
+  // Opens a page; when nothing could open it, says so with the address.
+  void openPage(const std::string& url);
 };
 
 }  // namespace kv

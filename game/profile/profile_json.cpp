@@ -6,6 +6,8 @@
 #include <cstring>
 #include <limits>
 
+#include "engine/core/float_text.h"
+
 namespace kv {
 
 using Json = nlohmann::ordered_json;
@@ -50,9 +52,7 @@ Json floatJson(float f) {
     return b == kQuietNaN ? Json("NaN") : Json(hexBits(b, 8));
   }
   if (std::isinf(f)) return f > 0 ? "Infinity" : "-Infinity";
-  char buf[32];
-  auto r = std::to_chars(buf, buf + sizeof buf, f);
-  double shortest = std::strtod(std::string(buf, r.ptr).c_str(), nullptr);
+  double shortest = std::strtod(shortestFloatText(f).c_str(), nullptr);
   auto back = nearestFloat(shortest);
   if (back && std::memcmp(&*back, &f, 4) == 0) return shortest;
   return static_cast<double>(f);

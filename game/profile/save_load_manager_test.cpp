@@ -256,6 +256,23 @@ TEST_F(SaveLoadManagerTest, ASaveInterruptedAtAnyStageLeavesALoadableProfile) {
     EXPECT_EQ(e.path().filename(), "player.sav") << "no temporary file is left behind";
 }
 
+// What a kill in the middle of a save leaves (its temporary file) goes at the next start;
+// nothing else beside the save file does.
+TEST_F(SaveLoadManagerTest, TheTemporaryFileOfAKilledSaveIsRemovedAtTheNextStart) {
+  PlayerData p;
+  p.coins = 3;
+  ASSERT_TRUE(SaveLoadManager::SavePrefs(p));
+  ASSERT_TRUE(files::writeFileAtomic(savePath() + ".tmp482913", "half a save"));
+  ASSERT_TRUE(files::writeFileAtomic(savePath() + ".tmpnotes", "the player's own"));
+  std::filesystem::create_directories(savePath() + ".tmp77");
+  SaveLoadManager::resetRunStateForTesting();
+  SaveLoadManager::checkAtStart();
+  EXPECT_FALSE(files::exists(savePath() + ".tmp482913"));
+  EXPECT_TRUE(files::exists(savePath() + ".tmpnotes"));
+  EXPECT_TRUE(std::filesystem::is_directory(savePath() + ".tmp77"));
+  EXPECT_EQ(SaveLoadManager::LoadPrefs()->coins, 3);
+}
+
 TEST_F(SaveLoadManagerTest, AProfileTooLargeToReadBackIsNotWritten) {
   PlayerData old;
   ASSERT_TRUE(SaveLoadManager::SavePrefs(old));

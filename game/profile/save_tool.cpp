@@ -1,5 +1,7 @@
 #include "game/profile/save_tool.h"
 
+#include <sys/stat.h>
+
 #include "engine/core/files.h"
 #include "engine/core/json_depth.h"
 #include "game/profile/profile_json.h"
@@ -79,6 +81,12 @@ int runSaveTool(const std::vector<std::string>& args, std::ostream& out, std::os
     std::string error;
     auto p = profileFromJson(j, error);
     if (!p) return failure(err, args[1] + ": " + error);
+    // A save file is replaced only when it is one: a FIFO, a device or a folder under
+    // that name is refused, as the game's own loader leaves them alone. A link is
+    // followed only to a regular file.
+    struct stat st {};
+    if (::stat(args[2].c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+      return failure(err, args[2] + " is not a regular file; nothing written");
     if (auto r = SaveLoadManager::writeProfileFile(args[2], *p); !r) return failure(err, r.error);
     return 0;
   }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <sys/stat.h>
 
 #include <cstring>
@@ -191,6 +193,23 @@ TEST_F(SaveToolTest, SpecialFilesAreRefusedAtOnce) {
     EXPECT_NE(r.err.find("not a regular file"), std::string::npos) << r.err;
   }
   EXPECT_FALSE(files::exists(path("out.sav")));
+
+  // Nor is anything but a regular file (or a new name) written over as the target.
+  Run dump = run({"dump", fixturePath("rich.sav")});
+  ASSERT_EQ(dump.code, 0) << dump.err;
+  ASSERT_TRUE(files::writeFileAtomic(path("p.json"), dump.out));
+  std::filesystem::create_directories(path("folder"));
+  // (A device node is refused the same way; no test points the tool at a real one.)
+  for (const std::string target : {path("pipe"), path("folder")}) {
+    SCOPED_TRACE(target);
+    Run w = run({"write", path("p.json"), target});
+    EXPECT_EQ(w.code, 1);
+    EXPECT_NE(w.err.find("not a regular file"), std::string::npos) << w.err;
+  }
+  struct stat st {};
+  ASSERT_EQ(::stat(path("pipe").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the FIFO is still a FIFO";
+  EXPECT_EQ(run({"write", path("p.json"), path("new.sav")}).code, 0) << "a new name is fine";
 }
 
 }  // namespace

@@ -93,7 +93,7 @@ void ResultPanel::giftLotery() {
     pd->setCoins(int(saturatedAdd(pd->getCoins(), g.amount)));
     text = localized("coin") + x;
   } else if (g.image == "Experience") {
-    text = g.multiplier == 1.5 ? "XP x1.5" : g.multiplier == 2.0 ? "XP x2" : "XP x3";
+    text = localized("gift_experience") + (g.multiplier == 1.5 ? " x1.5" : g.multiplier == 2.0 ? " x2" : " x3");
     const int64_t N = static_cast<int64_t>(roundHalfEven(double(finalScore) * g.multiplier));
     // addExperience stores the experience itself; the profile is read again after it.
     if (auto r = SaveLoadManager::SavePrefs(*pd); !r) logWarn("ResultPanel: the profile was not saved: " + r.error);

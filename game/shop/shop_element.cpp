@@ -13,6 +13,7 @@
 #include "game/profile/value_ranges.h"
 #include "game/shell/audio_controller.h"
 #include "game/shell/localization_manager.h"
+#include "game/shell/localized_text.h"
 #include "game/shell/modal_panel.h"
 
 namespace kv {
@@ -82,6 +83,12 @@ void ShopElement::setPriceText(const std::string& t) {
 }
 
 void ShopElement::setBackground(bool selected) {
+  // An owned item says whether it is the one in use, not only the background.
+  if (GameObject* owned = child(gameObject(), "Owned")) {
+    const char* key = selected && !isSkill() ? "shop_selected" : "shop_owned";
+    if (auto* lt = owned->getComponent<LocalizedText>()) lt->key = key;
+    if (auto* t = owned->getComponent<UiText>()) t->text = localized(key);
+  }
   if (!currentPanel) return;
   currentPanel->sprite = selected ? selectedPanel : normalPanel;
   currentPanel->color = selected ? selectedColor : normalColor;
@@ -114,14 +121,17 @@ void ShopElement::applyLock(bool locked) {
     // Undo an earlier lock (the level can rise while the menu is open).
     show(pic, true);
     show(title, true);
+    show(child(gameObject(), "Level"), true);
     if (auto* g = pic ? pic->getComponent<UiGraphic>() : nullptr) g->color = pictureColorShown_;
     show(child(gameObject(), "Panel/Image"), true);
     return;
   }
   if (currentPanel) currentPanel->color = times(currentPanel->color, kLockTint);
   if (isSkill()) {
+    // The name stays, so the player sees what opens at that level; a level of "0" for a
+    // skill that cannot be had yet says nothing.
     show(pic, false);
-    show(title, false);
+    show(child(gameObject(), "Level"), false);
   } else if (auto* g = pic ? pic->getComponent<UiGraphic>() : nullptr) {
     g->color = Color{0, 0, 0, 0.5f};
   }
@@ -258,6 +268,7 @@ void ShopElement::yesActionFunction() {
 
   // 2.
   bool livesChanged = false;
+  bool boughtNow = false;
   if (groupId == "jump") {
     playerData->setBoosterJump(stored::add(playerData->getBoosterJump(), 1));
     if (menu) setLabel(menu->GetJumpTextUI(), playerData->getBoosterJump());
@@ -280,6 +291,7 @@ void ShopElement::yesActionFunction() {
   } else {
     playerData->addShopElement(id, groupId);
     setBought(true);
+    boughtNow = true;
   }
 
   // 3.
@@ -291,6 +303,8 @@ void ShopElement::yesActionFunction() {
   }
   // The extra-lives skill moves the menu's maximum at once, not at its next start.
   if (livesChanged && menu) menu->refreshDataPanels();
+  // A ball or effect just bought is put to use: that is why it was bought.
+  if (boughtNow) setSelected(true);
 
   // 4. The price paid and the coins held before paying.
   Analytics::eventEcommerce(groupId + "_" + id, paid, C, playerData->getLevel());

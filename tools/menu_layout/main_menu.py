@@ -104,7 +104,7 @@ def call(target, method, component=None, arg=None):
 CLICK = call("/Audio", "Play", "AudioController", "btn")
 
 def button(name, rect, label_key=None, color="#2a3a6a", label_color="#ffffff", on=(), size=40,
-           label=None, children=(), active=True, default=False):
+           label=None, children=(), active=True, default=False, tab_group=None):
     kids = []
     if label_key or label is not None:
         kids.append(node("Label", [inset(24)] + text(label or "", size, label_color, bold=True, fit=True,
@@ -113,6 +113,8 @@ def button(name, rect, label_key=None, color="#2a3a6a", label_color="#ffffff", o
     b = {"type": "Button", "onClick": [CLICK] + list(on)}
     if default:
         b["defaultFocus"] = True  # the first Enter presses it
+    if tab_group is not None:
+        b["tabGroup"] = tab_group  # Tab walks the menu by column: left, centre, bottom row
     comps = [rect] + sliced(color) + [b]
     return node(name, comps, kids, active)
 
@@ -280,9 +282,12 @@ def reward_entry(i, entry):
         node("Stars", [rt((1, 1), pivot=(1, 1), size=(140, 50), pos=(-18, -14))], stars),
         node("Detail", [rt((0, 1), pivot=(0, 1), size=(440, 50), pos=(24, -66))]
              + text("", 28, "#b9c6e8", "MiddleLeft", fit=True)),
+        # Each amount with its coin or experience icon after it.
         node("Pay", [rt((1, 1), pivot=(1, 1), size=(280, 50), pos=(-18, -66))], [
-            node("Coins", [rt((0, 0.5), pivot=(0, 0.5), size=(130, 50))] + text("0 x", 30, "#ffc83a", "MiddleLeft", bold=True, fit=True)),
-            node("Xp", [rt((1, 0.5), pivot=(1, 0.5), size=(150, 50))] + text("0 x", 30, "#39d0ff", "MiddleRight", bold=True, fit=True)),
+            node("Coins", [rt((0, 0.5), pivot=(0, 0.5), size=(84, 50))] + text("0 x", 30, "#ffc83a", "MiddleRight", bold=True, fit=True)),
+            node("CoinIcon", [rt((0, 0.5), pivot=(0, 0.5), size=(38, 38), pos=(88, 0))] + icon("monetization_on", "#ffc83a")),
+            node("Xp", [rt((0, 0.5), pivot=(0, 0.5), size=(108, 50), pos=(128, 0))] + text("0 x", 30, "#39d0ff", "MiddleRight", bold=True, fit=True)),
+            node("XpIcon", [rt((0, 0.5), pivot=(0, 0.5), size=(38, 38), pos=(240, 0))] + icon("trending_up", "#39d0ff")),
         ]),
         node("Progress", [rt((0, 0), pivot=(0, 0), size=(712, 40), pos=(24, 16))] + sliced("#0b1020", ray=False), [
             node("Fill", [inset(6)] + bar_fill("#35d07f")),
@@ -322,8 +327,10 @@ def ads_panel():
     return node("AdsPanel", [fill(), {"type": "AdsPanel", "veilLayer": "/Canvas/VeilPanel"}], [
         veil(),
         panel_box(1000, 560, "ads_title", [
-            node("Text", [rt(size=(880, 160), pos=(0, 50))] + text("", 40, "#e6ecff", fit=True, wrap=True)),
-            node("Heart", [rt(size=(110, 110), pos=(0, -70))] + img("#ff4d6d", "heart", False)),
+            node("Text", [rt(size=(880, 120), pos=(0, 95))] + text("", 40, "#e6ecff", fit=True, wrap=True)),
+            # A short clip of a heart filling up (tools/video), clear of the buttons.
+            node("Heart", [rt(size=(100, 100), pos=(0, -30))] + img("#ff4d6d", "heart", False)
+                 + [{"type": "VideoPlayer", "clip": "heart_refill", "isLooping": True}, {"type": "VideoController"}]),
             button("Watch", rt((0.5, 0), pivot=(0.5, 0), size=(380, 110), pos=(210, 40)), "ads_watch", "#ffb22e",
                    "#1a1208", on=[call("/Canvas/AdsPanel", "ShowRewardedAd", "AdsPanel")], default=True),
             button("Close", rt((0.5, 0), pivot=(0.5, 0), size=(380, 110), pos=(-210, 40)), "close", "#3a4a7a",
@@ -476,7 +483,7 @@ def menu_buttons():
                              + img("#ff4d6d", "circle", False), [node("Mark", [fill()] + text("!", 30, "#ffffff", bold=True))],
                              active=False))
         b = button(n, rt((0.5, 0), pivot=(0.5, 0), size=(w, 140), pos=(x0 + i * (w + gap), 60)), None,
-                   "#2a3a6a", on=[action], children=kids)
+                   "#2a3a6a", on=[action], children=kids, tab_group=3)
         # The caption sits under the icon.
         b["children"].insert(0, node("Label", [rt((0, 0), (1, 0), pivot=(0.5, 0), size=(-20, 54), pos=(0, 10))]
                                      + text("", 30, "#ffffff", bold=True, fit=True, key=key)))
@@ -493,7 +500,7 @@ def scene():
         node("Subtitle", [rt((0.5, 1), pivot=(0.5, 1), size=(1400, 70), pos=(0, -390))]
              + text("", 46, "#39d0ff", key="menu_subtitle")),
         button("PlayButton", rt(size=(560, 170), pos=(0, -90)), "play", "#ffb22e", "#1a1208",
-               on=[call("/Menu", "playAction", "MainPanel")], size=68, default=True),
+               on=[call("/Menu", "playAction", "MainPanel")], size=68, default=True, tab_group=2),
     ] + profile_bar() + menu_buttons() + stats.panels() + online_column + [
         node("VeilPanel", [fill()] + img([0, 0, 0, 0.5]), active=False),
         week_panel(),
@@ -513,7 +520,7 @@ def scene():
         {"template": "ui/CalibrationPanel", "active": False},
         {"template": "ui/PrivacyPanel", "active": False},
         {"template": "ui/ModalPanel", "active": False},
-    ]
+    ] + online.share_stamp()
     menu = {"type": "MainPanel", "startLives": 5, "startLevel": 1, "startExperience": 0, "startTimeToRefill": 2,
             "playBtn": "/Canvas/PlayButton", "settingsBtn": "/Canvas/SettingsButton", "aboutBtn": "/Canvas/AboutButton",
             "shopBtn": "/Canvas/ShopButton", "tutorialBtn": "/Canvas/TutorialButton",

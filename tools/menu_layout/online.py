@@ -12,7 +12,8 @@ def parts(m):
     node, rt, text, img, icon, button, call, R = m.node, m.rt, m.text, m.img, m.icon, m.button, m.call, m.R
 
     def column_button(name, y, key, glyph, action):
-        b = button(name, rt((0, 0.5), pivot=(0, 0.5), size=(340, 100), pos=(40, y)), None, "#2a3a6a", on=[action])
+        b = button(name, rt((0, 0.5), pivot=(0, 0.5), size=(340, 100), pos=(40, y)), None, "#2a3a6a", on=[action],
+                   tab_group=1)
         b["children"] = [
             node("Icon", [rt((0, 0.5), pivot=(0, 0.5), size=(64, 64), pos=(18, 0))] + icon(glyph, "#9fd8ff")),
             node("Label", [rt((0, 0), (1, 1), pivot=(0, 0.5), size=(-110, -20), pos=(96, 0))]
@@ -53,6 +54,15 @@ def parts(m):
                    on=[call("/Canvas/AccountPanel", "authenticate", "PlayGamesAuth")], default=True),
             node("Msg", [rt(size=(1100, 70), pos=(0, -150))]
                  + text("", 32, "#ff6b81", fit=True, key="account_signin_failed"), active=False),
+            # What signing in gives, under the button (the failure notice lies between them).
+            node("Benefits", [rt(pivot=(0.5, 1), size=(900, 170), pos=(0, -195))], [
+                node(f"Row{i}", [rt((0.5, 1), pivot=(0.5, 1), size=(900, 52), pos=(0, -i * 58))], [
+                    node("Icon", [rt((0, 0.5), pivot=(0, 0.5), size=(48, 48))] + icon(glyph, "#39d0ff")),
+                    node("Text", [rt((0, 0), (1, 1), pivot=(0, 0.5), size=(-70, 0), pos=(70, 0))]
+                         + text("", 32, "#dfe8ff", "MiddleLeft", fit=True, key=key, wrap=False)),
+                ]) for i, (glyph, key) in enumerate([("cloud_done", "account_benefit_cloud"),
+                                                     ("leaderboard", "account_benefit_leaderboard"),
+                                                     ("emoji_events", "account_benefit_achievements")])]),
         ]),
         node("UserInfoPanel", [rt(size=(1200, 420), pos=(0, 120))], [
             node("PicFrame", [rt((0, 0.5), pivot=(0, 0.5), size=(240, 240), pos=(120, 30))]
@@ -89,7 +99,7 @@ def parts(m):
                        "childControlHeight": False, "childForceExpandWidth": False, "childForceExpandHeight": False},
                       {"type": "LeaderBoardController", "leaderBoardPlayerTemplate": "ui/LeaderBoardRow",
                        "separator": "ui/LeaderBoardSeparator", "panelConnect": R("PanelConnect"),
-                       "userColor": "#3a6df0"}], [
+                       "emptyNotice": "/Canvas/LeaderBoardPanel/Box/EmptyNotice", "userColor": "#3a6df0"}], [
             node("PanelConnect", [rt(size=(1000, 400), pos=(0, -200)), {"type": "LayoutElement", "ignoreLayout": True}], [
                 node("Notice", [rt(size=(960, 180), pos=(0, 80))]
                      + text("", 38, "#e6ecff", fit=True, key="leaderboard_connect", wrap=True)),
@@ -99,6 +109,9 @@ def parts(m):
         ]),
         button("Close", rt((1, 1), pivot=(1, 1), size=(90, 90), pos=(-24, -20)), label="X", color="#3a4a7a",
                on=[call("/Canvas/LeaderBoardPanel", "closePanel", "MenuPanel")]),
+        # Said while nobody has posted a score yet (outside the rows the panel rebuilds).
+        node("EmptyNotice", [rt(size=(960, 180))]
+             + text("", 38, "#e6ecff", fit=True, key="leaderboard_empty", wrap=True), active=False),
     ])
     board = node("LeaderBoardPanel", [m.fill(), {"type": "MenuPanel"}], [m.veil(), board_box], active=False)
     return column, [board, account]
@@ -106,4 +119,33 @@ def parts(m):
 
 def scene_objects():
     """Objects beside the canvas: the sharing actions."""
-    return [{"name": "Social", "components": [{"type": "SocialUtils", "logo": "share_logo"}]}]
+    return [{"name": "Social", "components": [{"type": "SocialUtils", "logo": "share_logo",
+                                               "stamp": "/Canvas/ShareStamp", "notice": "ui/Notification",
+                                               "noticeParent": "/Canvas"}]}]
+
+
+def share_stamp():
+    """The banner drawn into a shared picture, on the right where no button lies; the last
+    of the canvas, so it is drawn over everything."""
+    size = (560, 150)
+    band = [0.157, 0.235, 0.431, 0.88]
+    return [{"name": "ShareStamp", "active": False, "components": [
+        {"type": "RectTransform", "anchorMin": [1, 0.5], "anchorMax": [1, 0.5], "pivot": [1, 0.5],
+         "sizeDelta": list(size), "anchoredPosition": [-40, 60]},
+        {"type": "UiImage", "color": band, "sprite": "rounded", "raycastTarget": False},
+        {"type": "ImageKind", "kind": 1}], "children": [
+        {"name": "Ball", "components": [
+            {"type": "RectTransform", "anchorMin": [0, 0.5], "anchorMax": [0, 0.5], "pivot": [0, 0.5],
+             "sizeDelta": [size[1] - 36, size[1] - 36], "anchoredPosition": [18, 0]},
+            {"type": "UiImage", "color": "#39d0ff", "sprite": "circle", "raycastTarget": False}]},
+        {"name": "Name", "components": [
+            {"type": "RectTransform", "anchorMin": [0, 0.42], "anchorMax": [1, 1], "pivot": [0, 0.5],
+             "sizeDelta": [-(size[1] + 10), -8], "anchoredPosition": [size[1], 0]},
+            {"type": "UiText", "text": "KELVORA", "fontSize": 63, "color": "#ffffff", "alignment": "MiddleLeft",
+             "bold": True, "raycastTarget": False}]},
+        {"name": "Line", "components": [
+            {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 0.45], "pivot": [0, 0.5],
+             "sizeDelta": [-(size[1] + 10), -8], "anchoredPosition": [size[1], 4]},
+            {"type": "UiText", "text": "", "fontSize": 33, "color": "#9fdcff", "alignment": "MiddleLeft",
+             "bold": False, "bestFit": True, "minSize": 14, "raycastTarget": False},
+            {"type": "LocalizedText", "key": "share_stamp"}]}]}]

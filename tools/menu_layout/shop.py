@@ -92,7 +92,9 @@ def entry(m, name, pos, size, eid, group, price, min_level, key, picture, extra=
             m.node("Image", [m.rt((1, 0.5), pivot=(1, 0.5), size=(48, 48), pos=(-12, 0))]
                    + m.icon("monetization_on", "#ffc83a")),
         ]),
-        m.node("LockIMG", [m.rt((0.5, 1), pivot=(0.5, 0.5), size=(96, 96), pos=(0, -h * 0.3))]
+        # A locked skill keeps its name in view: its lock takes the picture's place.
+        m.node("LockIMG", [m.rt((0.5, 1), pivot=(0.5, 0.5), size=(80, 80) if skill else (96, 96),
+                                pos=(0, -56) if skill else (0, -h * 0.3))]
                + m.icon("lock", "#ffffff"), active=False),
     ]
     if skill:

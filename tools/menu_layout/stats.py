@@ -46,7 +46,7 @@ def skill_row(i, sid, glyph, color):
                 + sliced("#232e52", ray=False), [
         node("Icon", [rt((0, 0.5), pivot=(0, 0.5), size=(52, 52), pos=(12, 0))] + icon(glyph, color)),
         node("Name", [rt((0, 1), pivot=(0, 1), size=(300, 36), pos=(76, -4))]
-             + text("", 26, "#ffffff", "MiddleLeft", bold=True, fit=True, key=f"stat_skill_{sid}", wrap=False)),
+             + text("", 26, "#ffffff", "MiddleLeft", bold=True, fit=True, key=f"shop_skill_{sid}", wrap=False)),
         node("Bar", [rt((0, 0), pivot=(0, 0), size=(290, 24), pos=(76, 10))] + sliced("#0b1020", ray=False), [
             node("Fill", [inset_fill()] + bar_fill(color)),
         ]),
@@ -89,7 +89,11 @@ def stats_panel():
              + text("", 34, "#39d0ff", bold=True, key="stat_section_stats")),
         node("Lines", [rt((0.5, 1), pivot=(0.5, 1), size=(800, 0), pos=(0, -90))], stats),
     ])
-    skills = node("Skills", [rt((1, 1), pivot=(1, 1), size=(480, 760), pos=(-40, -130))], [
+    # A column that closes up over the rows of skills the player cannot have yet.
+    skills = node("Skills", [rt((1, 1), pivot=(1, 1), size=(480, 760), pos=(-40, -130)),
+                             {"type": "VerticalLayoutGroup", "spacing": 9, "childAlignment": "UpperCenter",
+                              "childControlWidth": False, "childControlHeight": False,
+                              "childForceExpandWidth": False, "childForceExpandHeight": False}], [
         node("Caption", [rt((0.5, 1), pivot=(0.5, 1), size=(470, 50))]
              + text("", 34, "#39d0ff", bold=True, key="shop_main_skills")),
     ] + [skill_row(i, sid, g, c) for i, (sid, g, c) in enumerate(SKILLS)])

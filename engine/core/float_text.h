@@ -1,0 +1,12 @@
+// The shortest decimal text that reads back as the same float, as std::to_chars writes
+// it; also where the C++ library has no floating-point to_chars (the browser build's).
+#pragma once
+#include <string>
+
+namespace kv {
+
+// Scientific notation where it is shorter (as to_chars without a format), or always
+// plain digits with a point (`fixed`, as to_chars with chars_format::fixed).
+std::string shortestFloatText(float f, bool fixed = false);
+
+}  // namespace kv

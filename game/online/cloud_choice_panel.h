@@ -1,0 +1,38 @@
+// The question put to the player when this device and the cloud were both played since
+// they were last in step: two cards side by side (level, coins, experience, when it was
+// last played), each with its "keep this one" button; the newer one holds the keyboard
+// focus, so Enter keeps it. The answer goes to the session, which keeps the other
+// profile as a copy beside the save file. Built in code on a canvas above the menu's.
+#pragma once
+#include <string>
+
+#include "engine/core/object.h"
+#include "game/profile/player_data.h"
+
+namespace kv {
+
+class Button;
+class PlayGamesController;
+class UiText;
+
+class CloudChoicePanel final : public Component {
+  KV_COMPONENT(CloudChoicePanel)
+ public:
+  // Opens the question over the current scene; null without a UI.
+  static CloudChoicePanel* open(World& world, const PlayerData& local, const PlayerData& cloud, bool localIsNewer);
+  // The card's lines for a profile, in the current language.
+  static std::string details(const PlayerData& p);
+
+  Button* keepLocalButton() const { return keepLocal_; }
+  Button* keepCloudButton() const { return keepCloud_; }
+
+  void onDestroy() override;
+
+ private:
+  void choose(bool keepLocal);
+  Button* keepLocal_ = nullptr;
+  Button* keepCloud_ = nullptr;
+  bool answered_ = false;
+};
+
+}  // namespace kv

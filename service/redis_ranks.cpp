@@ -1,0 +1,307 @@
+// Leaderboard ranks from Redis sorted sets in front of the SQL storage. Counting the
+// entries above a player in a database index costs time in proportion to the rank (a
+// few hundred milliseconds at a million players); a sorted set answers a rank or a page
+// in logarithmic time. The database stays the record: every best is written there first,
+// then mirrored into the set; a set that is missing (a new Redis, a flushed one) is
+// rebuilt from the database on first use, and reads fall back to the database while
+// Redis does not answer. One set per board, span and period, ordered as the index is:
+// the score is -value, ties by the member "<at_ms>:<account>" (zero-padded), and a hash
+// beside it names each account's one member.
+#include <hiredis/hiredis.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <mutex>
+
+#include "service/sql_storage.h"
+
+namespace kv::service {
+namespace {
+
+// Keeps an account's better entry only, so the order in which processes mirror their
+// writes never matters.
+const char* kKeepBest = R"(
+local old = redis.call('HGET', KEYS[2], ARGV[1])
+if old then
+  if old == ARGV[3] then return 0 end
+  local s = tonumber(redis.call('ZSCORE', KEYS[1], old))
+  local n = tonumber(ARGV[2])
+  if s and (s < n or (s == n and old < ARGV[3])) then return 0 end
+  redis.call('ZREM', KEYS[1], old)
+end
+redis.call('ZADD', KEYS[1], ARGV[2], ARGV[3])
+redis.call('HSET', KEYS[2], ARGV[1], ARGV[3])
+return 1
+)";
+
+// Beyond 2^53 a double no longer holds every whole number: such boards stay in SQL.
+constexpr int64_t kExact = int64_t{1} << 53;
+
+struct RedisError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+struct Reply {
+  redisReply* r = nullptr;
+  explicit Reply(void* p) : r(static_cast<redisReply*>(p)) {}
+  ~Reply() {
+    if (r) freeReplyObject(r);
+  }
+  Reply(const Reply&) = delete;
+};
+
+class RedisConn {
+ public:
+  explicit RedisConn(const std::string& address) {
+    timeval t{1, 0};
+    if (address.rfind("unix:", 0) == 0) {
+      c_ = redisConnectUnixWithTimeout(address.substr(5).c_str(), t);
+    } else {
+      auto colon = address.rfind(':');
+      std::string host = address.substr(0, colon);
+      int port = colon == std::string::npos ? 6379 : std::atoi(address.c_str() + colon + 1);
+      c_ = redisConnectWithTimeout(host.c_str(), port, t);
+    }
+    if (!c_ || c_->err) {
+      std::string why = c_ ? c_->errstr : "out of memory";
+      if (c_) redisFree(c_);
+      c_ = nullptr;
+      throw RedisError("cannot connect to Redis: " + why);
+    }
+    redisSetTimeout(c_, t);
+    Reply load(redisCommand(c_, "SCRIPT LOAD %s", kKeepBest));
+    if (!load.r || load.r->type != REDIS_REPLY_STRING) throw RedisError("Redis does not take the script");
+    sha_ = load.r->str;
+  }
+  ~RedisConn() {
+    if (c_) redisFree(c_);
+  }
+  // Sends the commands at once, then reads every reply.
+  std::vector<std::unique_ptr<Reply>> pipeline(const std::vector<std::vector<std::string>>& commands) {
+    for (auto& cmd : commands) {
+      std::vector<const char*> argv;
+      std::vector<size_t> lens;
+      for (auto& a : cmd) {
+        argv.push_back(a.data());
+        lens.push_back(a.size());
+      }
+      redisAppendCommandArgv(c_, static_cast<int>(argv.size()), argv.data(), lens.data());
+    }
+    std::vector<std::unique_ptr<Reply>> out;
+    for (size_t i = 0; i < commands.size(); ++i) {
+      void* r = nullptr;
+      if (redisGetReply(c_, &r) != REDIS_OK) throw RedisError(std::string("Redis: ") + c_->errstr);
+      out.push_back(std::make_unique<Reply>(r));
+      if (out.back()->r->type == REDIS_REPLY_ERROR) throw RedisError(std::string("Redis: ") + out.back()->r->str);
+    }
+    return out;
+  }
+  const std::string& sha() const { return sha_; }
+
+ private:
+  redisContext* c_ = nullptr;
+  std::string sha_;
+};
+
+std::string padded(int64_t v, int width) {
+  char buf[32];
+  snprintf(buf, sizeof buf, "%0*lld", width, static_cast<long long>(v));
+  return buf;
+}
+
+class RedisRankedStorage final : public Storage {
+ public:
+  RedisRankedStorage(std::unique_ptr<SqlStorage> inner, std::string address)
+      : inner_(std::move(inner)), address_(std::move(address)) {
+    // Fails at start when Redis is named but does not answer.
+    Lease c(*this);
+    c.done();
+  }
+
+  bool ping() override { return inner_->ping(); }
+  std::optional<int64_t> createAccount(const std::string& n, const std::string& e, const std::string& h) override {
+    return inner_->createAccount(n, e, h);
+  }
+  std::optional<Account> accountByEmail(const std::string& e) override { return inner_->accountByEmail(e); }
+  std::optional<Account> accountById(int64_t id) override { return inner_->accountById(id); }
+  std::vector<Account> accountsByIds(const std::vector<int64_t>& ids) override { return inner_->accountsByIds(ids); }
+  void createSession(const std::string& t, int64_t a, int64_t x) override { inner_->createSession(t, a, x); }
+  std::optional<int64_t> sessionAccount(const std::string& t, int64_t now) override {
+    return inner_->sessionAccount(t, now);
+  }
+  void revokeSession(const std::string& t) override { inner_->revokeSession(t); }
+  void deleteExpiredSessions(int64_t now) override { inner_->deleteExpiredSessions(now); }
+  SaveRecord readSave(int64_t a, const std::string& n) override { return inner_->readSave(a, n); }
+  SaveWriteResult writeSave(int64_t a, const std::string& n, const SaveWrite& w) override {
+    return inner_->writeSave(a, n, w);
+  }
+  AchievementRecord reportProgress(int64_t a, const std::string& id, double p) override {
+    return inner_->reportProgress(a, id, p);
+  }
+  AchievementRecord incrementAchievement(int64_t a, const std::string& id, int64_t s, int64_t u) override {
+    return inner_->incrementAchievement(a, id, s, u);
+  }
+  std::vector<AchievementRecord> achievements(int64_t a) override { return inner_->achievements(a); }
+  void incrementEvent(int64_t a, const std::string& id, int64_t s) override { inner_->incrementEvent(a, id, s); }
+  int64_t eventCount(int64_t a, const std::string& id) override { return inner_->eventCount(a, id); }
+  RateAnswer takeRate(const std::string& k, int l, int64_t w, int64_t now) override {
+    return inner_->takeRate(k, l, w, now);
+  }
+  int64_t addFailure(const std::string& k, int64_t now, int64_t f) override { return inner_->addFailure(k, now, f); }
+  void lockUntil(const std::string& k, int64_t u) override { inner_->lockUntil(k, u); }
+  int64_t lockedUntil(const std::string& k) override { return inner_->lockedUntil(k); }
+  void clearFailures(const std::string& k) override { inner_->clearFailures(k); }
+  void probeWrite(int64_t now) override { inner_->probeWrite(now); }
+
+  int64_t postScore(int64_t accountId, const std::string& board, int64_t value, int64_t nowMs) override {
+    int64_t best = inner_->postScore(accountId, board, value, nowMs);
+    try {
+      Lease c(*this);
+      std::vector<std::vector<std::string>> cmds;
+      for (auto& e : inner_->bestsOf(accountId, board, nowMs)) cmds.push_back(keepBest(*c, board, e));
+      (*c).pipeline(cmds);
+      c.done();
+    } catch (const RedisError&) {
+      // The database has it; the set catches up when this account reads or is rebuilt.
+    }
+    return best;
+  }
+
+  ScorePageRecord scores(const ScoreQuery& q) override {
+    int64_t period = q.span == ScoreSpan::Daily ? dayOf(q.nowMs) : q.span == ScoreSpan::Weekly ? weekOf(q.nowMs) : 0;
+    std::string key = setKey(q.board, q.span, period);
+    try {
+      Lease c(*this);
+      if (!built(*c, key) && !rebuild(*c, q.board, q.span, period)) return inner_->scores(q);
+      ScorePageRecord page;
+      // The caller's own entry is read from the database and mirrored first, so a player
+      // always sees their latest best even if a mirror write was missed.
+      std::optional<SqlStorage::BestEntry> mine;
+      for (auto& e : inner_->bestsOf(q.accountId, q.board, q.nowMs))
+        if (e.span == q.span) mine = e;
+      if (mine && std::llabs(mine->negValue) >= kExact) return inner_->scores(q);
+      int64_t rank = -1, count = 0;
+      if (mine) {
+        auto r = (*c).pipeline({keepBest(*c, q.board, *mine), {"ZRANK", key, member(*mine)}, {"ZCARD", key}});
+        if (r[1]->r->type == REDIS_REPLY_INTEGER) rank = r[1]->r->integer;
+        count = r[2]->r->integer;
+        if (rank >= 0) page.player = ScoreRow{q.accountId, rank + 1, -mine->negValue};
+      }
+      int64_t start = 0;
+      if (q.playerCentered && page.player) {
+        start = rank - std::min<int64_t>(q.rows / 2, rank);
+        if (start + q.rows > count) start = std::max<int64_t>(0, count - q.rows);
+      }
+      auto r = (*c).pipeline(
+          {{"ZRANGE", key, std::to_string(start), std::to_string(start + q.rows - 1), "WITHSCORES"}});
+      auto* list = r[0]->r;
+      for (size_t i = 0; i + 1 < list->elements; i += 2) {
+        std::string m = list->element[i]->str;
+        int64_t account = std::stoll(m.substr(m.find(':') + 1));
+        int64_t neg = std::llround(std::stod(list->element[i + 1]->str));
+        page.rows.push_back(ScoreRow{account, start + static_cast<int64_t>(i / 2) + 1, -neg});
+      }
+      c.done();
+      return page;
+    } catch (const RedisError&) {
+      return inner_->scores(q);
+    }
+  }
+
+ private:
+  // A connection borrowed from a small pool; one that failed is closed, not returned.
+  class Lease {
+   public:
+    explicit Lease(RedisRankedStorage& s) : s_(s) {
+      {
+        std::lock_guard lock(s.mutex_);
+        if (!s.idle_.empty()) {
+          conn_ = std::move(s.idle_.back());
+          s.idle_.pop_back();
+        }
+      }
+      if (conn_) return;
+      // After a failed connection, requests go to the database for a second rather than
+      // each wait for a Redis that is not there.
+      auto now = std::chrono::steady_clock::now();
+      if (now < s.retryAt_.load()) throw RedisError("Redis did not answer a moment ago");
+      try {
+        conn_ = std::make_unique<RedisConn>(s.address_);
+      } catch (const RedisError&) {
+        s.retryAt_ = now + std::chrono::seconds(1);
+        throw;
+      }
+    }
+    ~Lease() {
+      if (!ok_) return;
+      std::lock_guard lock(s_.mutex_);
+      if (s_.idle_.size() < 16) s_.idle_.push_back(std::move(conn_));
+    }
+    void done() { ok_ = true; }
+    RedisConn& operator*() { return *conn_; }
+
+   private:
+    RedisRankedStorage& s_;
+    std::unique_ptr<RedisConn> conn_;
+    bool ok_ = false;
+  };
+
+  static std::string setKey(const std::string& board, ScoreSpan span, int64_t period) {
+    return "kelvora:board:" + board + ":" + std::to_string(static_cast<int>(span)) + ":" + std::to_string(period);
+  }
+  static std::string member(const SqlStorage::BestEntry& e) { return padded(e.atMs, 15) + ":" + padded(e.accountId, 19); }
+  std::vector<std::string> keepBest(RedisConn& c, const std::string& board, const SqlStorage::BestEntry& e) {
+    std::string key = setKey(board, e.span, e.period);
+    return {"EVALSHA", c.sha(), "2", key, key + ":members", std::to_string(e.accountId), std::to_string(e.negValue),
+            member(e)};
+  }
+  bool built(RedisConn& c, const std::string& key) {
+    auto r = c.pipeline({{"EXISTS", key + ":built"}});
+    return r[0]->r->integer == 1;
+  }
+  // Mirrors the board from the database; one process at a time does it here, the others
+  // read from the database meanwhile. Posts during it are safe: each keeps the better.
+  bool rebuild(RedisConn& c, const std::string& board, ScoreSpan span, int64_t period) {
+    std::unique_lock lock(rebuildMutex_, std::try_to_lock);
+    if (!lock.owns_lock()) return false;
+    std::string key = setKey(board, span, period);
+    if (built(c, key)) return true;
+    std::optional<SqlStorage::BestEntry> after;
+    for (;;) {
+      auto rows = inner_->bestsPage(board, span, period, after, 5000);
+      if (rows.empty()) break;
+      std::vector<std::vector<std::string>> cmds;
+      for (auto& e : rows) {
+        if (std::llabs(e.negValue) >= kExact) return false;
+        cmds.push_back(keepBest(c, board, e));
+      }
+      c.pipeline(cmds);
+      after = rows.back();
+    }
+    c.pipeline({{"SET", key + ":built", "1"}});
+    return true;
+  }
+
+  std::unique_ptr<SqlStorage> inner_;
+  std::string address_;
+  std::mutex mutex_, rebuildMutex_;
+  std::atomic<std::chrono::steady_clock::time_point> retryAt_{};
+  std::vector<std::unique_ptr<RedisConn>> idle_;
+};
+
+}  // namespace
+
+std::unique_ptr<Storage> withRedisRanks(std::unique_ptr<Storage> sql, const std::string& address) {
+  auto* raw = dynamic_cast<SqlStorage*>(sql.get());
+  if (!raw) throw StorageError("Redis ranks need the SQL storage");
+  sql.release();
+  try {
+    return std::make_unique<RedisRankedStorage>(std::unique_ptr<SqlStorage>(raw), address);
+  } catch (const RedisError& e) {
+    throw StorageError(e.what());
+  }
+}
+
+}  // namespace kv::service

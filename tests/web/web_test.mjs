@@ -1,0 +1,239 @@
+// The browser build played in Debian's headless Chromium through the DevTools protocol:
+// the first-run panels passed by touch on a phone-sized page, one autopilot round
+// (?autoplay=1&seed=3) whose summary line must match the desktop's, a reload that finds
+// the profile and the answers kept in IndexedDB, and screenshots of the menu, a round and
+// the map at 844x390 and 1280x720.
+//
+//   node tests/web/web_test.mjs [--page build/web] [--out build/web-test]
+//                               [--desktop build/release/kelvora]
+//
+// With --desktop the summary line is compared with the desktop's for the same seed. Exits
+// non-zero with the reason on the first failed check.
+import fs from 'node:fs';
+import http from 'node:http';
+import os from 'node:os';
+import path from 'node:path';
+import {execFileSync} from 'node:child_process';
+import puppeteer from 'puppeteer-core';
+
+const here = path.dirname(new URL(import.meta.url).pathname);
+const repo = path.resolve(here, '../..');
+const arg = (name, dflt) => {
+  const i = process.argv.indexOf(name);
+  return i > 0 && process.argv[i + 1] ? process.argv[i + 1] : dflt;
+};
+const pageDir = path.resolve(arg('--page', path.join(repo, 'build/web')));
+const outDir = path.resolve(arg('--out', path.join(repo, 'build/web-test')));
+const desktop = arg('--desktop', '');
+const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
+fs.mkdirSync(outDir, {recursive: true});
+
+const started = Date.now();
+const log = (...a) => console.log(`[${((Date.now() - started) / 1000).toFixed(1)}s]`, ...a);
+const sleep = ms => new Promise(r => setTimeout(r, ms));
+function fail(why) {
+  console.error(`web test FAILED: ${why}`);
+  process.exitCode = 1;
+  throw new Error(why);
+}
+function check(ok, why) { if (!ok) fail(why); }
+
+// The page's files, served on the loopback only; nothing outside the page's folder.
+const types = {'.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm',
+  '.data': 'application/octet-stream'};
+const server = http.createServer((req, res) => {
+  const u = new URL(req.url, 'http://127.0.0.1');
+  const rel = u.pathname === '/' ? 'index.html' : decodeURIComponent(u.pathname).replace(/^\/+/, '');
+  const file = path.resolve(pageDir, rel);
+  if (!file.startsWith(pageDir + path.sep)) { res.writeHead(403); res.end(); return; }
+  fs.readFile(file, (err, data) => {
+    if (err) { res.writeHead(404); res.end(); return; }
+    res.writeHead(200, {'Content-Type': types[path.extname(file)] || 'application/octet-stream',
+      'Cache-Control': 'no-store'});
+    res.end(data);
+  });
+});
+await new Promise(r => server.listen(0, '127.0.0.1', r));
+const base = `http://127.0.0.1:${server.address().port}/`;
+check(fs.existsSync(path.join(pageDir, 'index.wasm')), `no page in ${pageDir} (run scripts/web)`);
+
+const profileDir = fs.mkdtempSync(path.join(os.tmpdir(), 'kelvora-web-test-'));
+const browser = await puppeteer.launch({
+  executablePath: chromium,
+  headless: 'new',
+  userDataDir: profileDir,
+  args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
+    '--autoplay-policy=no-user-gesture-required', '--disable-background-timer-throttling',
+    '--disable-renderer-backgrounding'],
+});
+
+// One page per screen size; its console lines are kept for the checks.
+async function openPage(width, height, touch) {
+  const page = await browser.newPage();
+  await page.setViewport({width, height, hasTouch: touch, isMobile: touch, deviceScaleFactor: 1});
+  page.lines = [];
+  page.on('console', m => {
+    const t = m.text();
+    if (t.includes('Failed to load resource')) return;  // the browser asking for a favicon
+    page.lines.push(t);
+    if (/^(summary|stats|round \d|kelvora)|error|\[error\]/i.test(t)) log(`page ${width}x${height}:`, t);
+  });
+  page.on('pageerror', e => {
+    if (e.message === 'ExitStatus') return;  // the runtime ending after main, as asked
+    page.lines.push('pageerror: ' + e.message);
+    log('page error:', e.message);
+  });
+  return page;
+}
+async function waitLine(page, re, timeoutMs, what) {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    const hit = page.lines.find(l => re.test(l));
+    if (hit) return hit;
+    const broken = page.lines.find(l => /^pageerror|Aborted|RuntimeError/.test(l));
+    if (broken) fail(`${what}: the page failed: ${broken}`);
+    if (Date.now() > end) fail(`${what}: no line matching ${re} within ${timeoutMs / 1000} s`);
+    await sleep(200);
+  }
+}
+async function load(page, query) {
+  await page.bringToFront();  // a page in the background gets no frame callbacks
+  page.lines.length = 0;
+  await page.goto(base + query, {waitUntil: 'load'});
+}
+// Waits until the data folder's copy to IndexedDB has landed.
+async function synced(page) {
+  await page.waitForFunction(() => typeof Module !== 'undefined' && !(Module.kvSyncPending && Module.kvSyncPending()),
+    {timeout: 20000});
+}
+const readData = (page, name) => page.evaluate(n => {
+  try { return Array.from(FS.readFile('/data/' + n)); } catch (e) { return null; }
+}, name);
+const readText = async (page, name) => {
+  const b = await readData(page, name);
+  return b ? Buffer.from(b).toString('utf8') : null;
+};
+async function shot(page, name) {
+  const file = path.join(outDir, name);
+  await page.screenshot({path: file});
+  log('screenshot', path.relative(repo, file));
+}
+// A tap as a finger makes it, at a fraction of the page (the UI scales with the page).
+async function tap(page, fx, fy, what) {
+  const vp = page.viewport();
+  await page.touchscreen.tap(Math.round(fx * vp.width), Math.round(fy * vp.height));
+  log('tapped', what);
+  await sleep(1500);
+}
+function percentile(sorted, p) {
+  return sorted.length ? sorted[Math.min(sorted.length - 1, Math.floor(p / 100 * sorted.length))] : NaN;
+}
+
+try {
+  // 1. A phone: the first run's panels, answered by touch.
+  const phone = await openPage(844, 390, true);
+  await load(phone, '');
+  await waitLine(phone, /scene 'MainMenu' loaded/, 120000, 'first start');
+  await sleep(3000);  // the menu's doors open
+  await shot(phone, 'first-run-language-844x390.png');
+  await tap(phone, 0.5, 0.71, 'language: OK');
+  await tap(phone, 0.59, 0.71, 'controls: OK');
+  await tap(phone, 0.495, 0.823, 'new account: Cancel');
+  await shot(phone, 'first-run-privacy-844x390.png');
+  await tap(phone, 0.3815, 0.582, 'privacy: I have read and accept');
+  await tap(phone, 0.585, 0.713, 'privacy: Accept');
+  await synced(phone);
+  const prefs = JSON.parse((await readText(phone, 'prefs.json')) || '{}');
+  check(prefs.int && prefs.int.privacy === 1, `the privacy answer is not stored: ${JSON.stringify(prefs)}`);
+  check(prefs.text && prefs.text.Language, `the language answer is not stored: ${JSON.stringify(prefs)}`);
+  await shot(phone, 'menu-844x390.png');
+
+  // 2. One round by the autopilot, on the same data; its lines as the desktop prints them.
+  await load(phone, '?autoplay=1&seed=3&stats=1');
+  await waitLine(phone, /Loading scene MiniGame|scene 'MiniGame'/, 120000, 'autopilot: the round');
+  await sleep(9000);
+  await shot(phone, 'round-autopilot-844x390.png');
+  const summary = await waitLine(phone, /^summary /, 300000, 'autopilot: summary');
+  const exit = await waitLine(phone, /^kelvora exited with status/, 30000, 'autopilot: exit');
+  check(/rounds=1 success=1 /.test(summary), `the autopilot's round did not succeed: ${summary}`);
+  check(/status 0$/.test(exit), `the autopilot ended with ${exit}`);
+  const round = phone.lines.find(l => /^round 1 /.test(l));
+  const stats = phone.lines.find(l => /^stats /.test(l));
+  const frames = await phone.evaluate(() => (Module.kvFrameMs || []).slice());
+  const sorted = frames.slice(1).sort((a, b) => a - b);
+  const frameLine = `page frame interval ms: p50=${percentile(sorted, 50).toFixed(2)} ` +
+    `p99=${percentile(sorted, 99).toFixed(2)} frames=${sorted.length}`;
+  log(frameLine);
+  if (desktop) {
+    const dataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'kelvora-web-desktop-'));
+    const out = execFileSync(desktop, ['--headless', '--autoplay', '1', '--seed', '3', '--data-dir', dataDir],
+      {encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'],
+        env: {...process.env, SDL_VIDEODRIVER: 'offscreen', SDL_AUDIODRIVER: 'dummy'}});
+    fs.rmSync(dataDir, {recursive: true, force: true});
+    const want = out.split('\n').find(l => l.startsWith('summary '));
+    check(want === summary, `the page's summary differs from the desktop's:\n  page:    ${summary}\n  desktop: ${want}`);
+    log('summary line as on the desktop');
+  }
+  await synced(phone);
+  const saved = await readData(phone, 'player.sav');
+  check(saved && saved.length > 0, 'no save file after the round');
+
+  // 3. A reload: the profile and the answers come back from IndexedDB.
+  await load(phone, '');
+  await waitLine(phone, /scene 'MainMenu' loaded/, 120000, 'reload');
+  const reloaded = await readData(phone, 'player.sav');
+  check(reloaded && reloaded.length > 0, 'no save file after the reload');
+  if (desktop) {
+    // The menu may save again at start (new timestamps): the round's results must be there.
+    const dump = bytes => {
+      const f = path.join(outDir, 'player.sav');
+      fs.writeFileSync(f, Buffer.from(bytes));
+      return JSON.parse(execFileSync(desktop, ['save', 'dump', f], {encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore']}));
+    };
+    const before = dump(saved), after = dump(reloaded);
+    for (const k of ['experience', 'level', 'stars', 'coins', 'roundsWining']) {
+      check(before[k] === after[k], `the profile's ${k} is ${after[k]} after the reload, ${before[k]} before`);
+    }
+    check(before.roundsWining === 1, `the round's win is not in the profile: ${JSON.stringify(before.statItems)}`);
+    log(`profile kept: experience=${after.experience} stars=${after.stars} roundsWining=${after.roundsWining}`);
+  }
+  check(!phone.lines.some(l => /damaged|cannot read/i.test(l)), 'the reloaded data was reported damaged');
+  const prefsAfter = JSON.parse((await readText(phone, 'prefs.json')) || '{}');
+  check(prefsAfter.int && prefsAfter.int.privacy === 1, `the answers are lost after the reload: ${JSON.stringify(prefsAfter)}`);
+  await sleep(3000);
+  await shot(phone, 'menu-after-reload-844x390.png');
+
+  // 4. A round and its map by hand, at both sizes.
+  const desk = await openPage(1280, 720, false);
+  await load(desk, '');
+  await waitLine(desk, /scene 'MainMenu' loaded/, 120000, 'desktop-sized menu');
+  await sleep(3000);
+  await shot(desk, 'menu-1280x720.png');
+  for (const page of [phone, desk]) {
+    const vp = page.viewport();
+    const size = `${vp.width}x${vp.height}`;
+    await load(page, '?scene=MiniGame');
+    await waitLine(page, /TimeToFinishAft/, 120000, `round at ${size}`);
+    await sleep(4000);
+    if (page === phone) await tap(page, 0.5, 0.63, 'Go!');
+    else await page.mouse.click(vp.width / 2, vp.height * 0.63);
+    await sleep(2500);
+    await shot(page, `round-${size}.png`);
+    await page.keyboard.press('m');
+    await sleep(2500);
+    await shot(page, `map-${size}.png`);
+  }
+
+  log(`web test passed; ${round}`);
+  log(stats);
+  fs.writeFileSync(path.join(outDir, 'figures.txt'), [summary, round, stats, frameLine, ''].join('\n'));
+} catch (e) {
+  if (!process.exitCode) {
+    console.error(`web test FAILED: ${e.stack || e}`);
+    process.exitCode = 1;
+  }
+} finally {
+  await browser.close().catch(() => {});
+  server.close();
+  fs.rmSync(profileDir, {recursive: true, force: true});
+}
