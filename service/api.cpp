@@ -686,8 +686,10 @@ struct ServiceApi::Routes {
     json j = body(c.req);
     ownBody(j, a);
     int64_t score = integer(j, "score", 0, cfg.maxScore);
-    throttleRate("score:" + std::to_string(a), cfg.scoresPerMinute, 60 * 1000, "too many scores");
-    reply(c.res, 200, {{"best", storage.postScore(a, board, score, now())}});
+    int64_t t = now();
+    auto post = storage.postScoreWithin(a, board, score, t, "score:" + std::to_string(a), cfg.scoresPerMinute, 60 * 1000);
+    if (!post.rate.allowed) throw HttpError{429, "too many scores", retrySeconds(post.rate.retryAtMs, t)};
+    reply(c.res, 200, {{"best", post.best}});
   }
 
   void scorePage(Call& c) {

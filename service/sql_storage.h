@@ -78,6 +78,8 @@ class SqlStorage final : public Storage {
   std::vector<AchievementRecord> achievements(int64_t accountId) override;
   int64_t postScore(int64_t accountId, const std::string& board, int64_t value, int64_t nowMs) override;
   ScorePageRecord scores(const ScoreQuery& q) override;
+  LimitedPost postScoreWithin(int64_t accountId, const std::string& board, int64_t value, int64_t nowMs,
+                              const std::string& limitKey, int limit, int64_t windowMs) override;
   void incrementEvent(int64_t accountId, const std::string& id, int64_t steps) override;
   int64_t eventCount(int64_t accountId, const std::string& id) override;
   RateAnswer takeRate(const std::string& key, int limit, int64_t windowMs, int64_t nowMs) override;
@@ -109,6 +111,9 @@ class SqlStorage final : public Storage {
   // connection when the old one turns out lost before anything was done.
   void inTransaction(const std::function<void(SqlConn&)>& body);
   void migrate(SqlConn& c);
+  // The steps of postScore and takeRate inside a caller's transaction.
+  int64_t storeScore(SqlConn& c, int64_t accountId, const std::string& board, int64_t value, int64_t nowMs);
+  RateAnswer countUse(SqlConn& c, const std::string& key, int limit, int64_t windowMs, int64_t nowMs);
 
   SqlDialect dialect_;
 

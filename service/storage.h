@@ -118,6 +118,14 @@ class Storage {
   // returns the all-time best. A page costs the same however many posts were made.
   virtual int64_t postScore(int64_t accountId, const std::string& board, int64_t value, int64_t nowMs) = 0;
   virtual ScorePageRecord scores(const ScoreQuery& q) = 0;
+  // postScore under the sliding-window limit of takeRate, checked, counted and stored in one
+  // transaction: a refused post stores nothing, and a use is counted only with its post.
+  struct LimitedPost {
+    RateAnswer rate;
+    int64_t best = 0;  // when allowed
+  };
+  virtual LimitedPost postScoreWithin(int64_t accountId, const std::string& board, int64_t value, int64_t nowMs,
+                                      const std::string& limitKey, int limit, int64_t windowMs) = 0;
 
   // Limits kept in the database, so every process on it shares them and a restart keeps
   // them. A sliding window: counts one use of `key` when fewer than `limit` were counted
