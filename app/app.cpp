@@ -141,7 +141,7 @@ int run(const Options& options, const std::string& argv0) {
   BorrarCambiaExp::forcedOn = opt.devTools;
   PlayerController::developerKeys = opt.devTools;
 
-  std::string contentDir = findContentDir(opt.contentDir, argv0);
+  std::string contentDir = findContentDir(opt.contentDir);
   if (!files::exists(files::join(contentDir, "scenes"))) {
     std::fprintf(stderr, "kelvora: no game content in '%s' (use --content-dir)\n", contentDir.c_str());
     return 1;

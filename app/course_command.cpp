@@ -128,7 +128,7 @@ int runCourseCommand(const std::vector<std::string>& args, const std::string& ar
     return 1;
   }
 
-  std::string dir = findContentDir(contentDir, argv0);
+  std::string dir = findContentDir(contentDir);
   World world;
   ComponentRegistry registry;
   registerAllComponents(registry);

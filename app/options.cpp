@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 
 #include "engine/render/render_scale.h"
@@ -342,25 +341,6 @@ std::string helpText() {
   }
   s += "\nNumbers are plain decimal. A value that starts with '-' is given as --option=VALUE.\n";
   return s;
-}
-
-std::string findContentDir(const std::string& requested, const std::string& argv0) {
-  namespace fs = std::filesystem;
-  if (!requested.empty()) return requested;
-  if (const char* env = std::getenv("KV_CONTENT_DIR"); env && *env) return env;
-  std::error_code ec;
-  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  if (ec) exe = fs::path(argv0);
-  for (fs::path p = exe.parent_path(); !p.empty(); p = p.parent_path()) {
-    if (fs::exists(p / "content" / "scenes", ec)) return (p / "content").string();
-    if (fs::exists(p / "share" / "kelvora" / "content", ec)) return (p / "share" / "kelvora" / "content").string();
-    if (p == p.root_path()) break;
-  }
-#ifdef KV_INSTALL_CONTENT_DIR
-  return KV_INSTALL_CONTENT_DIR;
-#else
-  return "content";
-#endif
 }
 
 }  // namespace kv::app

@@ -46,7 +46,6 @@ std::string helpText();
 // True for an argument that reads as an option ("--stats", "-x"), not as a value.
 bool looksLikeOption(const std::string& arg);
 
-// Content folder: --content-dir, $KV_CONTENT_DIR, next to the binary, the install prefix.
-std::string findContentDir(const std::string& requested, const std::string& argv0);
+// The content folder is found by kv::findContentDir (engine/core/paths.h).
 
 }  // namespace kv::app

@@ -244,7 +244,7 @@ int runPreviewsCommand(const std::vector<std::string>& args, const std::string& 
     }
   }
   setLogLevel(LogLevel::Warning);
-  contentDir = findContentDir(contentDir, argv0);
+  contentDir = findContentDir(contentDir);
   if (!files::exists(files::join(contentDir, "scenes"))) {
     std::fprintf(stderr, "kelvora previews: no game content in '%s' (use --content-dir)\n", contentDir.c_str());
     return 1;

@@ -687,12 +687,13 @@ struct ServiceApi::Routes {
     json j = body(c.req);
     ownBody(j, a);
     int64_t score = integer(j, "score", 0, cfg.maxScore);
-    throttleRate("score:" + std::to_string(a), cfg.scoresPerMinute, 60 * 1000, "too many scores");
     std::optional<std::string> replay = replayOf(j);
     checkScore(a, board, score, replay);
-    int64_t best = storage.postScore(a, board, score, now());
+    int64_t t = now();
+    auto post = storage.postScoreWithin(a, board, score, t, "score:" + std::to_string(a), cfg.scoresPerMinute, 60 * 1000);
+    if (!post.rate.allowed) throw HttpError{429, "too many scores", retrySeconds(post.rate.retryAtMs, t)};
     if (replay && cfg.checkReplay) storage.keepReplay(a, board, score, *replay);
-    reply(c.res, 200, {{"best", best}});
+    reply(c.res, 200, {{"best", post.best}});
   }
 
   // The post's replay, decoded; none when it carries none.

@@ -22,18 +22,42 @@ namespace {
 
 // Keeps an account's better entry only, so the order in which processes mirror their
 // writes never matters.
-const char* kKeepBest = R"(
-local old = redis.call('HGET', KEYS[2], ARGV[1])
-if old then
-  if old == ARGV[3] then return 0 end
-  local s = tonumber(redis.call('ZSCORE', KEYS[1], old))
-  local n = tonumber(ARGV[2])
-  if s and (s < n or (s == n and old < ARGV[3])) then return 0 end
-  redis.call('ZREM', KEYS[1], old)
+const std::string kKeepBestFn = R"(
+local function keepBest(set, members, account, score, member)
+  local old = redis.call('HGET', members, account)
+  if old then
+    if old == member then return 0 end
+    local s = tonumber(redis.call('ZSCORE', set, old))
+    local n = tonumber(score)
+    if s and (s < n or (s == n and old < member)) then return 0 end
+    redis.call('ZREM', set, old)
+  end
+  redis.call('ZADD', set, score, member)
+  redis.call('HSET', members, account, member)
+  return 1
 end
-redis.call('ZADD', KEYS[1], ARGV[2], ARGV[3])
-redis.call('HSET', KEYS[2], ARGV[1], ARGV[3])
-return 1
+)";
+const std::string kKeepBest = kKeepBestFn + "return keepBest(KEYS[1], KEYS[2], ARGV[1], ARGV[2], ARGV[3])\n";
+
+// A whole page in one round trip: the caller's entry mirrored, its rank, and the rows of
+// the top or of the caller's neighbourhood (half a page above, filled from the other side
+// near either end). nil while the set is not built.
+// KEYS: set, members, built. ARGV: "top"|"player", rows[, account, score, member].
+const std::string kPage = kKeepBestFn + R"(
+if redis.call('EXISTS', KEYS[3]) == 0 then return false end
+local rank = -1
+if ARGV[3] then
+  keepBest(KEYS[1], KEYS[2], ARGV[3], ARGV[4], ARGV[5])
+  rank = redis.call('ZRANK', KEYS[1], ARGV[5]) or -1
+end
+local rows = tonumber(ARGV[2])
+local start = 0
+if ARGV[1] == 'player' and rank >= 0 then
+  start = rank - math.min(math.floor(rows / 2), rank)
+  local count = redis.call('ZCARD', KEYS[1])
+  if start + rows > count then start = math.max(0, count - rows) end
+end
+return {rank, start, redis.call('ZRANGE', KEYS[1], start, start + rows - 1, 'WITHSCORES')}
 )";
 
 // Beyond 2^53 a double no longer holds every whole number: such boards stay in SQL.
@@ -71,9 +95,8 @@ class RedisConn {
       throw RedisError("cannot connect to Redis: " + why);
     }
     redisSetTimeout(c_, t);
-    Reply load(redisCommand(c_, "SCRIPT LOAD %s", kKeepBest));
-    if (!load.r || load.r->type != REDIS_REPLY_STRING) throw RedisError("Redis does not take the script");
-    sha_ = load.r->str;
+    sha_ = load(kKeepBest);
+    pageSha_ = load(kPage);
   }
   ~RedisConn() {
     if (c_) redisFree(c_);
@@ -99,10 +122,17 @@ class RedisConn {
     return out;
   }
   const std::string& sha() const { return sha_; }
+  const std::string& pageSha() const { return pageSha_; }
 
  private:
+  std::string load(const std::string& script) {
+    Reply r(redisCommand(c_, "SCRIPT LOAD %b", script.data(), script.size()));
+    if (!r.r || r.r->type != REDIS_REPLY_STRING) throw RedisError("Redis does not take the script");
+    return r.r->str;
+  }
+
   redisContext* c_ = nullptr;
-  std::string sha_;
+  std::string sha_, pageSha_;
 };
 
 std::string padded(int64_t v, int width) {
@@ -161,6 +191,19 @@ class RedisRankedStorage final : public Storage {
 
   int64_t postScore(int64_t accountId, const std::string& board, int64_t value, int64_t nowMs) override {
     int64_t best = inner_->postScore(accountId, board, value, nowMs);
+    mirror(accountId, board, nowMs);
+    return best;
+  }
+
+  LimitedPost postScoreWithin(int64_t accountId, const std::string& board, int64_t value, int64_t nowMs,
+                              const std::string& limitKey, int limit, int64_t windowMs) override {
+    auto post = inner_->postScoreWithin(accountId, board, value, nowMs, limitKey, limit, windowMs);
+    if (post.rate.allowed) mirror(accountId, board, nowMs);
+    return post;
+  }
+
+  // Copies the account's bests on the board from the database into the sets.
+  void mirror(int64_t accountId, const std::string& board, int64_t nowMs) {
     try {
       Lease c(*this);
       std::vector<std::vector<std::string>> cmds;
@@ -170,7 +213,6 @@ class RedisRankedStorage final : public Storage {
     } catch (const RedisError&) {
       // The database has it; the set catches up when this account reads or is rebuilt.
     }
-    return best;
   }
 
   ScorePageRecord scores(const ScoreQuery& q) override {
@@ -178,29 +220,27 @@ class RedisRankedStorage final : public Storage {
     std::string key = setKey(q.board, q.span, period);
     try {
       Lease c(*this);
-      if (!built(*c, key) && !rebuild(*c, q.board, q.span, period)) return inner_->scores(q);
-      ScorePageRecord page;
-      // The caller's own entry is read from the database and mirrored first, so a player
-      // always sees their latest best even if a mirror write was missed.
+      // The caller's own entry is read from the database and mirrored by the page script,
+      // so a player always sees their latest best even if a mirror write was missed.
       std::optional<SqlStorage::BestEntry> mine;
       for (auto& e : inner_->bestsOf(q.accountId, q.board, q.nowMs))
         if (e.span == q.span) mine = e;
       if (mine && std::llabs(mine->negValue) >= kExact) return inner_->scores(q);
-      int64_t rank = -1, count = 0;
-      if (mine) {
-        auto r = (*c).pipeline({keepBest(*c, q.board, *mine), {"ZRANK", key, member(*mine)}, {"ZCARD", key}});
-        if (r[1]->r->type == REDIS_REPLY_INTEGER) rank = r[1]->r->integer;
-        count = r[2]->r->integer;
-        if (rank >= 0) page.player = ScoreRow{q.accountId, rank + 1, -mine->negValue};
+      std::vector<std::string> cmd = {"EVALSHA", (*c).pageSha(), "3", key, key + ":members", key + ":built",
+                                      q.playerCentered ? "player" : "top", std::to_string(q.rows)};
+      if (mine) cmd.insert(cmd.end(), {std::to_string(q.accountId), std::to_string(mine->negValue), member(*mine)});
+      auto r = (*c).pipeline({cmd});
+      if (r[0]->r->type == REDIS_REPLY_NIL) {
+        if (!rebuild(*c, q.board, q.span, period)) return inner_->scores(q);
+        r = (*c).pipeline({cmd});
+        if (r[0]->r->type == REDIS_REPLY_NIL) return inner_->scores(q);
       }
-      int64_t start = 0;
-      if (q.playerCentered && page.player) {
-        start = rank - std::min<int64_t>(q.rows / 2, rank);
-        if (start + q.rows > count) start = std::max<int64_t>(0, count - q.rows);
-      }
-      auto r = (*c).pipeline(
-          {{"ZRANGE", key, std::to_string(start), std::to_string(start + q.rows - 1), "WITHSCORES"}});
-      auto* list = r[0]->r;
+      auto* answer = r[0]->r;
+      if (answer->type != REDIS_REPLY_ARRAY || answer->elements != 3) throw RedisError("Redis: a page of another form");
+      int64_t rank = answer->element[0]->integer, start = answer->element[1]->integer;
+      ScorePageRecord page;
+      if (mine && rank >= 0) page.player = ScoreRow{q.accountId, rank + 1, -mine->negValue};
+      auto* list = answer->element[2];
       for (size_t i = 0; i + 1 < list->elements; i += 2) {
         std::string m = list->element[i]->str;
         int64_t account = std::stoll(m.substr(m.find(':') + 1));

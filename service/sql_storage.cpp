@@ -354,22 +354,38 @@ std::vector<AchievementRecord> SqlStorage::achievements(int64_t accountId) {
 }
 
 int64_t SqlStorage::postScore(int64_t accountId, const std::string& board, int64_t value, int64_t nowMs) {
-  std::vector<SqlRow> best;
+  int64_t best = 0;
+  inTransaction([&](SqlConn& c) { best = storeScore(c, accountId, board, value, nowMs); });
+  return best;
+}
+
+SqlStorage::LimitedPost SqlStorage::postScoreWithin(int64_t accountId, const std::string& board, int64_t value,
+                                                    int64_t nowMs, const std::string& limitKey, int limit,
+                                                    int64_t windowMs) {
+  LimitedPost post;
   inTransaction([&](SqlConn& c) {
-    c.query("INSERT INTO score_posts(board, account_id, value, at_ms) VALUES(?, ?, ?, ?)",
-            {SqlValue::text(board), SqlValue::of(accountId), SqlValue::of(value), SqlValue::of(nowMs)});
-    std::vector<SqlValue> p;
-    for (auto [span, period] : {std::pair<int64_t, int64_t>{0, 0}, {1, dayOf(nowMs)}, {2, weekOf(nowMs)}})
-      p.insert(p.end(), {SqlValue::text(board), SqlValue::of(span), SqlValue::of(period), SqlValue::of(accountId),
-                         SqlValue::of(-value), SqlValue::of(nowMs)});
-    c.query("INSERT INTO best_scores(board, span, period, account_id, neg_value, at_ms) "
-            "VALUES(?, ?, ?, ?, ?, ?), (?, ?, ?, ?, ?, ?), (?, ?, ?, ?, ?, ?) "
-            "ON CONFLICT(board, span, period, account_id) DO UPDATE SET neg_value = excluded.neg_value, "
-            "at_ms = excluded.at_ms WHERE excluded.neg_value < best_scores.neg_value",
-            p);
-    best = c.query("SELECT neg_value FROM best_scores WHERE board = ? AND span = 0 AND period = 0 AND account_id = ?",
-                   {SqlValue::text(board), SqlValue::of(accountId)});
+    post.rate = countUse(c, limitKey, limit, windowMs, nowMs);
+    if (post.rate.allowed) post.best = storeScore(c, accountId, board, value, nowMs);
   });
+  return post;
+}
+
+int64_t SqlStorage::storeScore(SqlConn& c, int64_t accountId, const std::string& board, int64_t value,
+                               int64_t nowMs) {
+  c.query("INSERT INTO score_posts(board, account_id, value, at_ms) VALUES(?, ?, ?, ?)",
+          {SqlValue::text(board), SqlValue::of(accountId), SqlValue::of(value), SqlValue::of(nowMs)});
+  std::vector<SqlValue> p;
+  for (auto [span, period] : {std::pair<int64_t, int64_t>{0, 0}, {1, dayOf(nowMs)}, {2, weekOf(nowMs)}})
+    p.insert(p.end(), {SqlValue::text(board), SqlValue::of(span), SqlValue::of(period), SqlValue::of(accountId),
+                       SqlValue::of(-value), SqlValue::of(nowMs)});
+  c.query("INSERT INTO best_scores(board, span, period, account_id, neg_value, at_ms) "
+          "VALUES(?, ?, ?, ?, ?, ?), (?, ?, ?, ?, ?, ?), (?, ?, ?, ?, ?, ?) "
+          "ON CONFLICT(board, span, period, account_id) DO UPDATE SET neg_value = excluded.neg_value, "
+          "at_ms = excluded.at_ms WHERE excluded.neg_value < best_scores.neg_value",
+          p);
+  auto best = c.query(
+      "SELECT neg_value FROM best_scores WHERE board = ? AND span = 0 AND period = 0 AND account_id = ?",
+      {SqlValue::text(board), SqlValue::of(accountId)});
   return best.empty() ? value : -toInt(best[0][0]);
 }
 
@@ -477,17 +493,21 @@ std::vector<SqlStorage::BestEntry> SqlStorage::bestsPage(const std::string& boar
 
 RateAnswer SqlStorage::takeRate(const std::string& key, int limit, int64_t windowMs, int64_t nowMs) {
   RateAnswer answer;
-  inTransaction([&](SqlConn& c) {
-    if (!dialect_.keyLock.empty()) c.query(dialect_.keyLock, {SqlValue::text(key)});
-    c.query("DELETE FROM rate_log WHERE key = ? AND at_ms <= ?", {SqlValue::text(key), SqlValue::of(nowMs - windowMs)});
-    auto rows = c.query("SELECT COUNT(*), MIN(at_ms) FROM rate_log WHERE key = ?", {SqlValue::text(key)});
-    int64_t used = toInt(rows.at(0)[0]);
-    answer.allowed = used < limit;
-    if (answer.allowed)
-      c.query("INSERT INTO rate_log(key, at_ms) VALUES(?, ?)", {SqlValue::text(key), SqlValue::of(nowMs)});
-    else
-      answer.retryAtMs = toInt(rows[0][1]) + windowMs;
-  });
+  inTransaction([&](SqlConn& c) { answer = countUse(c, key, limit, windowMs, nowMs); });
+  return answer;
+}
+
+RateAnswer SqlStorage::countUse(SqlConn& c, const std::string& key, int limit, int64_t windowMs, int64_t nowMs) {
+  RateAnswer answer;
+  if (!dialect_.keyLock.empty()) c.query(dialect_.keyLock, {SqlValue::text(key)});
+  c.query("DELETE FROM rate_log WHERE key = ? AND at_ms <= ?", {SqlValue::text(key), SqlValue::of(nowMs - windowMs)});
+  auto rows = c.query("SELECT COUNT(*), MIN(at_ms) FROM rate_log WHERE key = ?", {SqlValue::text(key)});
+  int64_t used = toInt(rows.at(0)[0]);
+  answer.allowed = used < limit;
+  if (answer.allowed)
+    c.query("INSERT INTO rate_log(key, at_ms) VALUES(?, ?)", {SqlValue::text(key), SqlValue::of(nowMs)});
+  else
+    answer.retryAtMs = toInt(rows[0][1]) + windowMs;
   return answer;
 }
 

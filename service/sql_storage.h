@@ -82,6 +82,8 @@ class SqlStorage final : public Storage {
   ScorePageRecord scores(const ScoreQuery& q) override;
   void keepReplay(int64_t accountId, const std::string& board, int64_t score, const std::string& replay) override;
   std::optional<ReplayRecord> replayOf(int64_t accountId, const std::string& board) override;
+  LimitedPost postScoreWithin(int64_t accountId, const std::string& board, int64_t value, int64_t nowMs,
+                              const std::string& limitKey, int limit, int64_t windowMs) override;
   void incrementEvent(int64_t accountId, const std::string& id, int64_t steps) override;
   int64_t eventCount(int64_t accountId, const std::string& id) override;
   RateAnswer takeRate(const std::string& key, int limit, int64_t windowMs, int64_t nowMs) override;
@@ -113,6 +115,9 @@ class SqlStorage final : public Storage {
   // connection when the old one turns out lost before anything was done.
   void inTransaction(const std::function<void(SqlConn&)>& body);
   void migrate(SqlConn& c);
+  // The steps of postScore and takeRate inside a caller's transaction.
+  int64_t storeScore(SqlConn& c, int64_t accountId, const std::string& board, int64_t value, int64_t nowMs);
+  RateAnswer countUse(SqlConn& c, const std::string& key, int limit, int64_t windowMs, int64_t nowMs);
 
   SqlDialect dialect_;
 

@@ -128,6 +128,15 @@ class Storage {
   virtual void keepReplay(int64_t accountId, const std::string& board, int64_t score, const std::string& replay) = 0;
   virtual std::optional<ReplayRecord> replayOf(int64_t accountId, const std::string& board) = 0;
 
+  // postScore under the sliding-window limit of takeRate, checked, counted and stored in one
+  // transaction: a refused post stores nothing, and a use is counted only with its post.
+  struct LimitedPost {
+    RateAnswer rate;
+    int64_t best = 0;  // when allowed
+  };
+  virtual LimitedPost postScoreWithin(int64_t accountId, const std::string& board, int64_t value, int64_t nowMs,
+                                      const std::string& limitKey, int limit, int64_t windowMs) = 0;
+
   // Limits kept in the database, so every process on it shares them and a restart keeps
   // them. A sliding window: counts one use of `key` when fewer than `limit` were counted
   // in the last `windowMs`; otherwise counts nothing.

@@ -102,7 +102,7 @@ int runReplayCheckCommand(const std::vector<std::string>& args, const std::strin
     return 2;
   }
   setLogLevel(LogLevel::Error);
-  contentDir = app::findContentDir(contentDir, argv0);
+  contentDir = findContentDir(contentDir, argv0);
   std::string err;
   auto bytes = files::readFile(file, &err, kMaxReplayBytes + 1);
   ReplayCheck c;

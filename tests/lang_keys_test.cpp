@@ -32,6 +32,10 @@ std::vector<Use> composedKeys() {
   for (const char* k : {"tutorial00", "tutorial01", "tutorial02", "settings_control_btn1", "settings_control_btn2",
                         "settings_control_side_btn1", "settings_control_side_btn2", "settings_control_side_btn3"})
     out.push_back({k, "control and tutorial texts"});
+  // Names of the keys that have a word for a name (game/shell/key_names.cpp).
+  for (const char* k : {"left", "right", "up", "down", "space", "return", "enter", "tab", "backspace", "left_shift",
+                        "right_shift", "left_ctrl", "page_up", "page_down", "home", "end"})
+    out.push_back({std::string("key_") + k, "key names"});
   return out;
 }
 

@@ -353,6 +353,10 @@ class FailingStorage final : public service::Storage {
   int64_t postScore(int64_t a, const std::string& b, int64_t v, int64_t now) override {
     return write([&] { return inner_->postScore(a, b, v, now); });
   }
+  LimitedPost postScoreWithin(int64_t a, const std::string& b, int64_t v, int64_t now, const std::string& k, int l,
+                              int64_t w) override {
+    return write([&] { return inner_->postScoreWithin(a, b, v, now, k, l, w); });
+  }
   service::RateAnswer takeRate(const std::string& k, int l, int64_t w, int64_t now) override {
     return write([&] { return inner_->takeRate(k, l, w, now); });
   }

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <set>
 #include <thread>
 
@@ -273,6 +274,58 @@ TEST_P(StorageTest, ConcurrentUsesNeverPassTheLimit) {
   EXPECT_EQ(allowed.load(), 12);
 }
 
+// The limit and the post are one transaction: threads racing for one account's limit pass
+// it exactly, a refused post leaves the board as it was, and a post that fails to be stored
+// does not use up the limit.
+TEST_P(StorageTest, ALimitedPostIsCountedOnlyWithItsPost) {
+  int64_t a = account("racer@x.org");
+  std::atomic<int> allowed{0};
+  std::atomic<int64_t> bestAllowed{0};
+  std::vector<std::thread> posters;
+  for (int i = 0; i < 8; ++i)
+    posters.emplace_back([&, i] {
+      for (int k = 0; k < 10; ++k) {
+        int64_t value = 1 + i * 10 + k;
+        auto p = store->postScoreWithin(a, "race", value, 5000, "score:racer", 12, 60000);
+        if (!p.rate.allowed) continue;
+        ++allowed;
+        int64_t seen = bestAllowed.load();
+        while (seen < value && !bestAllowed.compare_exchange_weak(seen, value)) {
+        }
+        EXPECT_GE(p.best, value);
+      }
+    });
+  for (auto& t : posters) t.join();
+  EXPECT_EQ(allowed.load(), 12);
+  auto refused = store->postScoreWithin(a, "race", 1000000, 6000, "score:racer", 12, 60000);
+  EXPECT_FALSE(refused.rate.allowed);
+  EXPECT_EQ(refused.rate.retryAtMs, 65000);
+  ScoreQuery q;
+  q.board = "race";
+  q.accountId = a;
+  q.nowMs = 6000;
+  auto page = store->scores(q);
+  ASSERT_TRUE(page.player);
+  EXPECT_EQ(page.player->value, bestAllowed.load()) << "the refused post was stored";
+  ASSERT_EQ(page.rows.size(), 1u);
+
+  if (dir_.empty()) return;  // the failing write below is made with an SQLite trigger
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((dir_ + "/s.db").c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db,
+                         "CREATE TRIGGER refuse BEFORE INSERT ON score_posts WHEN NEW.value = 666 "
+                         "BEGIN SELECT RAISE(ABORT, 'no room'); END;",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  int64_t b = account("unlucky@x.org");
+  EXPECT_THROW(store->postScoreWithin(b, "race", 666, 7000, "score:unlucky", 2, 60000), StorageError);
+  EXPECT_TRUE(store->postScoreWithin(b, "race", 5, 7001, "score:unlucky", 2, 60000).rate.allowed);
+  EXPECT_TRUE(store->postScoreWithin(b, "race", 6, 7002, "score:unlucky", 2, 60000).rate.allowed)
+      << "the failed post used up the limit";
+  EXPECT_FALSE(store->postScoreWithin(b, "race", 7, 7003, "score:unlucky", 2, 60000).rate.allowed);
+}
+
 TEST_P(StorageTest, EventsAddUp) {
   int64_t a = account("a@x.org");
   store->incrementEvent(a, "level_up", 2);
@@ -347,16 +400,31 @@ TEST(ServiceOnPostgres, TwoProcessesShareTheScoreLimitAndTheSignInLocks) {
   kv::testing::ApiClient onA(a.port()), onB(b.port());
   ASSERT_FALSE(onA.signUp("Ann", "ann@example.org").empty());
   onB.token = onA.token;  // sessions are shared too
-  int accepted = 0;
-  for (int i = 0; i < 14; ++i) {
-    auto& c = i % 2 ? onB : onA;
-    int s = c.send("POST", "/v1/leaderboards/b/scores", json{{"score", i}}).status;
-    accepted += s == 200;
-    if (s != 200) {
-      EXPECT_EQ(s, 429);
-    }
-  }
-  EXPECT_EQ(accepted, 5) << "five a minute between both processes";
+  // Both processes at once, each from two connections.
+  std::atomic<int> accepted{0};
+  std::atomic<int64_t> bestAccepted{-1};
+  std::vector<std::thread> posters;
+  for (int t = 0; t < 4; ++t)
+    posters.emplace_back([&, t] {
+      kv::testing::ApiClient c(t % 2 ? b.port() : a.port());
+      c.token = onA.token;
+      for (int k = 0; k < 6; ++k) {
+        int64_t value = t * 10 + k;
+        int s = c.send("POST", "/v1/leaderboards/b/scores", json{{"score", value}}).status;
+        if (s != 200) {
+          EXPECT_EQ(s, 429);
+          continue;
+        }
+        ++accepted;
+        int64_t seen = bestAccepted.load();
+        while (seen < value && !bestAccepted.compare_exchange_weak(seen, value)) {
+        }
+      }
+    });
+  for (auto& t : posters) t.join();
+  EXPECT_EQ(accepted.load(), 5) << "five a minute between both processes";
+  auto page = onB.send("GET", "/v1/leaderboards/b/scores?rows=10");
+  EXPECT_EQ(page.body["playerScore"]["value"], bestAccepted.load()) << "a refused post was stored";
 
   auto signIn = [](kv::testing::ApiClient& c, const std::string& password) {
     return c.send("POST", "/v1/sessions", json{{"email", "ann@example.org"}, {"password", password}}).status;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "engine/input/key_bindings.h"
 #include "engine/input/register.h"
 #include "engine/physics/physics.h"
 #include "engine/ui/rect_transform.h"
@@ -103,9 +104,11 @@ void Driver::pressKeys(const KeyChord& k) {
   if (k == keys_) return;
   ScriptedInput& in = this->in();
   for (const std::string& key : arrowKeys(keys_.direction)) in.setKey(key, false);
-  if (keys_.camera) in.setKey(keys_.camera < 0 ? "q" : "e", false);
+  // The camera keys the player bound (Q and E unless changed).
+  const std::string camLeft = kv::keys::bound("cameraLeft"), camRight = kv::keys::bound("cameraRight");
+  if (keys_.camera) in.setKey(keys_.camera < 0 ? camLeft : camRight, false);
   for (const std::string& key : arrowKeys(k.direction)) in.setKey(key, true);
-  if (k.camera) in.setKey(k.camera < 0 ? "q" : "e", true);
+  if (k.camera) in.setKey(k.camera < 0 ? camLeft : camRight, true);
   keys_ = k;
 }
 

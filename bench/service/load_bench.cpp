@@ -11,7 +11,8 @@
 //   chunked:     the server's peak memory for a plain 512 KiB save, then for a 400 MB
 //                chunked upload.
 //   leaderboard: top and player-centred pages at 1,000,000 players and 10,000,000 posts,
-//                beside the same pages at 1,000 players.
+//                beside the same pages at 1,000 players; then the storage alone (session
+//                lookup, page) to show where a page's time goes.
 //   kelvora_service_bench [--run all|load|slow|chunked|leaderboard] [--clients N] [--seconds S]
 //                         [--interval-ms N] [--backend sqlite|postgres|both|pg+redis] [--players N] [--posts N]
 #include <arpa/inet.h>
@@ -337,6 +338,7 @@ int leaderboardOnce(const char* backend, std::unique_ptr<service::Storage> stora
   cfg.signUpsPerHour = 1 << 30;
   cfg.maxConnectionsPerAddress = 1 << 20;
   cfg.logLine = [](const std::string&) {};
+  service::Storage* direct = storage.get();
   service::ServiceServer server(std::move(storage), cfg);
   std::string error;
   if (!server.bind("127.0.0.1", 0, error)) return 1;
@@ -379,6 +381,38 @@ int leaderboardOnce(const char* backend, std::unique_ptr<service::Storage> stora
            backend, static_cast<long long>(players), static_cast<long long>(posts), start, n, percentile(all, 0.5),
            percentile(all, 0.99), failed ? "  (some pages wrong)" : "");
   }
+  // Where a page's time goes: the same 16 readers call the storage itself, without HTTP
+  // and JSON: the session lookup alone, then the page (the caller's best and the ranks).
+  auto timed = [&](const char* what, auto call) {
+    std::vector<std::vector<double>> per(kReaders);
+    std::vector<std::thread> threads;
+    auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+    for (int i = 0; i < kReaders; ++i)
+      threads.emplace_back([&, i] {
+        while (Clock::now() < deadline) {
+          auto t0 = Clock::now();
+          call(i);
+          per[i].push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+        }
+      });
+    for (auto& t : threads) t.join();
+    std::vector<double> all;
+    for (auto& p : per) all.insert(all.end(), p.begin(), p.end());
+    printf("leaderboard %-8s %8lld players  storage only: %-14s %6zu calls  p50 %7.2f ms  p99 %7.2f ms\n", backend,
+           static_cast<long long>(players), what, all.size(), percentile(all, 0.5), percentile(all, 0.99));
+  };
+  int64_t nowMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::system_clock::now().time_since_epoch()).count();
+  timed("session", [&](int) { direct->sessionAccount(std::string(64, '0'), nowMs); });
+  for (bool centred : {false, true})
+    timed(centred ? "player page" : "top page", [&](int i) {
+      service::ScoreQuery q;
+      q.board = "leaderboard_best_score";
+      q.accountId = 1 + i * (players / kReaders);
+      q.nowMs = nowMs;
+      q.playerCentered = centred;
+      direct->scores(q);
+    });
   server.stop();
   serving.join();
   return 0;

@@ -6,10 +6,9 @@
 
 namespace kv {
 
-#if defined(_LIBCPP_VERSION) && _LIBCPP_VERSION < 14000
 // The fewest digits that read back as `f`. With `fixed` the text is to_chars'; without,
 // the value is, though %g may spell a number in exponent form where to_chars would not.
-std::string shortestFloatText(float f, bool fixed) {
+std::string shortestFloatTextPortable(float f, bool fixed) {
   char buf[64];
   if (fixed) {
     for (int d = 0; d <= 60; ++d) {
@@ -24,6 +23,9 @@ std::string shortestFloatText(float f, bool fixed) {
   }
   return buf;
 }
+
+#if defined(_LIBCPP_VERSION) && _LIBCPP_VERSION < 14000
+std::string shortestFloatText(float f, bool fixed) { return shortestFloatTextPortable(f, fixed); }
 #else
 std::string shortestFloatText(float f, bool fixed) {
   char buf[64];

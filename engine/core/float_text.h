@@ -9,4 +9,8 @@ namespace kv {
 // plain digits with a point (`fixed`, as to_chars with chars_format::fixed).
 std::string shortestFloatText(float f, bool fixed = false);
 
+// The same through the C library's printf and strtof, as the browser build does it; kept
+// apart so that the desktop's tests hold it against to_chars.
+std::string shortestFloatTextPortable(float f, bool fixed = false);
+
 }  // namespace kv

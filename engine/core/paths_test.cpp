@@ -56,5 +56,40 @@ TEST(DataDir, FollowsTheXdgRulesAndIsCreatedOnFirstUse) {
   std::filesystem::remove_all(root);
 }
 
+// The content folder from where the executable sits: an installed layout (binary in
+// games/ or bin/, content in share/kelvora/content) and a build folder inside a source
+// checkout are both found with no option; an option or KV_CONTENT_DIR wins.
+TEST(ContentDir, FoundFromTheExecutable) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::temp_directory_path() / ("kv-content-" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  auto scenes = [&](const std::string& content) { fs::create_directories(root / content / "scenes"); };
+  scenes("usr/share/kelvora/content");
+  scenes("src/content");
+  fs::create_directories(root / "src/build/release");
+  fs::create_directories(root / "usr/games");
+  // An installed binary ignores a source tree that happens to sit above it.
+  scenes("opt/content");
+  scenes("opt/usr/share/kelvora/content");
+  fs::create_directories(root / "opt/usr/games");
+  EnvVar env("KV_CONTENT_DIR", nullptr);
+
+  const struct {
+    std::string exe, want;
+  } cases[] = {
+      {"usr/games/kelvora", "usr/share/kelvora/content"},
+      {"src/build/release/kelvora", "src/content"},
+      {"opt/usr/games/kelvora", "opt/usr/share/kelvora/content"},
+  };
+  for (auto& c : cases)
+    EXPECT_EQ(findContentDir("", (root / c.exe).string()), (root / c.want).string()) << c.exe;
+  EXPECT_EQ(findContentDir("/given", (root / "usr/games/kelvora").string()), "/given");
+  {
+    EnvVar set("KV_CONTENT_DIR", "/from-env");
+    EXPECT_EQ(findContentDir("", (root / "usr/games/kelvora").string()), "/from-env");
+  }
+  fs::remove_all(root);
+}
+
 }  // namespace
 }  // namespace kv

@@ -7,6 +7,7 @@
 
 #include "engine/core/host.h"
 #include "engine/core/log.h"
+#include "engine/input/key_bindings.h"
 #include "engine/input/register.h"
 
 namespace kv {
@@ -130,15 +131,26 @@ float Input::getAxisRaw(const std::string& name) const {
   Vec2 stick = frame_.stick;
   float keys = 0, pad = 0;
   if (name == "Horizontal") {
-    keys = (getKey("d") || getKey("right") ? 1.f : 0.f) - (getKey("a") || getKey("left") ? 1.f : 0.f);
+    keys = steer("steerLeft", "left", "steerRight", "right");
     pad = stick.x;
   } else if (name == "Vertical") {
-    keys = (getKey("w") || getKey("up") ? 1.f : 0.f) - (getKey("s") || getKey("down") ? 1.f : 0.f);
+    keys = steer("steerDown", "down", "steerUp", "up");
     pad = stick.y;
   } else {
     return 0;
   }
   return std::clamp(keys != 0 ? keys : pad, -1.f, 1.f);
+}
+
+float Input::steer(const char* negativeAction, const char* negativeArrow, const char* positiveAction,
+                   const char* positiveArrow) const {
+  auto on = [&](const char* action, const char* arrow) {
+    if (getKey(keys::bound(action))) return true;
+    if (!getKey(arrow)) return false;
+    const std::string holder = keys::actionOf(arrow);
+    return holder.empty() || holder == action;
+  };
+  return (on(positiveAction, positiveArrow) ? 1.f : 0.f) - (on(negativeAction, negativeArrow) ? 1.f : 0.f);
 }
 
 float Input::getAxis(const std::string& name) const {
@@ -416,6 +428,7 @@ void Input::pollInput(World& world) {
     if (!heldBefore_.count(k)) pressed_.insert(k);
   for (auto& k : heldBefore_)
     if (!held_.count(k)) released_.insert(k);
+  captureKeys();
 
   // The control last used.
   for (auto& k : pressed_)
@@ -475,6 +488,34 @@ void Input::pollLiveOnly(World& world) {
   for (auto& k : held)
     if (!liveHeld_.count(k)) livePressed_.insert(k);
   liveHeld_ = held;
+}
+
+void Input::captureKeys() {
+  // A swallowed key stays hidden until it is released.
+  for (auto it = swallowed_.begin(); it != swallowed_.end();) {
+    if (!held_.count(*it)) {
+      it = swallowed_.erase(it);
+      continue;
+    }
+    held_.erase(*it);
+    pressed_.erase(*it);
+    ++it;
+  }
+  if (!capturing_ || !captured_.empty()) return;
+  auto takes = [](const std::string& k) { return k == "escape" || k == "gamepad b" || keys::bindable(k); };
+  std::vector<std::string> taken;
+  for (auto& k : pressed_)
+    if (takes(k)) taken.push_back(k);
+  if (taken.empty()) return;
+  // Escape and gamepad B win over a key pressed in the same frame: the player cancelled.
+  auto cancel = std::find_if(taken.begin(), taken.end(), [](auto& k) { return k == "escape" || k == "gamepad b"; });
+  captured_ = cancel != taken.end() ? *cancel : taken.front();
+  capturing_ = false;
+  for (auto& k : taken) {
+    pressed_.erase(k);
+    held_.erase(k);
+    swallowed_.insert(k);
+  }
 }
 
 void installInput(World& world, bool windowed) {

@@ -142,8 +142,21 @@ class Input : public System {
   // Text typed this frame (UTF-8, as the keyboard layout composed it); text fields read it.
   const std::string& textInput() const { return text_; }
 
-  // ---- axes "Horizontal" (a/d, left/right, stick x) and "Vertical" (w/s, up/down,
-  // stick y). getAxis moves toward the raw value at 3 units per second (snapping back
+  // ---- key capture, for rebinding a key: while on, the first keyboard key (or gamepad
+  // B, which cancels like Escape) to go down is taken from the frame: nobody sees it go
+  // down, nor held until it is released. Taking it ends the capture.
+  void setKeyCapture(bool on) {
+    capturing_ = on;
+    captured_.clear();
+  }
+  bool keyCapture() const { return capturing_; }
+  // The captured key's name, or "" while none went down yet.
+  const std::string& capturedKey() const { return captured_; }
+
+  // ---- axes "Horizontal" (the steering keys, a/d by default, and left/right, stick x)
+  // and "Vertical" (w/s by default and up/down, stick y). The steering keys are the
+  // bindings "steerLeft", "steerRight", "steerUp" and "steerDown"
+  // (engine/input/key_bindings.h); an arrow steers too unless it is bound to an action. getAxis moves toward the raw value at 3 units per second (snapping back
   // through zero at once), getAxisRaw is -1, 0, 1 from keys or the stick's value.
   // Unknown names give 0.
   float getAxis(const std::string& name) const;
@@ -193,6 +206,9 @@ class Input : public System {
   void pollSdl(World& world);
   void applyTouchOp(int finger, int kind, Vec2 pos);
   void openGamepads();
+  void captureKeys();
+  float steer(const char* negativeAction, const char* negativeArrow, const char* positiveAction,
+              const char* positiveArrow) const;
 
   bool windowed_;
   int screenHeight_ = 0;
@@ -223,6 +239,9 @@ class Input : public System {
   RawInput frame_;                      // what this frame was derived from
   std::map<int, Vec2> lastTouchPos_;    // last frame's finger positions
   std::set<std::string> liveHeld_, livePressed_;
+  bool capturing_ = false;
+  std::string captured_;
+  std::set<std::string> swallowed_;  // captured keys, hidden until released
   std::vector<void*> pads_;
 };
 

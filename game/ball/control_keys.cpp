@@ -1,27 +1,38 @@
 #include "game/ball/control_keys.h"
 
+#include "engine/input/key_bindings.h"
+#include "game/shell/key_names.h"
+
 namespace kv {
 
-const std::vector<std::string>& keysFor(RoundAction a) {
-  static const std::vector<std::string> jump{"space", "gamepad a"}, speed{"left shift", "gamepad x"},
-      shield{"f", "gamepad rb"}, turn{"q", "e"}, none;
+std::vector<std::string> keysFor(RoundAction a) {
   switch (a) {
-    case RoundAction::JumpBooster: return jump;
-    case RoundAction::SpeedBooster: return speed;
-    case RoundAction::ShieldBooster: return shield;
-    case RoundAction::TurnCamera: return turn;
-    case RoundAction::Steer: return none;  // the axes "Horizontal" and "Vertical"
+    case RoundAction::JumpBooster: return {keys::bound("jump"), "gamepad a"};
+    case RoundAction::SpeedBooster: return {keys::bound("speed"), "gamepad x"};
+    case RoundAction::ShieldBooster: return {keys::bound("shield"), "gamepad rb"};
+    case RoundAction::TurnCamera: return {keys::bound("cameraLeft"), keys::bound("cameraRight")};
+    case RoundAction::Steer: return {};  // the axes "Horizontal" and "Vertical"
   }
-  return none;
+  return {};
 }
 
 std::string keyLabel(RoundAction a) {
   switch (a) {
-    case RoundAction::Steer: return "WASD";  // beside the arrow keys, which the texts name
-    case RoundAction::TurnCamera: return "Q / E";
-    case RoundAction::JumpBooster: return "Space";
-    case RoundAction::SpeedBooster: return "Shift";
-    case RoundAction::ShieldBooster: return "F";
+    case RoundAction::Steer: {
+      // Letter keys read as one word ("WASD"), beside the arrow keys, which the texts name;
+      // named keys are listed.
+      const std::string keys[] = {boundKeyName("steerUp"), boundKeyName("steerLeft"), boundKeyName("steerDown"),
+                                  boundKeyName("steerRight")};
+      bool letters = true;
+      for (auto& k : keys) letters = letters && k.size() == 1;
+      std::string out;
+      for (auto& k : keys) out += (out.empty() || letters ? "" : " / ") + k;
+      return out;
+    }
+    case RoundAction::TurnCamera: return boundKeyName("cameraLeft") + " / " + boundKeyName("cameraRight");
+    case RoundAction::JumpBooster: return boundKeyName("jump");
+    case RoundAction::SpeedBooster: return boundKeyName("speed");
+    case RoundAction::ShieldBooster: return boundKeyName("shield");
   }
   return {};
 }

@@ -6,6 +6,7 @@
 #include "engine/core/log.h"
 #include "engine/core/prefs.h"
 #include "engine/core/world.h"
+#include "engine/input/key_bindings.h"
 #include "game/ball/player_controller.h"
 #include "game/ball/round_platform.h"
 #include "game/profile/save_load_manager.h"
@@ -132,9 +133,9 @@ void CameraController::onFrame() {
   const float dt = w.time().deltaTime;
 
   const float s = turnSpeed * dt * sensibility;
-  if ((round::keyHeld(w, "q") || leftPressed) && camRotAct)
+  if ((round::keyHeld(w, keys::bound("cameraLeft")) || leftPressed) && camRotAct)
     turnAngle += normalControl ? -s : s;
-  else if ((round::keyHeld(w, "e") || rightPressed) && camRotAct)
+  else if ((round::keyHeld(w, keys::bound("cameraRight")) || rightPressed) && camRotAct)
     turnAngle += normalControl ? s : -s;
   // The gamepad's right stick turns like the keys, in proportion.
   if (float rx = round::rightStick(w).x; rx != 0 && camRotAct) turnAngle += (normalControl ? s : -s) * rx;

@@ -9,6 +9,7 @@
 #include "engine/input/register.h"
 #include "engine/math/geometry.h"
 #include "engine/render/components.h"
+#include "engine/input/key_bindings.h"
 #include "game/shell/cam_control_on_screen.h"
 
 namespace kv {
@@ -225,7 +226,7 @@ void MapCamera::onLateFrame() {
     }
   }
   Input* in = inputOf(world());
-  if (!opened && in && (in->backPressed() || in->getKeyDown("m"))) disableMapCam();
+  if (!opened && in && (in->backPressed() || in->getKeyDown(keys::bound("map")))) disableMapCam();
 }
 
 }  // namespace kv

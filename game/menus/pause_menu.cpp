@@ -3,6 +3,7 @@
 #include "engine/anim/animator.h"
 #include "engine/core/prefs.h"
 #include "engine/core/world.h"
+#include "engine/input/key_bindings.h"
 #include "engine/input/register.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/register.h"
@@ -10,6 +11,7 @@
 #include "engine/ui/widgets.h"
 #include "game/ball/round_platform.h"
 #include "game/menus/menu_platform.h"
+#include "game/menus/key_bindings_panel.h"
 #include "game/menus/pause_panel.h"
 #include "game/menus/settings_panel.h"
 #include "game/results/scene_exit.h"
@@ -72,12 +74,15 @@ void PauseMenu::onFrame() {
     backAction();
     return;
   }
-  if (input(world()).getKeyDown("p") || input(world()).getKeyDown("gamepad start")) {
+  Input& in = input(world());
+  // Over the keys panel keys are being chosen, not played.
+  if (KeyBindingsPanel::anyOpen(world())) return;
+  if (in.getKeyDown(keys::bound("pause")) || in.getKeyDown("gamepad start")) {
     // The pause key toggles: pressed again over the pause dialog (or the settings opened
     // from it) it resumes, as the dialog's resume button does.
     if (started_ && !ended_ && !shown(quitPanel) && (shown(pausePanel) || shown(settingsPanel))) resumeAction();
     else pauseAction();
-  } else if (!mapOpen && (input(world()).getKeyDown("m") || input(world()).getKeyDown("gamepad y"))) mapAction();
+  } else if (!mapOpen && (in.getKeyDown(keys::bound("map")) || in.getKeyDown("gamepad y"))) mapAction();
 }
 
 void PauseMenu::mapAction() {
@@ -151,7 +156,9 @@ void PauseMenu::openQuitPanelAction() {
 void PauseMenu::backAction() {
   if (resultPanel && resultPanel->activeSelf()) return;
   GameObject* audio = world().findWithTag("Audio");
-  if (shown(quitPanel)) {
+  if (KeyBindingsPanel::closeOpen(world())) {
+    round::play(audio, "btn");
+  } else if (shown(quitPanel)) {
     closeQuitPanelAction();
     round::play(audio, "btn");
   } else if (shown(settingsPanel)) {

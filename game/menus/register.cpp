@@ -5,15 +5,25 @@
 #include "engine/ui/widgets.h"
 #include "game/camera_controls/camera_controller.h"
 #include "game/menus/image_kind.h"
+#include "game/menus/key_bindings_panel.h"
 #include "game/menus/pause_menu.h"
 #include "game/menus/pause_panel.h"
 #include "game/menus/render_scale_btn.h"
 #include "game/menus/settings_panel.h"
 #include "game/menus/toggle_btn.h"
+#include "game/shell/key_names.h"
 
 namespace kv {
 
 void registerMenusComponents(ComponentRegistry& reg) {
+  // ---- keyboard keys
+  declareGameKeys();
+  reg.add<KeyBindingsPanel>().field("rows", &KeyBindingsPanel::rows);
+  registerMethod<KeyBindingsPanel>("openKeysPanel", &KeyBindingsPanel::openKeysPanel);
+  registerMethod<KeyBindingsPanel>("closeKeysPanel", &KeyBindingsPanel::closeKeysPanel);
+  registerMethod<KeyBindingsPanel>("rebind", &KeyBindingsPanel::rebind);
+  registerMethod<KeyBindingsPanel>("resetKeys", &KeyBindingsPanel::resetKeys);
+
   reg.add<PauseMenu>()
       .field("veil", &PauseMenu::veil)
       .field("veilMiniPanels", &PauseMenu::veilMiniPanels)

@@ -6,14 +6,18 @@
 //
 //   node tests/web/web_test.mjs [--page build/web] [--out build/web-test]
 //                               [--desktop build/release/kelvora]
+//                               [--service build/release/kelvora-service]
 //
-// With --desktop the summary line is compared with the desktop's for the same seed. Exits
-// non-zero with the reason on the first failed check.
+// With --desktop the summary line is compared with the desktop's for the same seed. With
+// --service the page also plays online: the service runs behind the page's own origin (the
+// test's server forwards /health and /v1/ to it, as a site's reverse proxy would) and the
+// page's fetch must reach it with the stored sign-in. Exits non-zero with the reason on the
+// first failed check.
 import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
-import {execFileSync} from 'node:child_process';
+import {execFileSync, spawn} from 'node:child_process';
 import puppeteer from 'puppeteer-core';
 
 const here = path.dirname(new URL(import.meta.url).pathname);
@@ -25,6 +29,7 @@ const arg = (name, dflt) => {
 const pageDir = path.resolve(arg('--page', path.join(repo, 'build/web')));
 const outDir = path.resolve(arg('--out', path.join(repo, 'build/web-test')));
 const desktop = arg('--desktop', '');
+const serviceBin = arg('--service', '');
 const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
 fs.mkdirSync(outDir, {recursive: true});
 
@@ -41,8 +46,16 @@ function check(ok, why) { if (!ok) fail(why); }
 // The page's files, served on the loopback only; nothing outside the page's folder.
 const types = {'.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm',
   '.data': 'application/octet-stream'};
+let servicePort = 0;
+function forward(req, res) {
+  const up = http.request({host: '127.0.0.1', port: servicePort, path: req.url, method: req.method,
+    headers: req.headers}, r => { res.writeHead(r.statusCode, r.headers); r.pipe(res); });
+  up.on('error', () => { res.writeHead(502); res.end(); });
+  req.pipe(up);
+}
 const server = http.createServer((req, res) => {
   const u = new URL(req.url, 'http://127.0.0.1');
+  if (servicePort && (u.pathname === '/health' || u.pathname.startsWith('/v1/'))) return forward(req, res);
   const rel = u.pathname === '/' ? 'index.html' : decodeURIComponent(u.pathname).replace(/^\/+/, '');
   const file = path.resolve(pageDir, rel);
   if (!file.startsWith(pageDir + path.sep)) { res.writeHead(403); res.end(); return; }
@@ -136,12 +149,29 @@ try {
   await waitLine(phone, /scene 'MainMenu' loaded/, 120000, 'first start');
   await sleep(3000);  // the menu's doors open
   await shot(phone, 'first-run-language-844x390.png');
+  // The local game service asks for an account whenever the game signs in (at start or
+  // once the privacy terms are taken, as it happens): each time it is declined.
+  const count = re => phone.lines.filter(l => re.test(l)).length;
+  async function declineAccount() {
+    await sleep(500);
+    if (count(/the account chooser is open/) > count(/Authentication failed: canceled/)) {
+      await shot(phone, 'first-run-account-844x390.png');
+      await tap(phone, 0.495, 0.823, 'new account: Cancel');
+    }
+  }
+  await declineAccount();
   await tap(phone, 0.5, 0.71, 'language: OK');
+  await declineAccount();
   await tap(phone, 0.59, 0.71, 'controls: OK');
-  await tap(phone, 0.495, 0.823, 'new account: Cancel');
+  await declineAccount();
   await shot(phone, 'first-run-privacy-844x390.png');
   await tap(phone, 0.3815, 0.582, 'privacy: I have read and accept');
   await tap(phone, 0.585, 0.713, 'privacy: Accept');
+  await sleep(1000);
+  await declineAccount();
+  check(count(/the account chooser is open/) >= 1, 'the account chooser never opened');
+  check(count(/Authentication failed: canceled/) === count(/the account chooser is open/),
+    'an account chooser was left open');
   await synced(phone);
   const prefs = JSON.parse((await readText(phone, 'prefs.json')) || '{}');
   check(prefs.int && prefs.int.privacy === 1, `the privacy answer is not stored: ${JSON.stringify(prefs)}`);
@@ -222,6 +252,55 @@ try {
     await page.keyboard.press('m');
     await sleep(2500);
     await shot(page, `map-${size}.png`);
+  }
+
+  // 5. Online: the network backend over the page's fetch, signed in with a stored token.
+  if (serviceBin) {
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'kelvora-web-service-'));
+    const svc = spawn(serviceBin, ['--db', path.join(dir, 'service.db'), '--listen', '127.0.0.1:0',
+      '--password-cost', 'min'], {stdio: ['ignore', 'pipe', 'pipe']});
+    const svcLog = [];
+    svc.stderr.on('data', d => svcLog.push(...d.toString().split('\n').filter(Boolean)));
+    try {
+      servicePort = await new Promise((resolve, reject) => {
+        let out = '';
+        svc.stdout.on('data', d => {
+          out += d;
+          const m = out.match(/:(\d+)/);
+          if (m) resolve(Number(m[1]));
+        });
+        svc.on('exit', c => reject(new Error(`kelvora-service ended with ${c}`)));
+        setTimeout(() => reject(new Error('kelvora-service printed no port')), 20000);
+      });
+      const api = async (p, body) => {
+        const r = await fetch(`http://127.0.0.1:${servicePort}${p}`, {method: 'POST',
+          headers: {'Content-Type': 'application/json'}, body: JSON.stringify(body)});
+        return [r.status, await r.json().catch(() => ({}))];
+      };
+      const account = {name: 'Web Tester', email: 'web@example.org', password: 'a long test password'};
+      const [made] = await api('/v1/accounts', account);
+      check(made === 201, `the service did not make the test account (${made})`);
+      const [signed, session] = await api('/v1/sessions', {email: account.email, password: account.password});
+      check(signed === 200 && session.token, `the service did not sign the test account in (${signed})`);
+      const url = base.replace(/\/$/, '');
+      await desk.bringToFront();
+      await desk.evaluate((text) => { FS.writeFile('/data/service-token.json', text); Module.kvDataChanged(); },
+        JSON.stringify({url, token: session.token, user: session.user}));
+      await synced(desk);
+      await load(desk, '?service=' + encodeURIComponent(url));
+      await waitLine(desk, /scene 'MainMenu' loaded/, 120000, 'online menu');
+      const end = Date.now() + 30000;
+      // The page's own requests: the test made only the account and the session.
+      const seen = () => svcLog.filter(l => /"route":"\/v1\//.test(l) && !/"route":"\/v1\/(accounts|sessions)"/.test(l) &&
+        /"account":"?\w/.test(l) && /"status":2/.test(l));
+      while (!seen().length && Date.now() < end) await sleep(500);
+      check(seen().length > 0, `the page's requests did not reach the service signed in:\n${svcLog.slice(-5).join('\n')}`);
+      log(`online: the page reached the service signed in (${seen().length} requests, e.g. ${seen()[0]})`);
+    } finally {
+      svc.kill('SIGTERM');
+      servicePort = 0;
+      fs.rmSync(dir, {recursive: true, force: true});
+    }
   }
 
   log(`web test passed; ${round}`);

@@ -407,12 +407,13 @@ def settings_panel():
             ]),
         ])
 
-    def setting_button(name, x, y, comps, on):
-        return node(name, [rt(size=(440, 96), pos=(x, y))] + comps
+    def setting_button(name, x, y, comps, on, width=440):
+        return node(name, [rt(size=(width, 96), pos=(x, y))] + comps
                     + [{"type": "Button", "onClick": [CLICK] + on}] + sliced("#2a3a6a"),
                     [node("Label", [inset(28)] + text("", 32, "#ffffff", bold=True, fit=True))])
 
     X = (-470, 0, 470)
+    X4 = (-525, -175, 175, 525)  # the second row holds four narrower buttons
     toggle = lambda setting, on_key, off_key: {"type": "ToggleBtn", "settingName": setting,
                                                "toggleReleasedSkin": "rounded", "togglePressedSkin": "rounded",
                                                "releasedName": on_key, "pressedName": off_key}
@@ -424,16 +425,28 @@ def settings_panel():
                        [call(R("."), "changeControlSide", "ControlSide")]),
         button("Calibrate", rt(size=(440, 96), pos=(X[2], -60)), "calibrate", "#2a3a6a",
                on=[call("/Menu", "openCalibrationPanel", "MainPanel")], size=32),
-        setting_button("CameraSense", X[0], -170, [toggle("NormalControl", "settings_camera_normal",
-                                                          "settings_camera_inverted")],
-                       [call(R("."), "toggleAction", "ToggleBtn")]),
-        setting_button("Vibration", X[1], -170, [toggle("Vibrator", "settings_vibration_on", "settings_vibration_off")],
-                       [call(R("."), "toggleAction", "ToggleBtn")]),
+        setting_button("CameraSense", X4[0], -170, [toggle("NormalControl", "settings_camera_normal",
+                                                           "settings_camera_inverted")],
+                       [call(R("."), "toggleAction", "ToggleBtn")], width=330),
+        setting_button("Vibration", X4[1], -170, [toggle("Vibrator", "settings_vibration_on", "settings_vibration_off")],
+                       [call(R("."), "toggleAction", "ToggleBtn")], width=330),
     ]
     # How far the round's view leans with the steering.
     controls += [
-        setting_button("CameraTilt", X[2], -170, [{"type": "CameraTiltSetting", "controlText": R("Label")}],
-                       [call(R("."), "changeCameraTilt", "CameraTiltSetting")]),
+        setting_button("CameraTilt", X4[2], -170, [{"type": "CameraTiltSetting", "controlText": R("Label")}],
+                       [call(R("."), "changeCameraTilt", "CameraTiltSetting")], width=330),
+    ]
+    # The keyboard keys panel (content/ui/key_bindings.json, tools/menu_layout/key_bindings.py),
+    # opened by the keyboard button at the top left, across from the close button.
+    controls += [
+        button("Keys", rt((0, 1), pivot=(0, 1), size=(110, 90), pos=(24, -20)), color="#3a4a7a",
+               on=[call("/Canvas/KeyBindingsPanel", "openKeysPanel", "KeyBindingsPanel")],
+               children=[node("Icon", [inset(24)] + icon("keyboard", "#e6ecff"))]),
+    ]
+    # How much of the window's pixels the 3D view is drawn at.
+    controls += [
+        setting_button("RenderScale", X4[3], -170, [{"type": "RenderScaleBtn", "captionKey": "settings_render_scale"}],
+                       [call(R("."), "nextRenderScale", "RenderScaleBtn")], width=330),
     ]
     langs = []
     for i, (n, label, f) in enumerate([("Es", "Español", "localizedText_es.json"),
@@ -506,6 +519,7 @@ def scene():
         week_panel(),
         rewards_panel(),
         settings_panel(),
+        {"template": "ui/key_bindings", "name": "KeyBindingsPanel", "active": False},
         shop.shop_panel(sys.modules[__name__]),
     ] + online_panels + [
         ads_panel(),
