@@ -688,6 +688,10 @@ struct ServiceApi::Routes {
     ownBody(j, a);
     int64_t score = integer(j, "score", 0, cfg.maxScore);
     std::optional<std::string> replay = replayOf(j);
+    // A check plays a whole round: bound them per account before paying for one, so a flood
+    // of posts is refused cheaply. Honest play posts (and so checks) within the score limit.
+    if (replay && cfg.checkReplay)
+      throttleRate("check:" + std::to_string(a), cfg.scoresPerMinute, 60 * 1000, "too many scores");
     checkScore(a, board, score, replay);
     int64_t t = now();
     auto post = storage.postScoreWithin(a, board, score, t, "score:" + std::to_string(a), cfg.scoresPerMinute, 60 * 1000);

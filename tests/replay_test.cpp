@@ -178,7 +178,8 @@ TEST(ReplayCheckedScores, ARealServerTakesAReachedScoreAndRefusesAForgedOne) {
   std::string bytes((std::istreambuf_iterator<char>(in)), {});
 
   ServiceProcess p;
-  ASSERT_TRUE(p.start({"--db", dir + "/service.db", "--password-cost", "min", "--check-replays", "on"}));
+  ASSERT_TRUE(p.start({"--db", dir + "/service.db", "--password-cost", "min", "--check-replays", "on",
+                       "--score-rate", "3"}));
   ApiClient c(p.port());
   c.http.set_read_timeout(60);
   std::string account = c.signUp("Ann", "ann@example.org");
@@ -203,6 +204,9 @@ TEST(ReplayCheckedScores, ARealServerTakesAReachedScoreAndRefusesAForgedOne) {
   ASSERT_EQ(kept.status, 200) << kept.raw;
   EXPECT_EQ(kept.body["score"], reached);
   EXPECT_EQ(service::base64Decode(kept.body["replay"].get<std::string>()), bytes);
+  // Three checks were paid for this minute: the next post is refused before its replay is played.
+  auto flood = c.send("POST", board, json{{"score", 5000}, {"replay", service::base64Encode(bytes)}});
+  EXPECT_EQ(flood.status, 429) << flood.raw;
 
   // Every refusal is a log line that says why.
   // The service's child opened its log under its own process id.
