@@ -242,6 +242,42 @@ TEST_F(LocalProgress, InAWindowThePlayerChoosesWhichProgressToKeep) {
   PlayGamesController::askOnConflict = false;
 }
 
+// Back answers nothing: the question closes without a choice (nothing is replaced, nothing
+// synchronised, the menu's quit question does not open behind it, its buttons work again),
+// and it is put again when the menu next opens.
+TEST_F(LocalProgress, BackPutsTheQuestionOffUntilTheMenuOpensAgain) {
+  run("Ann,ann@example.org");
+  PlayGamesController::askOnConflict = true;
+  earn(10);
+  seconds(11);
+  otherDeviceCommits("ann@example.org", 30, -30);
+  earn(40);
+  seconds(11);
+  ASSERT_NE(world().findObjectOfType<CloudChoicePanel>(), nullptr);
+  EXPECT_FALSE(find("Canvas/PlayButton")->getComponent<Button>()->interactable) << "the menu waits behind it";
+  key("escape");
+  frames(3);
+  EXPECT_EQ(world().findObjectOfType<CloudChoicePanel>(), nullptr) << "Back closes the question";
+  EXPECT_FALSE(shown("Canvas/ExitPanel")) << "Back is the question's, not the quit's";
+  EXPECT_TRUE(find("Canvas/PlayButton")->getComponent<Button>()->interactable);
+  seconds(22);
+  EXPECT_EQ(world().findObjectOfType<CloudChoicePanel>(), nullptr) << "not put again while this menu stays";
+  EXPECT_EQ(local().getCoins(), 40) << "nothing chosen: both sides stay as they were";
+  EXPECT_EQ(cloudCoins("ann@example.org"), 30);
+  EXPECT_FALSE(files::exists(kept(PlayGamesController::kBeforeCloud, 1)));
+  EXPECT_EQ(statusText(), "Sin sincronizar: elige qué progreso conservar");
+
+  ASSERT_TRUE(load("MainMenu"));
+  frames(3);
+  auto* again = world().findObjectOfType<CloudChoicePanel>();
+  ASSERT_NE(again, nullptr) << "the menu opens again: so does the question";
+  again->keepLocalButton()->onClick.invoke();
+  seconds(2);
+  EXPECT_EQ(cloudCoins("ann@example.org"), 40);
+  EXPECT_EQ(coinsIn(kept(PlayGamesController::kCloudReplaced, 1)), 30);
+  PlayGamesController::askOnConflict = false;
+}
+
 TEST(CloudChoiceTexts, EachLanguageHasTheQuestionsWords) {
   for (const char* lang : {"es", "en", "lt"}) {
     auto text = files::readFile(std::string(KV_SOURCE_DIR) + "/content/lang/localizedText_" + lang + ".json");

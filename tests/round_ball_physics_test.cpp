@@ -166,10 +166,11 @@ TEST_F(RoundBallPhysics, RollingOffTheCourseRespawnsAtTheCheckpoint) {
   EXPECT_EQ(stored().livesNumber, 2);  // one staked, one lost
   round::scripted().stick = {0, 0};
   step(5);
-  EXPECT_NEAR(glm::distance(pos(), Vec3(0, 3.5f, 4)), 0, 0.05f);  // held on the pad's respawn point
+  // Held on the deck under the pad's respawn point (3 over the pad), not up in the air.
+  EXPECT_NEAR(glm::distance(pos(), Vec3(0, 0.5f, 4)), 0, 0.05f);
   seconds(4);
   EXPECT_FALSE(ball->isLoadingCheckPoint());
-  EXPECT_NEAR(pos().y, 0.5f, 0.1f);  // dropped back onto the course
+  EXPECT_NEAR(glm::distance(pos(), Vec3(0, 0.5f, 4)), 0, 0.05f);  // and still there after "Go!"
 }
 
 TEST_F(RoundBallPhysics, RollingThroughPickupsTakesThem) {

@@ -92,6 +92,28 @@ TEST_P(RoundKeyboardSeeds, AfterAFallTheBallRestsAndTheViewFacesTheNearestGem) {
   EXPECT_GT(glm::length(moved), 0.3);
 }
 
+// The countdown holds the ball where it will rest. Held at the checkpoint, two units over
+// the deck, it dropped after "Go!", which from the camera's angle looks like a roll of a
+// tile or more back toward the edge.
+TEST_P(RoundKeyboardSeeds, TheCountdownHoldsTheBallOnTheDeckWhereItStays) {
+  random().seed(GetParam());
+  enterRound();
+  ASSERT_FALSE(HasFatalFailure());
+  go();
+  hold("down", 1.8);
+  for (int i = 0; i < 600 && ball()->getDeads() == 0; ++i) frames(1);
+  ASSERT_EQ(ball()->getDeads(), 1) << "the ball never fell";
+  Vec3 held = ball()->transform().position();
+  for (int i = 0; i < 600 && ball()->isLoadingCheckPoint(); ++i) {
+    held = ball()->transform().position();
+    frames(1);
+  }
+  ASSERT_FALSE(ball()->isLoadingCheckPoint());
+  frames(120);
+  Vec3 d = ball()->transform().position() - held;
+  EXPECT_LT(glm::length(d), 0.05f) << "after Go! the ball moved by " << d.x << ", " << d.y << ", " << d.z;
+}
+
 INSTANTIATE_TEST_SUITE_P(Seeds, RoundKeyboardSeeds, ::testing::Values(1, 2, 3));
 
 // One input leans the view once: the keys (and the gamepad's stick, which also drives the

@@ -71,7 +71,7 @@ class RoundSceneTest : public HeadlessWorldTest {
     return p.value_or(PlayerData{});
   }
 
-  World& boot() {
+  World& boot(app::Options opt = {}) {
     world_ = std::make_unique<World>();
     registry_ = std::make_unique<ComponentRegistry>();
     app::registerAllComponents(*registry_);
@@ -83,7 +83,6 @@ class RoundSceneTest : public HeadlessWorldTest {
     content_ = std::make_unique<Content>(*world_, *registry_, contentDir());
     app::attachContent(*world_, *content_);
     installPhysics(*world_);
-    app::Options opt;
     opt.headless = true;
     bool headless = true;
     std::string err;

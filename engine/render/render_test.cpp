@@ -588,6 +588,33 @@ TEST_F(Gpu, OverlaySkipsInvisibleDrawsAndKeepsTexturesAndTints) {
   EXPECT_GT(hi, 0.7f);
 }
 
+// Pieces that share a texture join into one draw across others they do not overlap;
+// where pieces overlap, the later one still ends on top.
+TEST_F(Gpu, OverlayJoinsDisjointDrawsAndKeepsOverlapsInOrder) {
+  world.createObject("Cam")->addComponent<Camera>();
+  const uint8_t white[4] = {255, 255, 255, 255};
+  renderer->updateTexture("a", 1, 1, white, 1);
+  renderer->updateTexture("b", 1, 1, white, 1);
+  renderer->setOverlayProvider([](OverlayFrame& f, int, int) {
+    auto q = [&f](const char* tex, float x0, float y0, float x1, float y1, float r, float g) {
+      auto v = [&](float x, float y) { return OverlayVertex{x, y, 0, 0, r, g, 0, 1}; };
+      f.quad(tex, v(x0, y0), v(x1, y0), v(x1, y1), v(x0, y1));
+    };
+    q("a", 0, 0, 20, 20, 1, 0);    // three pieces side by side: a, b, a
+    q("b", 30, 0, 50, 20, 0, 1);
+    q("a", 60, 0, 80, 20, 1, 0);   // joins the first
+    q("b", 0, 30, 20, 50, 0, 1);   // joins the second
+    q("a", 10, 30, 30, 50, 1, 0);  // overlaps the green one below: must stay after it
+  });
+  Image img = frame();
+  EXPECT_EQ(renderer->stats().overlayDraws, 3);
+  EXPECT_GT(px(img, 70, 10).r, 0.9f);
+  EXPECT_GT(px(img, 40, 10).g, 0.9f);
+  EXPECT_GT(px(img, 5, 40).g, 0.9f);
+  EXPECT_GT(px(img, 15, 40).r, 0.9f);  // red over green
+  EXPECT_LT(px(img, 15, 40).g, 0.1f);
+}
+
 TEST_F(Gpu, ParticlesAndPointLightsShow) {
   auto* cam = world.createObject("Cam");
   cam->addComponent<Camera>()->clearFlags = ClearFlags::SolidColor;

@@ -1075,11 +1075,78 @@ struct Renderer::Impl {
     return false;
   }
 
+  // Joins each shown draw to the latest earlier one with the same texture and clip when no
+  // draw in between touches its pixels: order only matters where pieces overlap, and each
+  // draw call costs software GL a fixed setup. Fills overlayBatchIndices.
+  struct OverlayBatch {
+    OverlayDraw key;
+    float x0, y0, x1, y1;             // pixels covered so far (clipped)
+    std::vector<uint32_t> draws;      // indices into overlayFrame.draws
+  };
+  std::vector<OverlayBatch> overlayBatches;
+  std::vector<OverlayDraw> overlayBatchDraws;
+  std::vector<uint32_t> overlayBatchIndices;
+  const std::vector<OverlayDraw>& batchOverlay(int w, int h) {
+    overlayBatches.clear();
+    overlayBatchDraws.clear();
+    overlayBatchIndices.clear();
+    const auto& v = overlayFrame.vertices;
+    const auto& idx = overlayFrame.indices;
+    auto sameKey = [](const OverlayDraw& a, const OverlayDraw& b) {
+      return a.texture == b.texture && a.clip == b.clip &&
+             (!a.clip || (a.clipX == b.clipX && a.clipY == b.clipY && a.clipW == b.clipW && a.clipH == b.clipH));
+    };
+    constexpr size_t kLookBack = 24;  // bounds the search on long lists
+    for (uint32_t n = 0; n < overlayFrame.draws.size(); ++n) {
+      const OverlayDraw& d = overlayFrame.draws[n];
+      if (!d.indexCount || !overlayDrawShows(d, w, h)) continue;
+      float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+      for (uint32_t i = d.firstIndex, end = std::min<uint32_t>(d.firstIndex + d.indexCount, idx.size()); i < end; ++i) {
+        const OverlayVertex& p = v[idx[i]];
+        x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+      }
+      if (d.clip) {
+        x0 = std::max(x0, float(d.clipX)), y0 = std::max(y0, float(d.clipY));
+        x1 = std::min(x1, float(d.clipX + d.clipW)), y1 = std::min(y1, float(d.clipY + d.clipH));
+      }
+      OverlayBatch* into = nullptr;
+      for (size_t k = overlayBatches.size(), seen = 0; k-- > 0 && seen < kLookBack; ++seen) {
+        OverlayBatch& b = overlayBatches[k];
+        if (sameKey(b.key, d)) {
+          into = &b;
+          break;
+        }
+        if (b.x0 < x1 && x0 < b.x1 && b.y0 < y1 && y0 < b.y1) break;  // overlaps: keep the order
+      }
+      if (!into) {
+        overlayBatches.push_back({d, x0, y0, x1, y1, {}});
+        into = &overlayBatches.back();
+      }
+      into->x0 = std::min(into->x0, x0), into->y0 = std::min(into->y0, y0);
+      into->x1 = std::max(into->x1, x1), into->y1 = std::max(into->y1, y1);
+      into->draws.push_back(n);
+    }
+    for (const OverlayBatch& b : overlayBatches) {
+      OverlayDraw out = b.key;
+      out.firstIndex = static_cast<uint32_t>(overlayBatchIndices.size());
+      for (uint32_t n : b.draws) {
+        const OverlayDraw& d = overlayFrame.draws[n];
+        uint32_t end = std::min<uint32_t>(d.firstIndex + d.indexCount, idx.size());
+        overlayBatchIndices.insert(overlayBatchIndices.end(), idx.begin() + d.firstIndex, idx.begin() + end);
+      }
+      out.indexCount = static_cast<uint32_t>(overlayBatchIndices.size()) - out.firstIndex;
+      overlayBatchDraws.push_back(std::move(out));
+    }
+    return overlayBatchDraws;
+  }
+
   void drawOverlay(int w, int h) {
     if (!overlay) return;
     overlayFrame.clear();
     overlay(overlayFrame, w, h);
     if (overlayFrame.draws.empty() || overlayFrame.vertices.empty()) return;
+    const std::vector<OverlayDraw>& batches = batchOverlay(w, h);
+    if (batches.empty()) return;
     glViewport(0, 0, w, h);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
@@ -1098,10 +1165,9 @@ struct Renderer::Impl {
     glBufferData(GL_ARRAY_BUFFER, overlayFrame.vertices.size() * sizeof(OverlayVertex), overlayFrame.vertices.data(),
                  GL_STREAM_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, st.ibo);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, overlayFrame.indices.size() * sizeof(uint32_t), overlayFrame.indices.data(),
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, overlayBatchIndices.size() * sizeof(uint32_t), overlayBatchIndices.data(),
                  GL_STREAM_DRAW);
-    for (auto& d : overlayFrame.draws) {
-      if (!d.indexCount || !overlayDrawShows(d, w, h)) continue;
+    for (const OverlayDraw& d : batches) {
       if (d.clip) {
         glEnable(GL_SCISSOR_TEST);
         glScissor(d.clipX, h - (d.clipY + d.clipH), std::max(0, d.clipW), std::max(0, d.clipH));

@@ -1,5 +1,7 @@
 #include "engine/services/game_service_store.h"
 
+#include <utility>
+
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +20,21 @@ namespace {
 
 constexpr const char* kAppName = "kelvora-game-service";
 constexpr int kSchemaVersion = 1;
+
+// The last failure a statement or transaction met on an open database, with the system's
+// error number read at once (the next call may change it): the store asks after a call.
+struct UseFailure {
+  sqlite3* db = nullptr;
+  int rc = 0, sys = 0;
+  std::string text;
+};
+UseFailure& useFailure() {
+  static UseFailure f;
+  return f;
+}
+void noteFailure(sqlite3* db, int rc) {
+  useFailure() = UseFailure{db, rc, db ? sqlite3_system_errno(db) : 0, db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)};
+}
 
 // One prepared statement, finalised with the object. Values are bound, never pasted.
 class Stmt {
@@ -60,7 +77,10 @@ class Stmt {
   int step() {
     if (!s_) return SQLITE_ERROR;
     int rc = sqlite3_step(s_);
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE) error_ = sqlite3_errmsg(db_);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+      error_ = sqlite3_errmsg(db_);
+      noteFailure(db_, rc);
+    }
     return rc;
   }
   bool run() { return step() == SQLITE_DONE; }
@@ -86,14 +106,22 @@ class Stmt {
 // A transaction rolled back unless committed.
 class Tx {
  public:
-  explicit Tx(sqlite3* db) : db_(db) { ok_ = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK; }
+  explicit Tx(sqlite3* db) : db_(db) {
+    int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    ok_ = rc == SQLITE_OK;
+    if (!ok_) noteFailure(db, rc);
+  }
   ~Tx() {
     if (ok_ && !done_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
   }
   bool ok() const { return ok_; }
   bool commit() {
     done_ = true;
-    if (!ok_ || sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+    if (!ok_) return false;
+    if (int rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr); rc != SQLITE_OK) {
+      noteFailure(db_, rc);
+      return false;
+    }
     host::dataChanged();
     return true;
   }
@@ -248,8 +276,7 @@ namespace {
 // What a failed step of opening means for the file: only SQLite's own word that it is
 // corrupt or not a database makes it damaged; a full disk, a lock or a read-only folder
 // say nothing about the file.
-GsStoreTrouble troubleOf(sqlite3* db, int rc) {
-  const int sys = db ? sqlite3_system_errno(db) : 0;
+GsStoreTrouble troubleOf(int rc, int sys) {
   switch (rc & 0xff) {
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB: return GsStoreTrouble::Damaged;
@@ -264,8 +291,27 @@ GsStoreTrouble troubleOf(sqlite3* db, int rc) {
   if (sys == EROFS || sys == EACCES || sys == EPERM) return GsStoreTrouble::ReadOnly;
   return GsStoreTrouble::Other;
 }
+GsStoreTrouble troubleOf(sqlite3* db, int rc) { return troubleOf(rc, db ? sqlite3_system_errno(db) : 0); }
 
 }  // namespace
+
+GsStoreTrouble GameServiceStore::takeTroubleInUse() {
+  UseFailure f = std::exchange(useFailure(), UseFailure{});
+  if (!db_ || f.db != db_) return GsStoreTrouble::None;
+  // Only what the disk, a lock or the folder did; a refused input or a conflict is the
+  // call's own answer.
+  switch (f.rc & 0xff) {
+    case SQLITE_FULL: case SQLITE_BUSY: case SQLITE_LOCKED: case SQLITE_READONLY: case SQLITE_PERM:
+    case SQLITE_IOERR: case SQLITE_CANTOPEN: break;
+    default: return GsStoreTrouble::None;
+  }
+  GsStoreTrouble t = troubleOf(f.rc, f.sys);
+  if (t == GsStoreTrouble::Damaged) return GsStoreTrouble::None;
+  error_ = "cannot use the game-service database: " + f.text;
+  trouble_ = t;
+  close();
+  return t;
+}
 
 bool GameServiceStore::openFile(const std::string& path, std::string& why) {
   int flags = (readOnly_ ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) | SQLITE_OPEN_NOFOLLOW;

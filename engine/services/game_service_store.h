@@ -80,6 +80,11 @@ class GameServiceStore {
   void close();
   bool isOpen() const { return db_ != nullptr; }
   const std::string& error() const { return error_; }
+  // After calls on the open database: when one of them met a full disk, a lock another
+  // process holds or a folder made read-only (not a refused input, a conflict or damage),
+  // the database is closed as a failed opening leaves it (trouble(), error()) and that
+  // trouble is answered, once; None otherwise. Opening again recovers.
+  GsStoreTrouble takeTroubleInUse();
   // Where a damaged file was moved this opening ("" when none was).
   const std::string& movedAside() const { return movedAside_; }
   // "ok" for a sound database, else SQLite's findings (or why the check could not run).

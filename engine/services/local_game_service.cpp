@@ -233,6 +233,9 @@ void LocalGameService::animate(World& world, float) {
       logError("game service: an answer's handler failed");
     }
   }
+  // Trouble met by this frame's calls closes the database as trouble at opening would:
+  // the player is told, and it is tried again until the cause is gone.
+  if (!due.empty() && store_.takeTroubleInUse() != GsStoreTrouble::None) noteClosedStore();
   if (!shownAtStart_ && !config_.showAtStart.empty() && !world.sceneName().empty() && frame >= 3) {
     shownAtStart_ = true;
     const std::string& v = config_.showAtStart;

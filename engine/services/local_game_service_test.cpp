@@ -645,5 +645,61 @@ TEST_F(Service, AHealthyDatabaseOutlivesAFullDiskAHeldLockAndAReadOnlyFolder) {
   ::umount2(mnt.c_str(), MNT_DETACH);
 }
 
+// The disk fills while the game plays: the commit that meets it fails, the player is told
+// once (as at opening), nothing is moved aside, and the service comes back when space does.
+TEST_F(Service, ADiskThatFillsDuringASessionIsToldOnceAndRecovers) {
+  const std::string mnt = tempDir() + "/small";
+  fs::create_directories(mnt);
+  if (::geteuid() != 0 || ::mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=2m") != 0)
+    GTEST_SKIP() << "cannot mount a small tmpfs here (needs root and mount rights)";
+  const std::string path = mnt + "/game_service.db", filler = mnt + "/filler";
+  GameServiceConfig cfg = scripted();
+  cfg.databasePath = path;
+  make(cfg);
+  ASSERT_TRUE(gs->store().isOpen()) << gs->store().error();
+  auto commit = [&](const std::string& what) {
+    std::optional<GsStatus> opened, committed;
+    GsSavedGame game;
+    gs->signIn([](bool, std::string) {});
+    gs->openSavedGame("game_save_data", [&](GsStatus s, GsSavedGame g) {
+      opened = s;
+      game = g;
+    });
+    for (int i = 0; i < 4; ++i) world->frame(1.0 / 60);
+    if (opened != GsStatus::Success) return opened.value_or(GsStatus::InternalError);
+    gs->commitSavedGame(game, bytesOf(what), {}, [&](GsStatus s) { committed = s; });
+    for (int i = 0; i < 4; ++i) world->frame(1.0 / 60);
+    return committed.value_or(GsStatus::InternalError);
+  };
+  ASSERT_EQ(commit("first"), GsStatus::Success);
+  EXPECT_FALSE(gs->takeStoreNotice()) << "nothing to tell while it works";
+  {
+    std::ofstream f(filler, std::ios::binary);
+    std::string block(4096, 'x');
+    while (f.write(block.data(), block.size())) {
+    }
+  }
+  EXPECT_NE(commit(std::string(256 * 1024, 'p')), GsStatus::Success) << "no room for the commit";
+  auto told = gs->takeStoreNotice();
+  ASSERT_TRUE(told) << "the player is told, as at opening";
+  EXPECT_EQ(told->trouble, GsStoreTrouble::Full) << told->detail;
+  EXPECT_NE(commit("again"), GsStatus::Success);
+  EXPECT_FALSE(gs->takeStoreNotice()) << "told once";
+  for (auto& e : fs::directory_iterator(mnt))
+    EXPECT_EQ(e.path().filename().string().find(".damaged"), std::string::npos) << e.path();
+
+  fs::remove(filler);
+  for (int i = 0; i < int(LocalGameService::kRetrySeconds * 60) + 30; ++i) world->frame(1.0 / 60);
+  EXPECT_TRUE(gs->store().isOpen()) << gs->store().error();
+  EXPECT_EQ(commit("after"), GsStatus::Success) << "back once there is room";
+  std::optional<std::vector<uint8_t>> bytes;
+  auto id = gs->store().findAccountByEmail("ana@example.com");
+  ASSERT_TRUE(id);
+  EXPECT_EQ(gs->store().readSavedGame(*id, "game_save_data", bytes), GsStatus::Success);
+  EXPECT_EQ(bytes, bytesOf("after"));
+  world.reset();
+  ::umount2(mnt.c_str(), MNT_DETACH);
+}
+
 }  // namespace
 }  // namespace kv

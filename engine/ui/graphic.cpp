@@ -55,13 +55,15 @@ void pushSprite(UiDrawList& l, const glm::mat3& m, Vec2 lo, Vec2 hi, Vec4 uv, Co
   // Small images gain nothing from nine quads.
   if (k <= 0 || size.x < 24 || size.y < 24) return pushRect(l, m, lo, hi, uv, c, tex, clip);
   float fx[4] = {0, k / sp->size.x, 1 - k / sp->size.x, 1}, fy[4] = {0, k / sp->size.y, 1 - k / sp->size.y, 1};
-  for (int j = 0; j < 3; ++j)      // rows from the top
-    for (int i = 0; i < 3; ++i) {  // columns from the left
-      Vec2 a{lo.x + fx[i] * size.x, hi.y - fy[j + 1] * size.y}, b{lo.x + fx[i + 1] * size.x, hi.y - fy[j] * size.y};
-      Vec4 u{uv.x + fx[i] * (uv.z - uv.x), uv.y + fy[j] * (uv.w - uv.y), uv.x + fx[i + 1] * (uv.z - uv.x),
-             uv.y + fy[j + 1] * (uv.w - uv.y)};
-      pushRect(l, m, a, b, u, c, i == 1 && j == 1 ? UiDrawList::kWhite : tex, clip);
-    }
+  // Centre first, then the rim: the rim stays one run of one texture.
+  for (int n = -1; n < 9; ++n) {
+    if (n == 4) continue;
+    int i = n < 0 ? 1 : n % 3, j = n < 0 ? 1 : n / 3;  // column from the left, row from the top
+    Vec2 a{lo.x + fx[i] * size.x, hi.y - fy[j + 1] * size.y}, b{lo.x + fx[i + 1] * size.x, hi.y - fy[j] * size.y};
+    Vec4 u{uv.x + fx[i] * (uv.z - uv.x), uv.y + fy[j] * (uv.w - uv.y), uv.x + fx[i + 1] * (uv.z - uv.x),
+           uv.y + fy[j + 1] * (uv.w - uv.y)};
+    pushRect(l, m, a, b, u, c, i == 1 && j == 1 ? UiDrawList::kWhite : tex, clip);
+  }
 }
 
 UiSystem* ui(const Component& c) { return c.world().service<UiSystem>(); }
@@ -109,10 +111,14 @@ void UiImage::draw(UiDrawList& list, const UiFrame& f, const Vec4& clip) {
     // The centre slice is plain colour when it lies in the sprite's solid part.
     bool solidCentre = sp->solidInset > 0 && std::min(sp->border.x, sp->border.z) >= sp->solidInset &&
                        std::min(sp->border.y, sp->border.w) >= sp->solidInset;
-    for (int j = 0; j < 3; ++j)
-      for (int i = 0; i < 3; ++i)
-        pushRect(list, f.toScreen, {xs[i], ys[j]}, {xs[i + 1], ys[j + 1]}, {us[i], vs[j + 1], us[i + 1], vs[j]}, c,
-                 i == 1 && j == 1 && solidCentre ? UiDrawList::kWhite : tex, clip);
+    // The centre goes first so the eight rim pieces (disjoint from it) stay one run of one
+    // texture: two draws a panel instead of three.
+    for (int n = -1; n < 9; ++n) {
+      if (n == 4) continue;
+      int i = n < 0 ? 1 : n % 3, j = n < 0 ? 1 : n / 3;
+      pushRect(list, f.toScreen, {xs[i], ys[j]}, {xs[i + 1], ys[j + 1]}, {us[i], vs[j + 1], us[i + 1], vs[j]}, c,
+               i == 1 && j == 1 && solidCentre ? UiDrawList::kWhite : tex, clip);
+    }
     return;
   }
   if (type != ImageType::Filled || fillAmount >= 1) {

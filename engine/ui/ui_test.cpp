@@ -394,10 +394,12 @@ TEST_F(UiFixture, SolidMiddleOfShapesDrawsUntexturedAndTheQuadsStillTile) {
     EXPECT_NEAR(area, 200.f * 200.f, 1.0);
     EXPECT_GT(whiteArea, 0.25f * area);
     // The middle quad is the white one, and it lies inside the shape (clear of the
-    // circle's edge, or of the rounded corners' band).
-    const UiQuad& mid = quads[4];
+    // circle's edge, or of the rounded corners' band). It comes first, so the eight rim
+    // pieces follow as one run of one texture (one draw).
+    const UiQuad& mid = quads[0];
     EXPECT_EQ(mid.texture, UiDrawList::kWhite);
-    EXPECT_NE(quads[0].texture, UiDrawList::kWhite);
+    for (size_t i = 1; i < quads.size(); ++i) EXPECT_EQ(quads[i].texture, quads[1].texture);
+    EXPECT_NE(quads[1].texture, UiDrawList::kWhite);
     Vec2 centre(640, 360);
     for (const Vec2& p : mid.pos) {
       Vec2 d = glm::abs(p - centre);

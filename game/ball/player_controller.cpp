@@ -115,6 +115,7 @@ void PlayerController::onStart() {
     return;
   } else {
     loseLive("lostRounds");
+    SaveLoadManager::stakeRound(this);
     showBooster(boosterSpeedText, playerData.boosterSpeed);
     showBooster(boosterJumpText, playerData.boosterJump);
     showBooster(boosterShieldText, playerData.boosterShield);
@@ -123,6 +124,8 @@ void PlayerController::onStart() {
   round::stopComplex(&gameObject(), "complex");
   Analytics::eventLevelStart();
 }
+
+void PlayerController::onDestroy() { SaveLoadManager::endRoundStake(this); }
 
 void PlayerController::showBooster(GameObject* text, int count) { round::setText(text, std::to_string(count)); }
 
@@ -228,7 +231,7 @@ void PlayerController::onFixedStep() {
     if (!isDying) {
       round::setVelocity(self, Vec3(0));
       round::setAngularVelocity(self, Vec3(0));
-      round::teleport(self, checkpoint);
+      round::teleport(self, respawnAt_);
     }
   } else if (!isDying) {
     // Input.
@@ -568,6 +571,14 @@ void PlayerController::faceNearestGem() {
   if (best) cam->faceToward(best->transform().position());
 }
 
+// Checkpoints float a few units over the deck. A ball held up there through the countdown
+// drops after "Go!", and from the camera's low angle that drop reads as a roll of a tile or
+// more back toward the edge: the ball waits on the deck instead.
+Vec3 PlayerController::restingPlaceUnder(Vec3 p) {
+  auto h = round::raycast(world(), p, -kUp, 8.f, false, &gameObject());
+  return h.hit ? Vec3(p.x, std::min(p.y, h.point.y + distToGround), p.z) : p;
+}
+
 void PlayerController::respawn() {
   loadingCheckPoint = true;
   if (checkpointPlatform) checkpointPlatform->startCheckpoint();
@@ -587,11 +598,12 @@ void PlayerController::respawn() {
     round::setText(winText, "");
     return;
   }
-  round::teleport(gameObject(), checkpoint);
+  respawnAt_ = restingPlaceUnder(checkpoint);
+  round::teleport(gameObject(), respawnAt_);
   round::setVelocity(gameObject(), Vec3(0));
   round::setAngularVelocity(gameObject(), Vec3(0));
   restUntilSteered_ = true;
-  if (GameObject* cam = world().findWithTag("MainCamera")) cam->transform().setPosition(checkpoint + Vec3(0, 3, 0));
+  if (GameObject* cam = world().findWithTag("MainCamera")) cam->transform().setPosition(respawnAt_ + Vec3(0, 3, 0));
   faceNearestGem();
 }
 

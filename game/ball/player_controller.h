@@ -139,6 +139,7 @@ class PlayerController : public Component {
   // Turns the follow camera to face the nearest gem still on show (after a fall, at a
   // tutorial retry).
   void faceNearestGem();
+  Vec3 restingPlaceUnder(Vec3 p);
   // Takes away the gem counter's "+1" (the tutorial resets the count between exercises).
   void clearCountHint();
   // What a booster counter shows when boosters are not counted (tutorial, developer round).
@@ -154,6 +155,7 @@ class PlayerController : public Component {
 
   void onCreate() override;
   void onStart() override;
+  void onDestroy() override;
   void onFixedStep() override;
   void onFrame() override;
   void onContactBegin(const Collision& c) override;
@@ -193,6 +195,8 @@ class PlayerController : public Component {
   int endRequests_ = 0;
   // Put back at a checkpoint: held at rest, whatever it lands on, until steered again.
   bool restUntilSteered_ = false;
+  // Where the respawned ball is held through the countdown: on the deck under the checkpoint.
+  Vec3 respawnAt_{0, 0, 0};
   float appliedSfxVol_ = -1;
   std::string shieldLabelKey_;
   Color shieldLabelColor_{1, 1, 1, 1};

@@ -2,7 +2,9 @@
 // they were last in step: two cards side by side (level, coins, experience, when it was
 // last played), each with its "keep this one" button; the newer one holds the keyboard
 // focus, so Enter keeps it. The answer goes to the session, which keeps the other
-// profile as a copy beside the save file. Built in code on a canvas above the menu's.
+// profile as a copy beside the save file. The back key puts the question off: it is
+// hidden, nothing is chosen or synchronised, and it is put again when the menu next opens. Built in code
+// on a canvas above the menu's.
 #pragma once
 #include <string>
 
@@ -12,6 +14,7 @@
 namespace kv {
 
 class Button;
+class MenuPanel;
 class PlayGamesController;
 class UiText;
 
@@ -27,9 +30,13 @@ class CloudChoicePanel final : public Component {
   Button* keepCloudButton() const { return keepCloud_; }
 
   void onDestroy() override;
+  // What the back key does.
+  void postpone();
 
  private:
   void choose(bool keepLocal);
+  void close();
+  MenuPanel* stacked_ = nullptr;
   Button* keepLocal_ = nullptr;
   Button* keepCloud_ = nullptr;
   bool answered_ = false;

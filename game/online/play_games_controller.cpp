@@ -570,6 +570,8 @@ bool PlayGamesController::adopt(PlayerData cloud, bool keepReplaced) {
     logInfo("PGC: the replaced local save is kept as " + kept);
   }
   const int64_t cloudStamp = stampTicks(cloud);
+  // A round in play has its stake in the save it replaces; the adopted profile carries it.
+  if (SaveLoadManager::roundStaked()) SaveLoadManager::applyRoundStake(cloud);
   if (auto r = SaveLoadManager::SavePrefs(cloud); !r) {
     logWarn("PGC: the cloud profile could not be saved: " + r.error);
     finishMerge();

@@ -10,6 +10,7 @@
 #include "engine/core/log.h"
 #include "engine/core/paths.h"
 #include "game/profile/save_codec.h"
+#include "game/profile/value_ranges.h"
 
 namespace kv {
 namespace {
@@ -264,9 +265,29 @@ std::optional<SaveNotice> SaveLoadManager::takeNotice() {
   return n;
 }
 
+namespace {
+const void* gRoundStake = nullptr;  // the ball of the round whose stake is in the save
+}  // namespace
+
+void SaveLoadManager::stakeRound(const void* owner) { gRoundStake = owner; }
+void SaveLoadManager::endRoundStake(const void* owner) {
+  if (gRoundStake == owner) gRoundStake = nullptr;
+}
+void SaveLoadManager::settleRoundStake() { gRoundStake = nullptr; }
+bool SaveLoadManager::roundStaked() { return gRoundStake != nullptr; }
+
+void SaveLoadManager::applyRoundStake(PlayerData& profile) {
+  // What the ball takes at a round's start, in the same steps.
+  profile.increaseStatItem("lostRounds");
+  profile.livesNumber = stored::add(profile.livesNumber, -1);
+  profile.livesRefillTime = clock().localTicks();
+  profile.increaseStatItem("lostLives");
+}
+
 void SaveLoadManager::resetRunStateForTesting() {
   state() = RunState{playerFilePath()};
   notices() = Notices{};
+  gRoundStake = nullptr;
 }
 
 SaveNotice::Cause SaveLoadManager::causeOf(int e) {

@@ -153,6 +153,7 @@ void ResultPanel::setScore() {
   if (numStars > 0) round::setText(livesText, std::to_string(pd.getLivesNumber()));
   pd.setLivesRefillTime(clock().localTicks());
   if (auto r = SaveLoadManager::SavePrefs(pd); !r) logWarn("ResultPanel: the profile was not saved: " + r.error);
+  SaveLoadManager::settleRoundStake();
 
   nextLevelOver = ExperienceManager::addExperience(finalScore);
 
