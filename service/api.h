@@ -31,6 +31,7 @@ struct ApiResponse {
   std::string contentType = "application/json";
   std::string body;
   int retryAfterSeconds = 0;  // > 0: sent as Retry-After
+  bool preflight = false;     // a CORS preflight's 204: no body, the allow headers
   // What the log line and the metrics need.
   std::string route = "-";
   int64_t account = 0;

@@ -125,6 +125,15 @@ struct ServiceServer::Impl {
     if (hashers) hashers->join();
   }
 
+  // The request's Origin when it is one of the configured ones (compared exactly), else
+  // empty: an unlisted page gets no CORS headers, so its browser refuses the answer.
+  std::string allowedOrigin(std::string_view origin) const {
+    if (origin.empty()) return {};
+    for (auto& o : cfg.corsOrigins)
+      if (o == origin) return o;
+    return {};
+  }
+
   bool trusted(const std::string& address) const {
     return std::find(cfg.trustedProxies.begin(), cfg.trustedProxies.end(), address) != cfg.trustedProxies.end();
   }
@@ -215,6 +224,7 @@ class Session final : public SessionBase, public std::enable_shared_from_this<Se
   void awaitRequest() {
     if (srv_.stopping) return close();
     parser_.emplace();
+    corsOrigin_.clear();
     parser_->header_limit(kHeaderLimit);
     parser_->body_limit(srv_.cfg.maxBody);
     if (served_ == 0 || buffer_.size() > 0) return readHeader();
@@ -238,6 +248,7 @@ class Session final : public SessionBase, public std::enable_shared_from_this<Se
 
   void onHeader(beast::error_code ec) {
     if (ec) return refuseRead(ec);
+    corsOrigin_ = srv_.allowedOrigin(view(parser_->get()[http::field::origin]));
     state_ = State::Body;
     lowest().expires_after(std::chrono::seconds(srv_.cfg.bodyTimeoutSeconds));
     if (parser_->is_done()) return onBody({});
@@ -275,6 +286,15 @@ class Session final : public SessionBase, public std::enable_shared_from_this<Se
     r.clientAddress = srv_.clientAddress(peer_, view(req["X-Forwarded-For"]));
     keepAlive_ = req.keep_alive();
     r.body = std::move(req.body());
+    // A browser's preflight from an allowed page: answered here, it is no route of the API.
+    if (r.method == "OPTIONS" && !corsOrigin_.empty() && !req[http::field::access_control_request_method].empty()) {
+      ApiResponse pre;
+      pre.status = 204;
+      pre.preflight = true;
+      pre.route = "preflight";
+      srv_.api->record(r.method, pre, 0);
+      return write(std::move(pre));
+    }
     bool hashes = ServiceApi::hashes(r);
     if (hashes && srv_.hashQueued.load() >= kHashQueue) {
       ApiResponse busy;
@@ -325,11 +345,21 @@ class Session final : public SessionBase, public std::enable_shared_from_this<Se
     state_ = State::Writing;
     bool keep = keepAlive_ && !srv_.stopping;
     response_.emplace(static_cast<http::status>(res.status), 11);
-    response_->set(http::field::content_type, res.contentType);
+    if (!res.preflight) response_->set(http::field::content_type, res.contentType);
+    if (!corsOrigin_.empty()) {
+      response_->set(http::field::access_control_allow_origin, corsOrigin_);
+      response_->set(http::field::vary, "Origin");
+      if (res.preflight) {
+        response_->set(http::field::access_control_allow_methods, "GET, POST, PUT, DELETE");
+        response_->set(http::field::access_control_allow_headers, "Authorization, Content-Type");
+        response_->set(http::field::access_control_max_age, "600");
+      }
+    }
     if (res.retryAfterSeconds > 0) response_->set(http::field::retry_after, std::to_string(res.retryAfterSeconds));
     response_->keep_alive(keep);
     response_->body() = std::move(res.body);
     response_->prepare_payload();
+    if (res.preflight) response_->erase(http::field::content_length);  // a 204 has none
     lowest().expires_after(std::chrono::seconds(srv_.cfg.bodyTimeoutSeconds));
     http::async_write(stream_, *response_, [self = this->shared_from_this(), keep](beast::error_code ec, size_t) {
       self->response_.reset();
@@ -381,6 +411,7 @@ class Session final : public SessionBase, public std::enable_shared_from_this<Se
   std::optional<http::request_parser<http::string_body>> parser_;
   std::optional<http::response<http::string_body>> response_;
   State state_ = State::Header;
+  std::string corsOrigin_;  // this request's Origin when it is allowed, else empty
   bool keepAlive_ = true;
   bool linger_ = false;
   int64_t served_ = 0;

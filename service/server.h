@@ -37,6 +37,9 @@ struct ServerConfig {
   int signUpsPerHour = 10;     // per client address
   // Peers whose X-Forwarded-For header names the client (load balancers).
   std::vector<std::string> trustedProxies;
+  // Exact origins (scheme://host[:port]) whose browser pages may call the API: they get
+  // CORS answers. Empty: no CORS headers at all.
+  std::vector<std::string> corsOrigins;
   PasswordCost passwordCost = PasswordCost::Interactive;
   std::string certFile, keyFile;  // both set: HTTPS
   std::function<int64_t()> nowMs;  // the clock; unset: the system's

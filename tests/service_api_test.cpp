@@ -290,6 +290,77 @@ TEST(ServiceApiThrottling, AClientAddressIsLimitedInSignUpsAndFailedSignInsBehin
       << "another address signs in";
 }
 
+// Browser pages of other origins: only the listed ones get CORS answers, echoed exactly.
+TEST(ServiceApiCors, OnlyListedOriginsGetCorsAnswersAndPreflights) {
+  service::ServerConfig cfg;
+  cfg.corsOrigins = {"https://play.example.org", "http://127.0.0.1:8080"};
+  InProcessService svc(cfg), plain;
+  ApiClient ann(svc.port());
+  ASSERT_FALSE(ann.signUp("Ann", "ann@example.org").empty());
+  auto get = [&](int port, const std::string& origin, const char* path = "/v1/me/avatar") {
+    httplib::Client c("127.0.0.1", port);
+    httplib::Headers h{{"Authorization", "Bearer " + ann.token}};
+    if (!origin.empty()) h.emplace("Origin", origin);
+    return c.Get(path, h);
+  };
+  auto preflight = [](int port, const std::string& origin) {
+    httplib::Client c("127.0.0.1", port);
+    return c.Options("/v1/saves/slot", {{"Origin", origin},
+                                            {"Access-Control-Request-Method", "PUT"},
+                                            {"Access-Control-Request-Headers", "authorization, content-type"}});
+  };
+
+  for (std::string origin : {"https://play.example.org", "http://127.0.0.1:8080"}) {
+    auto r = get(svc.port(), origin);
+    ASSERT_TRUE(r) << origin;
+    EXPECT_EQ(r->status, 200) << origin;
+    EXPECT_EQ(r->get_header_value("Access-Control-Allow-Origin"), origin);
+    EXPECT_EQ(r->get_header_value("Vary"), "Origin");
+    EXPECT_FALSE(r->has_header("Access-Control-Allow-Credentials"));
+    auto p = preflight(svc.port(), origin);
+    ASSERT_TRUE(p) << origin;
+    EXPECT_EQ(p->status, 204) << origin;
+    EXPECT_EQ(p->get_header_value("Access-Control-Allow-Origin"), origin);
+    EXPECT_EQ(p->get_header_value("Access-Control-Allow-Methods"), "GET, POST, PUT, DELETE");
+    EXPECT_EQ(p->get_header_value("Access-Control-Allow-Headers"), "Authorization, Content-Type");
+    EXPECT_EQ(p->get_header_value("Access-Control-Max-Age"), "600");
+    EXPECT_TRUE(p->body.empty());
+    EXPECT_FALSE(p->has_header("Content-Length")) << "a 204 has no length";
+  }
+  // An error answer to an allowed page carries the header too, so the page can read it.
+  {
+    httplib::Client c("127.0.0.1", svc.port());
+    auto r = c.Get("/v1/me/avatar", {{"Origin", "https://play.example.org"}});
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 401);
+    EXPECT_EQ(r->get_header_value("Access-Control-Allow-Origin"), "https://play.example.org");
+  }
+
+  // Unlisted (near misses included), no Origin, or no origins configured: no CORS headers,
+  // and OPTIONS is no route.
+  struct Case {
+    int port;
+    std::string origin;
+  };
+  for (const Case& k : {Case{svc.port(), "https://evil.example.org"}, Case{svc.port(), "https://play.example.org:443"},
+                        Case{svc.port(), "http://play.example.org"}, Case{svc.port(), "null"},
+                        Case{svc.port(), ""}, Case{plain.port(), "https://play.example.org"}}) {
+    std::string what = k.origin + (k.port == plain.port() ? " (none configured)" : "");
+    auto r = get(k.port, k.origin, "/health");
+    ASSERT_TRUE(r) << what;
+    EXPECT_EQ(r->status, 200) << what;
+    for (auto& [name, value] : r->headers)
+      EXPECT_EQ(name.rfind("Access-Control-", 0), std::string::npos) << what << ": " << name;
+    EXPECT_FALSE(r->has_header("Vary")) << what;
+    if (k.origin.empty()) continue;
+    auto p = preflight(k.port, k.origin);
+    ASSERT_TRUE(p) << what;
+    EXPECT_EQ(p->status, 405) << what;
+    EXPECT_FALSE(p->has_header("Access-Control-Allow-Origin")) << what;
+  }
+  EXPECT_NE(svc.logText().find("\"method\":\"OPTIONS\""), std::string::npos) << "preflights are logged";
+}
+
 TEST_F(ServiceApiTest, UnknownRoutesAndMethodsAnswerJson) {
   auto missing = ann.send("GET", "/v1/nothing");
   EXPECT_EQ(missing.status, 404);

@@ -450,7 +450,8 @@ TEST(ServiceEndToEnd, ASettingsFileSetsEveryOptionAndTheCommandLineWins) {
     std::string text, says;
   };
   for (const Bad& bad : {Bad{"nonsense = 1\n", "unknown setting nonsense"}, Bad{"score-rate = many\n", "score-rate"},
-                         Bad{"just words\n", "name = value"}, Bad{"config = other.conf\n", "another"}}) {
+                         Bad{"just words\n", "name = value"}, Bad{"config = other.conf\n", "another"},
+                         Bad{"cors-origins = https://play.example.org/\n", "cors-origins"}}) {
     auto r = runCommand(std::string(KV_SERVICE_BIN) + " --config " + write("bad.conf", bad.text) + " 2>&1");
     EXPECT_EQ(r.code, 2) << bad.text << r.out;
     EXPECT_NE(r.out.find("bad.conf:1:"), std::string::npos) << r.out;

@@ -52,6 +52,8 @@ const char* kHelp =
     "  --sign-ups-per-hour N  accounts one client address may make an hour (default 10)\n"
     "  --trusted-proxies LIST comma-separated addresses of load balancers whose\n"
     "                         X-Forwarded-For names the client (default: none)\n"
+    "  --cors-origins LIST    comma-separated origins (https://play.example.org) whose browser\n"
+    "                         pages may call the API: CORS answers for them only (default: none)\n"
     "  --password-cost interactive|min   Argon2id cost; min is for tests only\n"
     "  --check-replays on|off take a score only when the replay it carries reaches it\n"
     "                         (default on)\n"
@@ -72,6 +74,29 @@ std::string trim(const std::string& s) {
   if (a == std::string::npos) return {};
   size_t b = s.find_last_not_of(" \t\r");
   return s.substr(a, b - a + 1);
+}
+
+// "a, b,,c" → {"a", "b", "c"}.
+std::vector<std::string> splitList(const std::string& v) {
+  std::vector<std::string> out;
+  size_t at = 0;
+  while (at <= v.size()) {
+    size_t comma = v.find(',', at);
+    std::string one = trim(v.substr(at, comma == std::string::npos ? std::string::npos : comma - at));
+    if (!one.empty()) out.push_back(one);
+    if (comma == std::string::npos) break;
+    at = comma + 1;
+  }
+  return out;
+}
+
+// A browser's Origin is scheme://host[:port] and nothing more; one written with a path or
+// a trailing slash would never match, so it is refused at start rather than silently.
+bool plainOrigin(const std::string& o) {
+  size_t sep = o.find("://");
+  if (sep == std::string::npos || (o.compare(0, sep, "http") != 0 && o.compare(0, sep, "https") != 0)) return false;
+  std::string rest = o.substr(sep + 3);
+  return !rest.empty() && rest.find_first_of("/*?# ") == std::string::npos;
 }
 
 // Every setting once: its name (the long option without dashes) and how its value is
@@ -130,15 +155,7 @@ const std::map<std::string, Setter>& setters() {
        intSetter(1, 1000000, [](Settings& s, long long n) { s.cfg.signUpsPerHour = static_cast<int>(n); })},
       {"trusted-proxies",
        [](Settings& s, const std::string& v) {
-         s.cfg.trustedProxies.clear();
-         size_t at = 0;
-         while (at <= v.size()) {
-           size_t comma = v.find(',', at);
-           std::string one = trim(v.substr(at, comma == std::string::npos ? std::string::npos : comma - at));
-           if (!one.empty()) s.cfg.trustedProxies.push_back(one);
-           if (comma == std::string::npos) break;
-           at = comma + 1;
-         }
+         s.cfg.trustedProxies = splitList(v);
          return std::string();
        }},
       {"check-replays",
@@ -150,6 +167,13 @@ const std::map<std::string, Setter>& setters() {
       {"replay-check-seconds", intSetter(1, 3600, [](Settings& s, long long n) { s.replayCheckSeconds = static_cast<int>(n); })},
       {"replay-checks", intSetter(1, 1024, [](Settings& s, long long n) { s.replayChecks = static_cast<int>(n); })},
       {"content-dir", [](Settings& s, const std::string& v) { s.contentDir = v; return std::string(); }},
+      {"cors-origins",
+       [](Settings& s, const std::string& v) -> std::string {
+         s.cfg.corsOrigins = splitList(v);
+         for (auto& o : s.cfg.corsOrigins)
+           if (!plainOrigin(o)) return "takes origins such as https://play.example.org (no path, no *): " + o;
+         return {};
+       }},
       {"password-cost",
        [](Settings& s, const std::string& v) -> std::string {
          if (v == "interactive") s.cfg.passwordCost = PasswordCost::Interactive;
