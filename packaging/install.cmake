@@ -111,6 +111,8 @@ English and Lithuanian.")
 
 set(CPACK_DEBIAN_SERVICE_PACKAGE_NAME kelvora-service)
 set(CPACK_DEBIAN_SERVICE_PACKAGE_SECTION net)
+# Leaderboard scores are checked by replaying them with the game's content.
+set(CPACK_DEBIAN_SERVICE_PACKAGE_RECOMMENDS "kelvora")
 set(CPACK_DEBIAN_SERVICE_DESCRIPTION "online game service for Kelvora
 Keeps accounts, saved games, achievements and leaderboards of Kelvora players
 on several machines, over HTTP or HTTPS, in SQLite or PostgreSQL. Comes with

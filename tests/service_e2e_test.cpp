@@ -466,7 +466,9 @@ TEST(ServiceEndToEnd, TheServerRefusesBadCommandLinesAndServesHttps) {
   std::string dir = serviceTempDir("kv-tls");
   const std::string db = " --db " + dir + "/x.db";
   for (std::string args : {std::string(), db, db + " --listen nowhere", db + " --listen 127.0.0.1:1 --cert a.pem",
-                           db + " --listen 127.0.0.1:1 --score-rate 0", db + " --listen 127.0.0.1:1 --bogus 1"}) {
+                           db + " --listen 127.0.0.1:1 --score-rate 0", db + " --listen 127.0.0.1:1 --bogus 1",
+                           // Replay checks (on by default) without the game's content would refuse every score.
+                           db + " --listen 127.0.0.1:1 --content-dir " + dir + "/no-content"}) {
     auto r = runCommand(std::string(KV_SERVICE_BIN) + " " + args + " 2>&1");
     EXPECT_EQ(r.code, 2) << args << ": " << r.out;
   }

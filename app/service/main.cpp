@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -13,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/core/paths.h"
 #include "service/replay_checker.h"
 #include "service/server.h"
 #include "sim/replay_check.h"
@@ -310,7 +312,16 @@ int main(int argc, char** argv) {
       free(real);
     }
     command[0] = self;
-    // The content is found from this program's own place, as the game finds it.
+    // The content is found from this program's own place, as the game finds it. Without it
+    // every check would fail and every score be refused: say so at start instead.
+    std::string content = kv::findContentDir(s.contentDir, self);
+    if (std::error_code ec; !std::filesystem::is_directory(std::filesystem::path(content) / "scenes", ec)) {
+      fprintf(stderr,
+              "kelvora-service: replay checks need the game's content, not found at %s: install the game "
+              "(package kelvora), set content-dir, or set check-replays = off\n",
+              content.c_str());
+      return 2;
+    }
     if (!s.contentDir.empty()) command.insert(command.end(), {"--content-dir", s.contentDir});
     int parallel = s.replayChecks > 0 ? s.replayChecks : std::max(1u, std::thread::hardware_concurrency());
     checker = std::make_shared<kv::service::ReplayChecker>(command, s.replayCheckSeconds, parallel);
