@@ -2,7 +2,6 @@
 
 #include <zlib.h>
 
-#include <bit>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -27,7 +26,7 @@ double Replay::seconds() const {
 uint8_t ballHash(const Vec3& p) {
   uint32_t h = 2166136261u;
   for (float v : {p.x, p.y, p.z}) {
-    uint32_t b = std::bit_cast<uint32_t>(v);
+    uint32_t b = bitCast<uint32_t>(v);
     for (int i = 0; i < 4; ++i) {
       h ^= (b >> (8 * i)) & 0xff;
       h *= 16777619u;
@@ -65,8 +64,8 @@ class Writer {
   void u64(uint64_t v) {
     for (int i = 0; i < 8; ++i) u8(static_cast<uint8_t>(v >> (8 * i)));
   }
-  void f32(float v) { u32(std::bit_cast<uint32_t>(v)); }
-  void f64(double v) { u64(std::bit_cast<uint64_t>(v)); }
+  void f32(float v) { u32(bitCast<uint32_t>(v)); }
+  void f64(double v) { u64(bitCast<uint64_t>(v)); }
   void str(std::string_view s) {
     varint(s.size());
     out.append(s);
@@ -131,8 +130,8 @@ class Reader {
     for (int i = 0; i < 8; ++i) v |= static_cast<uint64_t>(u8()) << (8 * i);
     return v;
   }
-  float f32() { return std::bit_cast<float>(u32()); }
-  double f64() { return std::bit_cast<double>(u64()); }
+  float f32() { return bitCast<float>(u32()); }
+  double f64() { return bitCast<double>(u64()); }
   std::string str(size_t max = 1u << 20) {
     size_t n = count(1, max);
     if (!ok_) return {};
@@ -222,9 +221,9 @@ void writeFrames(Writer& w, const std::vector<ReplayFrame>& frames) {
     const RawInput& in = f.input;
     uint8_t flags = 0;
     int64_t dtq = grid(f.dt, static_cast<float>(kDtUnit));
-    if (std::bit_cast<uint32_t>(f.dt) == std::bit_cast<uint32_t>(prevDt))
+    if (bitCast<uint32_t>(f.dt) == bitCast<uint32_t>(prevDt))
       flags |= kDtSame;
-    else if (dtq >= 0 && std::bit_cast<uint32_t>(static_cast<float>(dtq / kDtUnit)) == std::bit_cast<uint32_t>(f.dt))
+    else if (dtq >= 0 && bitCast<uint32_t>(static_cast<float>(dtq / kDtUnit)) == bitCast<uint32_t>(f.dt))
       flags |= kDtGrid;
     if (!sameTouches(in.touches, prev.touches)) flags |= kTouches;
     if (in.held != prev.held) flags |= kKeys;

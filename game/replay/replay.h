@@ -9,6 +9,7 @@
 // The file is "KVRP", a format version byte, then the rest deflated. Decoding is strict
 // and bounded: replays come from other machines (the leaderboard server checks them).
 #pragma once
+#include <cstring>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -19,6 +20,17 @@
 #include "engine/input/input.h"
 
 namespace kv {
+
+// The bits of a value as another type of the same size (std::bit_cast, which the browser
+// build's C++ library lacks).
+template <class To, class From>
+To bitCast(const From& from) {
+  static_assert(sizeof(To) == sizeof(From));
+  To to;
+  std::memcpy(&to, &from, sizeof(To));
+  return to;
+}
+
 
 // The build that made a replay; a replay plays back exactly only on the same build.
 const std::string& replayBuildId();

@@ -1,6 +1,5 @@
 #include "game/replay/replay_player.h"
 
-#include <bit>
 #include <cstdio>
 
 #include "engine/core/log.h"
@@ -24,7 +23,7 @@ std::string fmtf(float v) {
 
 std::string fmtv(const Vec3& v) { return "(" + fmtf(v.x) + ", " + fmtf(v.y) + ", " + fmtf(v.z) + ")"; }
 
-bool same(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
+bool same(float a, float b) { return bitCast<uint32_t>(a) == bitCast<uint32_t>(b); }
 
 // What differs between the recorded and the replayed outcome, in words.
 std::string differences(const ReplayOutcome& want, const ReplayOutcome& got) {
