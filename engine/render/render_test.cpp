@@ -615,6 +615,59 @@ TEST_F(Gpu, OverlayJoinsDisjointDrawsAndKeepsOverlapsInOrder) {
   EXPECT_LT(px(img, 15, 40).g, 0.1f);
 }
 
+// Opaque plain pieces hide what is drawn before them: the 3D view and earlier overlay
+// draws are only drawn where nothing opaque comes later, and the picture stays the same.
+TEST_F(Gpu, OpaqueOverlayPiecesHideTheViewWithoutChangingThePicture) {
+  auto* cam = world.createObject("Cam");
+  cam->addComponent<Camera>();
+  object("Box", std::make_shared<Mesh>(meshes::box(Vec3(3))), {0, 0, 6}, {1, 0, 0, 1});
+  // A translucent veil, then two opaque doors that leave a gap of 60 pixels.
+  float doorsAt = 50;
+  bool doors = false;
+  renderer->setOverlayProvider([&](OverlayFrame& f, int w, int h) {
+    auto v = [](float x, float y, float r, float g, float b, float a) { return OverlayVertex{x, y, 0, 0, r, g, b, a}; };
+    auto quad = [&](float x0, float x1, float r, float g, float b, float a) {
+      f.quad("", v(x0, 0, r, g, b, a), v(x1, 0, r, g, b, a), v(x1, h, r, g, b, a), v(x0, h, r, g, b, a));
+    };
+    quad(0, w, 0, 0, 0.5f, 0.5f);
+    if (!doors) return;
+    quad(-20, doorsAt, 0, 1, 0, 1);
+    quad(w - doorsAt, w + 20, 0, 0.6f, 1, 1);
+  });
+  Image open = frame();
+  const int fullDraws = renderer->stats().drawCalls;
+  ASSERT_GT(fullDraws, 0);
+  doors = true;
+  Image half = frame();
+  for (int y = 0; y < 120; y += 3)
+    for (int x = 0; x < 160; ++x) {
+      Color c = px(half, x, y), o = px(open, x, y);
+      if (x < 50)
+        ASSERT_TRUE(c.g > 0.99f && c.r < 0.01f && c.b < 0.01f) << x << "," << y;
+      else if (x >= 110)
+        ASSERT_TRUE(c.g > 0.59f && c.g < 0.61f && c.b > 0.99f) << x << "," << y;
+      else  // the gap shows the same view and veil as without the doors
+        ASSERT_TRUE(c.r == o.r && c.g == o.g && c.b == o.b) << x << "," << y;
+    }
+  doorsAt = 80;  // closed: the view is not drawn at all
+  Image closed = frame();
+  EXPECT_EQ(renderer->stats().drawCalls, 0);
+  EXPECT_GT(px(closed, 79, 60).g, 0.99f);
+  EXPECT_GT(px(closed, 80, 60).b, 0.99f);
+  // At half scale the gap still matches the half-scale picture without doors.
+  renderer->setRenderScale(0.5f);
+  doors = false;
+  Image openHalf = frame();
+  doors = true;
+  doorsAt = 50;
+  Image halfHalf = frame();
+  for (int y = 0; y < 120; y += 3)
+    for (int x = 50; x < 110; ++x) {
+      Color c = px(halfHalf, x, y), o = px(openHalf, x, y);
+      ASSERT_TRUE(c.r == o.r && c.g == o.g && c.b == o.b) << x << "," << y;
+    }
+}
+
 TEST_F(Gpu, ParticlesAndPointLightsShow) {
   auto* cam = world.createObject("Cam");
   cam->addComponent<Camera>()->clearFlags = ClearFlags::SolidColor;

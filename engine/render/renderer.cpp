@@ -16,6 +16,7 @@
 #include "engine/core/log.h"
 #include "engine/core/mesh.h"
 #include "engine/render/components.h"
+#include "engine/render/overlay_occlusion.h"
 #include "engine/render/shaders.h"
 #include "engine/render/window.h"
 
@@ -571,6 +572,8 @@ struct Renderer::Impl {
         break;
       }
     }
+    prepareOverlay(w, h);
+    if (sceneRect.empty()) cams.clear();  // opaque overlay pieces hide the whole view
     // Below full scale the cameras draw into a smaller target that is then stretched over
     // the whole one; the overlay comes after, at full resolution.
     GLuint target = config.offscreen ? fbo : 0;
@@ -595,6 +598,18 @@ struct Renderer::Impl {
     glClearColor(0.02f, 0.03f, 0.08f, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
+    // The part of the 3D target the overlay leaves in view, in GL's bottom-left pixels of
+    // the target. Below full scale it grows by two texels, which the stretch's bilinear
+    // fetches at its border still read.
+    {
+      const double fx = double(sw) / w, fy = double(sh) / h;
+      const int pad = (sw != w || sh != h) ? 2 : 0;
+      int x0 = std::max(0, static_cast<int>(std::floor(sceneRect.x0 * fx)) - pad);
+      int x1 = std::min(sw, static_cast<int>(std::ceil(sceneRect.x1 * fx)) + pad);
+      int y0 = std::max(0, static_cast<int>(std::floor((h - sceneRect.y1) * fy)) - pad);
+      int y1 = std::min(sh, static_cast<int>(std::ceil((h - sceneRect.y0) * fy)) + pad);
+      sceneScissor = {x0, y0, x1, y1};
+    }
     if (!cams.empty()) {
       std::vector<MeshRenderer*> renderers = world.findObjectsOfType<MeshRenderer>();
       std::vector<Light*> lights = world.findObjectsOfType<Light>();
@@ -603,12 +618,13 @@ struct Renderer::Impl {
       Skybox* sceneSky = world.findObjectOfType<Skybox>();
       for (Camera* cam : cams) drawCamera(world, *cam, sw, sh, renderers, lights, systems, sceneSky);
     }
-    if (sw != w || sh != h) {
+    if (!cams.empty() && (sw != w || sh != h)) {
       // A drawn stretch, not a blit: software GL blits through a general path that costs
       // several times this plain textured pass.
       glBindFramebuffer(GL_FRAMEBUFFER, target);
       glViewport(0, 0, w, h);
-      glDisable(GL_SCISSOR_TEST);
+      glEnable(GL_SCISSOR_TEST);
+      glScissor(sceneRect.x0, h - sceneRect.y1, sceneRect.x1 - sceneRect.x0, sceneRect.y1 - sceneRect.y0);
       glDisable(GL_DEPTH_TEST);
       glDisable(GL_BLEND);
       glDisable(GL_CULL_FACE);
@@ -681,8 +697,10 @@ struct Renderer::Impl {
     int vw = std::max(1, static_cast<int>(std::lround(cam.rect.z * w)));
     int vh = std::max(1, static_cast<int>(std::lround(cam.rect.w * h)));
     glViewport(vx, vy, vw, vh);
+    PixelRect cut = intersect({vx, vy, vx + vw, vy + vh}, sceneScissor);
+    if (cut.empty()) return;
     glEnable(GL_SCISSOR_TEST);
-    glScissor(vx, vy, vw, vh);
+    glScissor(cut.x0, cut.y0, cut.x1 - cut.x0, cut.y1 - cut.y0);
     glDepthMask(GL_TRUE);
     if (cam.clearFlags == ClearFlags::SolidColor) {
       glClearColor(cam.backgroundColor.r, cam.backgroundColor.g, cam.backgroundColor.b, 1);
@@ -1086,7 +1104,7 @@ struct Renderer::Impl {
   std::vector<OverlayBatch> overlayBatches;
   std::vector<OverlayDraw> overlayBatchDraws;
   std::vector<uint32_t> overlayBatchIndices;
-  const std::vector<OverlayDraw>& batchOverlay(int w, int h) {
+  std::vector<OverlayDraw>& batchOverlay(int w, int h) {
     overlayBatches.clear();
     overlayBatchDraws.clear();
     overlayBatchIndices.clear();
@@ -1140,13 +1158,52 @@ struct Renderer::Impl {
     return overlayBatchDraws;
   }
 
-  void drawOverlay(int w, int h) {
+  // Builds this frame's overlay before the 3D view is drawn, so that what its opaque
+  // pieces hide is known: each batch keeps only the part no later opaque piece covers, and
+  // sceneRect is the part of the screen the 3D view still shows.
+  std::vector<PixelRect> overlayCovers;
+  std::vector<char> overlayBatchOpaque;
+  PixelRect sceneRect;
+  PixelRect sceneScissor;  // sceneRect in the 3D target (bottom-left origin)
+  bool overlayReady = false;
+  void prepareOverlay(int w, int h) {
+    overlayReady = false;
+    sceneRect = {0, 0, w, h};
     if (!overlay) return;
     overlayFrame.clear();
     overlay(overlayFrame, w, h);
     if (overlayFrame.draws.empty() || overlayFrame.vertices.empty()) return;
-    const std::vector<OverlayDraw>& batches = batchOverlay(w, h);
+    std::vector<OverlayDraw>& batches = batchOverlay(w, h);
     if (batches.empty()) return;
+    overlayCovers.clear();
+    overlayBatchOpaque.assign(batches.size(), 0);
+    const PixelRect screen{0, 0, w, h};
+    for (size_t k = batches.size(); k-- > 0;) {
+      OverlayDraw& d = batches[k];
+      const OverlayBatch& b = overlayBatches[k];
+      PixelRect box = intersect({static_cast<int>(std::floor(b.x0)), static_cast<int>(std::floor(b.y0)),
+                                 static_cast<int>(std::ceil(b.x1)), static_cast<int>(std::ceil(b.y1))},
+                                screen);
+      PixelRect shown = uncoveredPart(box, overlayCovers);
+      if (shown.empty()) {
+        d.indexCount = 0;  // hidden under later opaque pieces
+        continue;
+      }
+      if (shown != box) {
+        d.clip = true;
+        d.clipX = shown.x0, d.clipY = shown.y0, d.clipW = shown.x1 - shown.x0, d.clipH = shown.y1 - shown.y0;
+      }
+      bool plain = d.texture.empty() || textureEntry(d.texture).white;
+      overlayBatchOpaque[k] = plain && overlayDrawOpaque(overlayFrame.vertices, overlayBatchIndices, d);
+      appendOverlayCover(overlayFrame.vertices, overlayBatchIndices, d, plain, overlayCovers);
+    }
+    sceneRect = uncoveredPart(screen, overlayCovers);
+    overlayReady = true;
+  }
+
+  void drawOverlay(int w, int h) {
+    if (!overlayReady) return;
+    const std::vector<OverlayDraw>& batches = overlayBatchDraws;
     glViewport(0, 0, w, h);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
@@ -1167,7 +1224,16 @@ struct Renderer::Impl {
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, st.ibo);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, overlayBatchIndices.size() * sizeof(uint32_t), overlayBatchIndices.data(),
                  GL_STREAM_DRAW);
-    for (const OverlayDraw& d : batches) {
+    bool blending = true;
+    for (size_t k = 0; k < batches.size(); ++k) {
+      const OverlayDraw& d = batches[k];
+      if (!d.indexCount) continue;
+      // An opaque plain-colour batch writes its own colour whatever is under it: no need
+      // to read the pixels back to blend.
+      if (bool blend = !overlayBatchOpaque[k]; blend != blending) {
+        (blend ? glEnable : glDisable)(GL_BLEND);
+        blending = blend;
+      }
       if (d.clip) {
         glEnable(GL_SCISSOR_TEST);
         glScissor(d.clipX, h - (d.clipY + d.clipH), std::max(0, d.clipW), std::max(0, d.clipH));
