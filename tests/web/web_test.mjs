@@ -6,7 +6,7 @@
 //
 //   node tests/web/web_test.mjs [--page build/web] [--out build/web-test]
 //                               [--desktop build/release/kelvora]
-//                               [--service build/release/kelvora-service]
+//                               [--service build/release/kelvora-service] [--frames]
 //
 // With --desktop the summary line is compared with the desktop's for the same seed. With
 // --service the page also plays online: the service runs behind the page's own origin (the
@@ -30,6 +30,9 @@ const pageDir = path.resolve(arg('--page', path.join(repo, 'build/web')));
 const outDir = path.resolve(arg('--out', path.join(repo, 'build/web-test')));
 const desktop = arg('--desktop', '');
 const serviceBin = arg('--service', '');
+// --frames: the desktop's window plays the same round too, for frame times side by side.
+const compareFrames = process.argv.includes('--frames');
+const figures = [];
 const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
 fs.mkdirSync(outDir, {recursive: true});
 
@@ -89,7 +92,7 @@ async function openPage(width, height, touch) {
     const t = m.text();
     if (t.includes('Failed to load resource')) return;  // the browser asking for a favicon
     page.lines.push(t);
-    if (/^(summary|stats|round \d|kelvora)|error|\[error\]/i.test(t)) log(`page ${width}x${height}:`, t);
+    if (/^(summary|stats|pace|round \d|kelvora)|error|\[error\]/i.test(t)) log(`page ${width}x${height}:`, t);
   });
   page.on('pageerror', e => {
     if (e.message === 'ExitStatus') return;  // the runtime ending after main, as asked
@@ -189,11 +192,26 @@ try {
   check(/status 0$/.test(exit), `the autopilot ended with ${exit}`);
   const round = phone.lines.find(l => /^round 1 /.test(l));
   const stats = phone.lines.find(l => /^stats /.test(l));
+  const pace = phone.lines.find(l => /^pace /.test(l));
   const frames = await phone.evaluate(() => (Module.kvFrameMs || []).slice());
   const sorted = frames.slice(1).sort((a, b) => a - b);
   const frameLine = `page frame interval ms: p50=${percentile(sorted, 50).toFixed(2)} ` +
     `p99=${percentile(sorted, 99).toFixed(2)} frames=${sorted.length}`;
   log(frameLine);
+  figures.push(`page ${summary}`, `page ${round}`, `page ${stats}`, `page ${pace}`, frameLine);
+  if (desktop && compareFrames) {
+    // The same round in a desktop window of the same size, on the same machine (run the
+    // test under taskset to pin both to the same cores).
+    const dataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'kelvora-web-desktop-'));
+    const out = execFileSync(desktop, ['--autoplay', '1', '--seed', '3', '--stats', '--size', '844x390',
+      '--data-dir', dataDir], {encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'],
+      env: {...process.env, SDL_VIDEODRIVER: process.env.SDL_VIDEODRIVER || 'offscreen', SDL_AUDIODRIVER: 'dummy'}});
+    fs.rmSync(dataDir, {recursive: true, force: true});
+    for (const l of out.split('\n').filter(l => /^(round 1|stats|pace) /.test(l))) {
+      figures.push(`desktop window ${l}`);
+      log(`desktop window: ${l}`);
+    }
+  }
   if (desktop) {
     const dataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'kelvora-web-desktop-'));
     const out = execFileSync(desktop, ['--headless', '--autoplay', '1', '--seed', '3', '--data-dir', dataDir],
@@ -305,7 +323,8 @@ try {
 
   log(`web test passed; ${round}`);
   log(stats);
-  fs.writeFileSync(path.join(outDir, 'figures.txt'), [summary, round, stats, frameLine, ''].join('\n'));
+  log(pace);
+  fs.writeFileSync(path.join(outDir, 'figures.txt'), figures.concat(['']).join('\n'));
 } catch (e) {
   if (!process.exitCode) {
     console.error(`web test FAILED: ${e.stack || e}`);
