@@ -17,6 +17,7 @@ import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
+import zlib from 'node:zlib';
 import {execFileSync, spawn} from 'node:child_process';
 import puppeteer from 'puppeteer-core';
 
@@ -86,7 +87,7 @@ const browser = await puppeteer.launch({
 // One page per screen size; its console lines are kept for the checks.
 async function openPage(width, height, touch) {
   const page = await browser.newPage();
-  await page.setViewport({width, height, hasTouch: touch, isMobile: touch, deviceScaleFactor: 1});
+  await page.setViewport({width, height, hasTouch: touch, isMobile: touch, isLandscape: touch, deviceScaleFactor: 1});
   page.lines = [];
   page.on('console', m => {
     const t = m.text();
@@ -135,11 +136,65 @@ async function shot(page, name) {
   log('screenshot', path.relative(repo, file));
 }
 // A tap as a finger makes it, at a fraction of the page (the UI scales with the page).
-async function tap(page, fx, fy, what) {
+async function tap(page, fx, fy, what, waitMs = 1500) {
   const vp = page.viewport();
   await page.touchscreen.tap(Math.round(fx * vp.width), Math.round(fy * vp.height));
   log('tapped', what);
-  await sleep(1500);
+  await sleep(waitMs);
+}
+// Fingers moved together in 12 steps, each from its start to its end (fractions of the
+// page), then lifted.
+async function touchGesture(page, fingers) {
+  const vp = page.viewport();
+  const cdp = await page.target().createCDPSession();
+  const at = t => fingers.map(([a, b], id) => ({id, x: Math.round((a[0] + (b[0] - a[0]) * t) * vp.width),
+    y: Math.round((a[1] + (b[1] - a[1]) * t) * vp.height)}));
+  await cdp.send('Input.dispatchTouchEvent', {type: 'touchStart', touchPoints: at(0)});
+  for (let k = 1; k <= 12; ++k) {
+    await sleep(40);
+    await cdp.send('Input.dispatchTouchEvent', {type: 'touchMove', touchPoints: at(k / 12)});
+  }
+  await sleep(40);
+  await cdp.send('Input.dispatchTouchEvent', {type: 'touchEnd', touchPoints: []});
+  await cdp.detach();
+}
+// The course's tiles seen from above in a screenshot (8-bit RGB or RGBA PNG, as Chromium
+// writes them): light, bluish pixels in the middle of the view, away from the UI.
+function coursePixels(png) {
+  let pos = 8, width = 0, height = 0, channels = 0;
+  const idat = [];
+  while (pos < png.length) {
+    const len = png.readUInt32BE(pos), type = png.toString('latin1', pos + 4, pos + 8);
+    const body = png.subarray(pos + 8, pos + 8 + len);
+    if (type === 'IHDR') {
+      width = body.readUInt32BE(0);
+      height = body.readUInt32BE(4);
+      channels = {2: 3, 6: 4}[body[9]];
+      if (body[8] !== 8 || !channels || body[12] !== 0) fail('a screenshot in an unexpected PNG format');
+    } else if (type === 'IDAT') {
+      idat.push(body);
+    }
+    pos += 12 + len;
+  }
+  const raw = zlib.inflateSync(Buffer.concat(idat));
+  const stride = width * channels, img = Buffer.alloc(stride * height);
+  for (let y = 0; y < height; ++y) {
+    const f = raw[y * (stride + 1)], line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+    for (let x = 0; x < stride; ++x) {
+      const a = x >= channels ? img[y * stride + x - channels] : 0, b = y > 0 ? img[(y - 1) * stride + x] : 0;
+      const c = x >= channels && y > 0 ? img[(y - 1) * stride + x - channels] : 0;
+      const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
+      const pred = [0, a, b, (a + b) >> 1, pa <= pb && pa <= pc ? a : pb <= pc ? b : c][f];
+      img[y * stride + x] = (line[x] + pred) & 255;
+    }
+  }
+  let n = 0;
+  for (let y = Math.floor(height * 0.2); y < height * 0.7; ++y)
+    for (let x = Math.floor(width * 0.25); x < width * 0.75; ++x) {
+      const i = y * stride + x * channels, r = img[i], g = img[i + 1], b = img[i + 2];
+      if (Math.min(r, g, b) > 90 && b >= r && b - r < 80) ++n;
+    }
+  return n;
 }
 function percentile(sorted, p) {
   return sorted.length ? sorted[Math.min(sorted.length - 1, Math.floor(p / 100 * sorted.length))] : NaN;
@@ -165,6 +220,28 @@ try {
   await declineAccount();
   await tap(phone, 0.5, 0.71, 'language: OK');
   await declineAccount();
+  // Tilt, as a phone reports it: synthetic orientation events (the phone's top edge, on
+  // the left in landscape, raised 30 degrees and its right edge, on top, lowered 10)
+  // while the calibration panel is open. Calibrating stores that rest position; the round
+  // then goes back to the stick, which the autopilot plays with.
+  await tap(phone, 0.603, 0.49, 'controls: Tilt', 800);
+  await tap(phone, 0.41, 0.7125, 'controls: Calibrate', 800);
+  check(await phone.evaluate(() => screen.orientation.angle) === 90, 'the phone page is not in landscape');
+  await phone.evaluate(() => {
+    window.kvTilt = setInterval(() => window.dispatchEvent(
+      new DeviceOrientationEvent('deviceorientation', {alpha: 0, beta: 30, gamma: 10})), 50);
+  });
+  await sleep(800);
+  await shot(phone, 'first-run-calibration-844x390.png');
+  await tap(phone, 0.418, 0.758, 'calibration: Calibrate', 800);
+  await tap(phone, 0.581, 0.758, 'calibration: Close', 800);
+  await phone.evaluate(() => clearInterval(window.kvTilt));
+  await synced(phone);
+  const tilt = JSON.parse((await readText(phone, 'prefs.json')) || '{}');
+  check(tilt.float && Math.abs(tilt.float.CalX - 0.5) < 0.011 && Math.abs(tilt.float.CalY - 0.15) < 0.011,
+    `the calibration did not store the sensor's tilt (x 0.50, y 0.15): ${JSON.stringify(tilt.float)}`);
+  log(`tilt calibrated from orientation events: CalX=${tilt.float.CalX} CalY=${tilt.float.CalY}`);
+  await tap(phone, 0.397, 0.49, 'controls: Joystick', 800);
   await tap(phone, 0.59, 0.71, 'controls: OK');
   await declineAccount();
   await shot(phone, 'first-run-privacy-844x390.png');
@@ -251,12 +328,62 @@ try {
   await sleep(3000);
   await shot(phone, 'menu-after-reload-844x390.png');
 
-  // 4. A round and its map by hand, at both sizes.
+  // 4. The desktop-sized page: sharing, a gamepad, and a browser that asks before it
+  // gives the tilt sensor (as iOS does: here a stand-in that counts its calls).
   const desk = await openPage(1280, 720, false);
+  const downloads = fs.mkdtempSync(path.join(os.tmpdir(), 'kelvora-web-downloads-'));
+  await (await desk.target().createCDPSession()).send('Page.setDownloadBehavior',
+    {behavior: 'allow', downloadPath: downloads});
+  await desk.evaluateOnNewDocument(() => {
+    window.kvAsked = 0;
+    DeviceOrientationEvent.requestPermission = () => { window.kvAsked++; return Promise.resolve('granted'); };
+  });
   await load(desk, '');
   await waitLine(desk, /scene 'MainMenu' loaded/, 120000, 'desktop-sized menu');
   await sleep(3000);
   await shot(desk, 'menu-1280x720.png');
+  const orient = (beta, gamma) => desk.evaluate((b, g) => window.dispatchEvent(
+    new DeviceOrientationEvent('deviceorientation', {alpha: 0, beta: b, gamma: g})), beta, gamma);
+  await orient(20, 0);
+  check(!(await desk.evaluate(() => Module.kvMotion)), 'the tilt sensor was read before the permission');
+  // Share: no share sheet for files in this browser, so the picture is downloaded.
+  await desk.mouse.click(140, 493);
+  let shared = [];
+  for (let end = Date.now() + 15000; !shared.length && Date.now() < end; await sleep(250))
+    shared = fs.readdirSync(downloads).filter(f => /\.png$/.test(f));
+  check(shared.length === 1, `sharing downloaded no picture (${fs.readdirSync(downloads).join(', ')})`);
+  const picture = fs.readFileSync(path.join(downloads, shared[0]));
+  check(picture.subarray(1, 4).toString() === 'PNG' && picture.length > 10000, `the shared picture is no PNG: ${shared[0]}`);
+  log(`share: downloaded ${shared[0]} (${picture.length} bytes)`);
+  fs.rmSync(downloads, {recursive: true, force: true});
+  check(await desk.evaluate(() => window.kvAsked) === 1, 'the first click did not ask for the tilt sensor');
+  await orient(20, 0);
+  const motion = await desk.evaluate(() => Module.kvMotion);
+  check(motion && Math.abs(motion.y + Math.sin(20 * Math.PI / 180)) < 1e-3, `granted, the tilt is not read: ${JSON.stringify(motion)}`);
+  // A gamepad (the standard layout): its A button presses the menu's Play.
+  await desk.evaluate(() => {
+    const buttons = Array.from({length: 17}, () => ({pressed: false, touched: false, value: 0}));
+    const pad = {id: 'Web test pad', index: 0, connected: true, mapping: 'standard', axes: [0, 0, 0, 0], buttons,
+      timestamp: performance.now()};
+    window.kvPad = pad;
+    navigator.getGamepads = () => [pad, null, null, null];
+    const e = new Event('gamepadconnected');
+    Object.defineProperty(e, 'gamepad', {value: pad});
+    window.dispatchEvent(e);
+  });
+  await sleep(500);
+  const press = down => desk.evaluate(d => {
+    window.kvPad.buttons[0] = {pressed: d, touched: d, value: d ? 1 : 0};
+    window.kvPad.timestamp = performance.now();
+  }, down);
+  await press(true);
+  await sleep(300);
+  await press(false);
+  await waitLine(desk, /Loading scene MiniGame/, 15000, 'gamepad A on the menu');
+  log('gamepad: A pressed Play');
+
+  // 5. A round and its map by hand, at both sizes: on the phone the map opens, zooms
+  // (pinch), pans (drag) and comes back to the ball (double tap) by touch.
   for (const page of [phone, desk]) {
     const vp = page.viewport();
     const size = `${vp.width}x${vp.height}`;
@@ -267,12 +394,36 @@ try {
     else await page.mouse.click(vp.width / 2, vp.height * 0.63);
     await sleep(2500);
     await shot(page, `round-${size}.png`);
-    await page.keyboard.press('m');
+    if (page !== phone) {
+      await page.keyboard.press('m');
+      await sleep(2500);
+      await shot(page, `map-${size}.png`);
+      continue;
+    }
+    await tap(page, 0.9, 0.082, 'map: M', 2500);
+    const course = async name => {
+      const n = coursePixels(await page.screenshot({path: path.join(outDir, name)}));
+      log(`screenshot build/web-test/${name}: ${n} course pixels in the middle`);
+      return n;
+    };
+    const opened = await course(`map-${size}.png`);
+    await touchGesture(page, [[[0.45, 0.45], [0.10, 0.45]], [[0.55, 0.45], [0.90, 0.45]]]);
+    await sleep(1500);
+    const zoomed = await course(`map-pinched-${size}.png`);
+    check(zoomed > opened * 1.4, `pinching out did not zoom the map in (${opened} -> ${zoomed} course pixels)`);
+    for (let k = 0; k < 2; ++k) await touchGesture(page, [[[0.3, 0.6], [0.95, 0.1]]]);
     await sleep(2500);
-    await shot(page, `map-${size}.png`);
+    const panned = await course(`map-panned-${size}.png`);
+    check(panned < zoomed * 0.6, `dragging did not move the map (${zoomed} -> ${panned} course pixels)`);
+    await page.touchscreen.tap(Math.round(0.3 * vp.width), Math.round(0.45 * vp.height));
+    await sleep(60);
+    await page.touchscreen.tap(Math.round(0.3 * vp.width), Math.round(0.45 * vp.height));
+    await sleep(2500);
+    const back = await course(`map-back-${size}.png`);
+    check(back > panned * 1.5, `a double tap did not bring the map back to the ball (${panned} -> ${back} course pixels)`);
   }
 
-  // 5. Online: the network backend over the page's fetch, signed in with a stored token.
+  // 6. Online: the network backend over the page's fetch, signed in with a stored token.
   if (serviceBin) {
     const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'kelvora-web-service-'));
     const svc = spawn(serviceBin, ['--db', path.join(dir, 'service.db'), '--listen', '127.0.0.1:0',
