@@ -24,12 +24,7 @@ TEST_F(OnlineRound, AWonRoundsScoreAppearsInTheLeaderboard) {
   fake.topPage = {true, "Best", {GsScore{"u1", 1, 1, "1"}}, std::nullopt};
   ASSERT_TRUE(world_->loadSceneNow("MainMenu"));
   seconds(1.5);
-  tap("Canvas/PlayButton");
-  for (int i = 0; i < 600 && !(world_->sceneName() == "MiniGame" && ball() && ball()->getTotalTime() > 0); ++i)
-    frames(1);
-  ASSERT_EQ(world_->sceneName(), "MiniGame");
-  for (int i = 0; i < 240 && doorsState() != "Open"; ++i) frames(1);
-  tap("RoundCanvas/GoButton");
+  ASSERT_NO_FATAL_FAILURE(playFromMenu());
   seconds(1);
   PlayerController* b = ball();
   b->setGottenItems(b->getItemsToTake() - 1);
@@ -82,12 +77,7 @@ TEST_F(OnlineRound, ACloudProfileAdoptedMidRoundCarriesTheRoundsStake) {
   ASSERT_TRUE(world_->loadSceneNow("MainMenu"));
   seconds(1.5);
   ASSERT_TRUE(PlayGamesController::current() && PlayGamesController::current()->isAuthenticated());
-  tap("Canvas/PlayButton");
-  for (int i = 0; i < 600 && !(world_->sceneName() == "MiniGame" && ball() && ball()->getTotalTime() > 0); ++i)
-    frames(1);
-  ASSERT_EQ(world_->sceneName(), "MiniGame");
-  for (int i = 0; i < 240 && doorsState() != "Open"; ++i) frames(1);
-  tap("RoundCanvas/GoButton");
+  ASSERT_NO_FATAL_FAILURE(playFromMenu());
   ASSERT_EQ(stored().StatItems()["lostRounds"], 1) << "the round is counted lost at its start";
 
   // Another device's progress reaches the cloud; it has lost no round.

@@ -108,6 +108,17 @@ class RoundSceneTest : public HeadlessWorldTest {
     ASSERT_EQ(doorsState(), "Open");
   }
 
+  // From the main menu as a player goes: its play button, the course grown behind the
+  // doors, the doors open, the go button.
+  void playFromMenu() {
+    tap("Canvas/PlayButton");
+    for (int i = 0; i < 600 && !(world_->sceneName() == "MiniGame" && ball() && ball()->getTotalTime() > 0); ++i)
+      frames(1);
+    ASSERT_EQ(world_->sceneName(), "MiniGame");
+    for (int i = 0; i < 240 && doorsState() != "Open"; ++i) frames(1);
+    tap("RoundCanvas/GoButton");
+  }
+
   // A finger tap on the centre of the object's screen rectangle, as a player's.
   void tap(const std::string& path) {
     GameObject* o = find(path);
