@@ -1,6 +1,7 @@
 // Pictures of the round for a person to look at, drawn by the real renderer offscreen:
-// the HUD over the way ahead at 16:9, 21:9 and 4:3, and both settings panels. Runs only
-// when KV_ROUND_SHOTS names a folder to write them to; otherwise it is skipped.
+// the HUD over the way ahead at 16:9, 21:9, 4:3 and a phone's shape, and both settings
+// panels. Runs only when KV_ROUND_SHOTS names a folder to write them to; otherwise it is
+// skipped.
 #include <cstdlib>
 
 #include "engine/render/renderer.h"
@@ -20,12 +21,13 @@ class RoundShots : public GameWorldTest<RoundSceneTest> {
   void shot(const std::string& name) { capture(out_ + "/" + name + ".png"); }
 };
 
-TEST_F(RoundShots, TheHudAtThreeShapesAndTheSettings) {
+TEST_F(RoundShots, TheHudAtFourShapesAndTheSettings) {
   struct Shape {
     const char* name;
     int w, h;
   };
-  for (Shape s : {Shape{"16x9", 1280, 720}, Shape{"21x9", 1680, 720}, Shape{"4x3", 960, 720}}) {
+  for (Shape s : {Shape{"16x9", 1280, 720}, Shape{"21x9", 1680, 720}, Shape{"4x3", 1024, 768},
+                  Shape{"phone", 844, 390}}) {
     SCOPED_TRACE(s.name);
     tearDownWorld();
     prefs().setString("Language", "en");

@@ -98,8 +98,8 @@ class RoundSceneTest : public HeadlessWorldTest {
 
   // Loads the round and runs frames until the course is grown and the ball handed its
   // values (the go button is then showing).
-  void enterRound() {
-    boot();
+  void enterRound(app::Options opt = {}) {
+    boot(opt);
     ASSERT_TRUE(world_->loadSceneNow("MiniGame"));
     for (int i = 0; i < 600 && !(ball() && ball()->getTotalTime() > 0); ++i) frames(1);
     ASSERT_NE(ball(), nullptr);
