@@ -356,6 +356,18 @@ try {
   check(picture.subarray(1, 4).toString() === 'PNG' && picture.length > 10000, `the shared picture is no PNG: ${shared[0]}`);
   log(`share: downloaded ${shared[0]} (${picture.length} bytes)`);
   fs.rmSync(downloads, {recursive: true, force: true});
+  // Where the browser has a share sheet for files (phones), the picture goes there.
+  await desk.evaluate(() => {
+    window.kvShared = [];
+    navigator.canShare = d => Array.isArray(d.files) && d.files.length === 1;
+    navigator.share = d => { window.kvShared.push({name: d.files[0].name, type: d.files[0].type, size: d.files[0].size}); return Promise.resolve(); };
+  });
+  await desk.mouse.click(140, 493);
+  await desk.waitForFunction(() => window.kvShared.length > 0, {timeout: 15000}).catch(() => {});
+  const sheet = await desk.evaluate(() => window.kvShared);
+  check(sheet.length === 1 && sheet[0].type === 'image/png' && sheet[0].size > 10000,
+    `the picture did not go to the share sheet as a PNG: ${JSON.stringify(sheet)}`);
+  log(`share: the share sheet got ${sheet[0].name} (${sheet[0].type}, ${sheet[0].size} bytes)`);
   check(await desk.evaluate(() => window.kvAsked) === 1, 'the first click did not ask for the tilt sensor');
   await orient(20, 0);
   const motion = await desk.evaluate(() => Module.kvMotion);
