@@ -16,6 +16,7 @@
 #include "game/online/social_utils.h"
 #include "game/menus/main_panel.h"
 #include "game/results/result_panel.h"
+#include "game/replay/replay_store.h"
 #include "game/results/week_challenge.h"
 #include "tests/shell_support.h"
 
@@ -152,6 +153,23 @@ TEST_F(ScreenShots, EveryScreenInEachLanguageAndShape) {
         key("escape");
         frames(5);
       }
+      // The best rounds, opened from the statistics: three kept levels.
+      for (int level : {1, 2, 4}) {
+        Replay r;
+        r.buildId = replayBuildId();
+        r.level = level;
+        r.recordedAtUtcTicks = ticksFrom({2027, 1, level, 18, 0, 0});
+        r.outcome = {true, 3, 3, 0, 0, 700 + 350 * level, 5, "success", {0, 0, 0}, 600};
+        r.frames.assign(size_t(600 + 900 * level), ReplayFrame{1.f / 60, {}});
+        ASSERT_TRUE(ReplayStore::keep(r));
+      }
+      tap("Canvas/StatsButton");
+      tap("Canvas/StatsPanel/Box/Player/BestRounds");
+      frames(5);
+      shot("panel_best_rounds");
+      key("escape");
+      key("escape");
+      std::filesystem::remove_all(ReplayStore::folder());
       tap("Canvas/ShopButton");
       frames(5);
       shot("shop_main");
