@@ -497,6 +497,10 @@ std::optional<Replay> decodeReplay(std::string_view bytes, std::string* error) {
   r.seed = rd.u64();
   r.recordedAtUtcTicks = rd.zigzag();
   r.scene = rd.str(64);
+  // A scene is loaded by this name: a plain name only, never a path.
+  if (r.scene.empty() || r.scene.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_") !=
+                             std::string::npos)
+    rd.fail();
   r.level = rd.i32();
   r.difficulty = rd.i32();
   r.screenWidth = rd.i32();

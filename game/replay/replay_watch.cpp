@@ -30,6 +30,11 @@ bool ReplayWatch::start(World& w, Replay replay, std::string& error) {
     error = "a replay is already playing";
     return false;
   }
+  // Only rounds are recorded; a file naming another scene is not one of the game's.
+  if (replay.scene != "MiniGame") {
+    error = "not a round of the game";
+    return false;
+  }
   if (replay.buildId != replayBuildId()) logWarn("replay: recorded by build " + replay.buildId + "; it may play differently");
   const std::string sandbox = files::join(ReplayStore::folder(), ".watch");
   std::error_code ec;
