@@ -62,6 +62,7 @@ class ScreenShots : public ShellTest {
     // someone could answer it.
     opt.width = w;
     opt.height = h;
+    opt.gameServiceAccount = account_;
     opt.ads = "";  // an advert plays, with its countdown
     bool headless = false;
     std::string err;
@@ -95,6 +96,7 @@ class ScreenShots : public ShellTest {
     bootDrawn(w_, h_);
   }
   std::string out_, lang_;
+  std::string account_;  // the local game service's scripted account; none when empty
   int w_ = 1280, h_ = 720;
 };
 
@@ -170,6 +172,27 @@ TEST_F(ScreenShots, EveryScreenInEachLanguageAndShape) {
       key("escape");
       key("escape");
       std::filesystem::remove_all(ReplayStore::folder());
+      // The leaderboard of a synchronising player, and what a row's Watch says when the
+      // service keeps no replay for it.
+      account_ = "Ana,ana@example.com";
+      begin(false);
+      prefs().setInt("sync", 1);
+      ASSERT_TRUE(load("MainMenu"));
+      seconds(1.5);
+      if (auto* svc = world().service<LocalGameService>()) {
+        svc->reportScore("leaderboard_best_score", 4321, [](bool) {});
+        frames(5);
+      }
+      tap("Canvas/RankingButton");
+      frames(20);
+      if (find("Canvas/LeaderBoardPanel/Box/Rows/Row1/Watch")) tap("Canvas/LeaderBoardPanel/Box/Rows/Row1/Watch");
+      frames(10);
+      shot("panel_leaderboard_watch");
+      key("escape");
+      account_.clear();
+      begin(false);
+      ASSERT_TRUE(load("MainMenu"));
+      seconds(1.5);
       tap("Canvas/ShopButton");
       frames(5);
       shot("shop_main");

@@ -168,6 +168,43 @@ TEST(NetworkBackendFailures, EachFailureMapsToTheStatusTheGameHandles) {
   EXPECT_EQ(bad.open("game_save_data").first, GsStatus::BadInput);
 }
 
+TEST(NetworkBackendFailures, AHostileReplayAnswerIsRefusedWithinItsBounds) {
+  httplib::Server fake;
+  std::atomic<int> mode{0};
+  const std::string endless(20u << 20, 'A');  // beyond any reply the game reads
+  fake.Get(".*", [&](const httplib::Request&, httplib::Response& res) {
+    res.status = 200;
+    switch (mode.load()) {
+      case 0: res.set_content(endless, "application/json"); break;
+      case 1:  // a replay longer than any the game plays, as base64
+        res.set_content("{\"replay\":\"" + std::string((5u << 20) / 3 * 4, 'A') + "\"}", "application/json");
+        break;
+      case 2: res.set_content("{\"replay\":\"not base64!\"}", "application/json"); break;
+      case 3: res.set_content("{\"replay\":12}", "application/json"); break;
+      case 4: res.set_content("{\"replay\":\"S1ZSUA==\"}", "application/json"); break;  // "KVRP"
+    }
+  });
+  int port = fake.bind_to_any_port("127.0.0.1");
+  std::thread t([&] { fake.listen_after_bind(); });
+  std::string url = "http://127.0.0.1:" + std::to_string(port);
+  struct Case {
+    int mode;
+    GsStatus expected;
+    bool bytes;
+  } cases[] = {{0, GsStatus::InternalError, false}, {1, GsStatus::BadInput, false}, {2, GsStatus::BadInput, false},
+               {3, GsStatus::BadInput, false}, {4, GsStatus::Success, true}};
+  for (auto& c : cases) {
+    mode = c.mode;
+    Machine m(url, 5);
+    auto r = m.loadReplay("leaderboard_best_score", "1");
+    EXPECT_EQ(r.first, c.expected) << "mode " << c.mode;
+    EXPECT_EQ(r.second.has_value(), c.bytes) << "mode " << c.mode;
+    if (c.bytes) EXPECT_EQ(*r.second, "KVRP");  // handed on as it is: the decoder judges it
+  }
+  fake.stop();
+  t.join();
+}
+
 TEST(NetworkBackendFailures, ServiceAddresses) {
   struct Case {
     const char* url;

@@ -125,6 +125,14 @@ TEST(ReplayFormat, DamagedOrHostileBytesAreRefusedWithoutHarm) {
       {good + "x", "damaged"},
       {std::string(kMaxReplayBytes + 1, 'K'), "too big"},
   };
+  // A scene is loaded by its name: a path or an empty name is no replay of the game's.
+  for (const char* scene : {"../../etc/x", "Mini Game", "", "a/b"}) {
+    Replay r = sample();
+    r.scene = scene;
+    std::string err;
+    EXPECT_FALSE(decodeReplay(encodeReplay(r), &err)) << scene;
+    EXPECT_NE(err.find("damaged"), std::string::npos) << err;
+  }
   for (const Case& c : cases) {
     std::string err;
     EXPECT_FALSE(decodeReplay(c.bytes, &err)) << c.why;
