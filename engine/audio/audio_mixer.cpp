@@ -341,6 +341,11 @@ void AudioMixer::animate(World& world, float) {
   pendingFrames_ -= frames;
   frames = std::min(frames, AudioClip::kRate / 4);
   if (frames <= 0) return;
+  if (positionsOnly && !device_) {
+    for (AudioSource* s : std::vector<AudioSource*>(sources_))
+      if (s->isPlaying()) s->advance(frames);
+    return;
+  }
   scratch_.resize(size_t(frames) * 2);
   mix(world, frames, scratch_.data());
   if (device_) {

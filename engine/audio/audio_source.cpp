@@ -135,6 +135,36 @@ void AudioSource::mixInto(float* bus, int frames, const AudioListener* listener)
   }
 }
 
+void AudioSource::advance(int frames) {
+  if (!clip_ || clip_->frames() == 0) {
+    playing_ = false;
+    return;
+  }
+  const int total = clip_->frames();
+  const double step = std::clamp(double(pitch), 0.01, 8.0);
+  // At the usual pitch the position counts whole frames, exactly, so runs up to the
+  // clip's end go in one addition; otherwise one addition a frame, as mixing does.
+  const bool whole = step == 1.0 && position_ == std::floor(position_) && position_ < double(int64_t(1) << 52);
+  for (int i = 0; i < frames;) {
+    if (position_ >= total) {
+      if (loop) position_ = std::fmod(position_, double(total));
+      else {
+        playing_ = false;
+        position_ = 0;
+        return;
+      }
+    }
+    if (whole) {
+      const int n = std::min(frames - i, int(double(total) - position_));
+      position_ += n;
+      i += n;
+    } else {
+      position_ += step;
+      ++i;
+    }
+  }
+}
+
 AudioListener* AudioListener::active(World& world) { return world.findObjectOfType<AudioListener>(); }
 
 }  // namespace kv

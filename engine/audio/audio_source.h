@@ -58,6 +58,8 @@ class AudioSource final : public Component {
 
   // Mixing (AudioMixer): adds this frame's samples into a stereo bus.
   void mixInto(float* bus, int frames, const AudioListener* listener);
+  // Moves the play position exactly as mixInto would, making no samples.
+  void advance(int frames);
 
  private:
   std::shared_ptr<const AudioClip> clip_;
