@@ -29,10 +29,7 @@ std::string BestRoundRow::dateText(int64_t utcTicks) {
 }
 
 void BestRoundRow::fill(const ReplayEntry& e) {
-  if (level) {
-    const std::string word = localized("stat_level");
-    level->text = (word.empty() ? "Level" : word) + " " + std::to_string(e.level);
-  }
+  if (level) level->text = localized("stat_level") + " " + std::to_string(e.level);
   if (score) score->text = std::to_string(e.score);
   if (time) time->text = lengthText(e.seconds);
   if (date) date->text = dateText(e.recordedAtUtcTicks);
