@@ -98,6 +98,7 @@ void AudioSource::mixInto(float* bus, int frames, const AudioListener* listener)
     playing_ = false;
     return;
   }
+  if (!clip_->hasSamples()) return advance(frames);  // made for its length only: silent
   float g = mute ? 0.f : std::max(0.f, volume) * distanceGain();
   float pan = 0;
   if (spatialBlend > 0 && listener) {

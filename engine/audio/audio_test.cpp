@@ -200,6 +200,11 @@ TEST(Synth, EverySoundOfTheGameIsMadeAndSoundsLikeSomething) {
     for (float v : clip->samples) peak = std::max(peak, std::fabs(v));
     EXPECT_GT(peak, 0.05f) << name;
     EXPECT_LE(peak, 0.91f) << name;
+    // Made for its length alone (a replay check), it is as long, with no samples.
+    auto measured = synthesize(name, j[name], err, true);
+    ASSERT_TRUE(measured) << name;
+    EXPECT_EQ(measured->frames(), clip->frames()) << name;
+    EXPECT_TRUE(measured->samples.empty()) << name;
   }
   // Music loops run whole bars.
   std::string err;
