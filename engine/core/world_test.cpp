@@ -33,7 +33,7 @@ Probe* addProbe(GameObject* o, const std::string& id) {
 // An interface beside Component, as the game's refresh and language hooks are.
 struct Tagged {
   virtual ~Tagged() = default;
-  int tag = 0;
+  int mark = 0;
 };
 class TaggedProbe : public Probe, public Tagged {
   KV_COMPONENT(TaggedProbe)
@@ -259,11 +259,11 @@ TEST_F(WorldTest, SearchesByTypeFollowEveryChangeInCreationOrder) {
   GameObject* b = world.createObject("b", nullptr, true);
   auto* tagged = static_cast<TaggedProbe*>(b->addComponent(std::make_unique<TaggedProbe>()));
   tagged->id = "2";
-  tagged->tag = 7;
+  tagged->mark = 7;
   world.finishBuilding(*b);
   EXPECT_EQ(ids(false), "12");
   ASSERT_EQ(world.findObjectsOfType<Tagged>().size(), 1u);
-  EXPECT_EQ(world.findObjectOfType<Tagged>()->tag, 7) << "the interface's own pointer, not the component's";
+  EXPECT_EQ(world.findObjectOfType<Tagged>()->mark, 7) << "the interface's own pointer, not the component's";
   GameObject* c = world.createObject("c", nullptr, true);
   Probe* three = addProbe(c, "3");
   world.finishBuilding(*c);
