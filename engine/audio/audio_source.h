@@ -66,6 +66,8 @@ class AudioSource final : public Component {
   int group_ = 0;
   bool playing_ = false, paused_ = false;
   double position_ = 0;  // frames
+  // At the clip's end a loop starts over; a one-shot stops (false).
+  bool wrapAtEnd(int total);
   float lastGain_ = 0;
   bool groupResolved_ = false;
 };

@@ -1,5 +1,6 @@
 // The replay format: what it stores comes back bit for bit, damaged or hostile bytes are
 // refused without harm, and the store keeps the last rounds and each level's best.
+#include "engine/core/files.h"
 #include "game/replay/replay.h"
 
 #include <gtest/gtest.h>
@@ -109,6 +110,19 @@ TEST(ReplayFormat, WhatIsStoredComesBackBitForBit) {
   ASSERT_EQ(back->path.size(), r.path.size());
   for (size_t i = 0; i < r.path.size(); ++i) EXPECT_LT(glm::length(back->path[i] - r.path[i]), 0.01f) << i;
   EXPECT_EQ(back->outcome, r.outcome);
+}
+
+// A replay kept by an earlier build reads back and writes out to the very same bytes:
+// the format does not drift when its code is reworked.
+TEST(ReplayFormat, AStoredReplayWritesBackByteForByte) {
+  auto stored = files::readFile(std::string(KV_SOURCE_DIR) + "/tests/fixtures/replay/level1-success.kvr");
+  ASSERT_TRUE(stored);
+  std::string err;
+  auto r = decodeReplay(*stored, &err);
+  ASSERT_TRUE(r) << err;
+  EXPECT_GT(r->frames.size(), 100u);
+  EXPECT_TRUE(r->outcome.ended);
+  EXPECT_EQ(encodeReplay(*r), *stored);
 }
 
 TEST(ReplayFormat, DamagedOrHostileBytesAreRefusedWithoutHarm) {
