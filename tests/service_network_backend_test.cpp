@@ -132,11 +132,29 @@ TEST_F(NetworkBackendTest, ASecondGameSignsInWithoutWritingTheFolder) {
   std::filesystem::remove_all(c.dataDir);
 }
 
+// Answers every GET with `answer` on a port of its own until stopped or gone.
+struct FakeServer {
+  httplib::Server server;
+  std::thread thread;
+  int port = 0;
+  explicit FakeServer(httplib::Server::Handler answer) {
+    server.Get(".*", std::move(answer));
+    port = server.bind_to_any_port("127.0.0.1");
+    thread = std::thread([this] { server.listen_after_bind(); });
+  }
+  ~FakeServer() { stop(); }
+  void stop() {
+    if (!thread.joinable()) return;
+    server.stop();
+    thread.join();
+  }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port); }
+};
+
 // A server that answers every request the same way, to see each failure's status.
 TEST(NetworkBackendFailures, EachFailureMapsToTheStatusTheGameHandles) {
-  httplib::Server fake;
   std::atomic<int> mode{0};
-  fake.Get(".*", [&](const httplib::Request&, httplib::Response& res) {
+  FakeServer fake([&](const httplib::Request&, httplib::Response& res) {
     switch (mode.load()) {
       case 0: res.status = 503; break;
       case 1: res.status = 401; break;
@@ -144,9 +162,7 @@ TEST(NetworkBackendFailures, EachFailureMapsToTheStatusTheGameHandles) {
       case 3: res.status = 200; res.set_content("not json", "application/json"); break;
     }
   });
-  int port = fake.bind_to_any_port("127.0.0.1");
-  std::thread t([&] { fake.listen_after_bind(); });
-  std::string url = "http://127.0.0.1:" + std::to_string(port);
+  const std::string url = fake.url();
 
   struct Case {
     int mode;
@@ -159,7 +175,6 @@ TEST(NetworkBackendFailures, EachFailureMapsToTheStatusTheGameHandles) {
     EXPECT_EQ(m.open("game_save_data").first, c.expected) << "mode " << c.mode;
   }
   fake.stop();
-  t.join();
   // Nobody listens any more.
   Machine m(url, 0.5);
   EXPECT_EQ(m.open("game_save_data").first, GsStatus::Offline);
@@ -169,10 +184,9 @@ TEST(NetworkBackendFailures, EachFailureMapsToTheStatusTheGameHandles) {
 }
 
 TEST(NetworkBackendFailures, AHostileReplayAnswerIsRefusedWithinItsBounds) {
-  httplib::Server fake;
   std::atomic<int> mode{0};
   const std::string endless(20u << 20, 'A');  // beyond any reply the game reads
-  fake.Get(".*", [&](const httplib::Request&, httplib::Response& res) {
+  FakeServer fake([&](const httplib::Request&, httplib::Response& res) {
     res.status = 200;
     switch (mode.load()) {
       case 0: res.set_content(endless, "application/json"); break;
@@ -184,9 +198,7 @@ TEST(NetworkBackendFailures, AHostileReplayAnswerIsRefusedWithinItsBounds) {
       case 4: res.set_content("{\"replay\":\"S1ZSUA==\"}", "application/json"); break;  // "KVRP"
     }
   });
-  int port = fake.bind_to_any_port("127.0.0.1");
-  std::thread t([&] { fake.listen_after_bind(); });
-  std::string url = "http://127.0.0.1:" + std::to_string(port);
+  const std::string url = fake.url();
   struct Case {
     int mode;
     GsStatus expected;
@@ -201,8 +213,6 @@ TEST(NetworkBackendFailures, AHostileReplayAnswerIsRefusedWithinItsBounds) {
     EXPECT_EQ(r.second.has_value(), c.bytes) << "mode " << c.mode;
     if (c.bytes) EXPECT_EQ(*r.second, "KVRP");  // handed on as it is: the decoder judges it
   }
-  fake.stop();
-  t.join();
 }
 
 TEST(NetworkBackendFailures, ServiceAddresses) {
