@@ -112,6 +112,33 @@ TEST_F(BestRoundsTest, WatchPlaysTheRowsRoundInTheWatchMode) {
   EXPECT_EQ(loads_.back(), "MiniGame");
   ASSERT_NE(ReplayPlayer::of(world()), nullptr);
   EXPECT_TRUE(ReplayPlayer::of(world())->playing());
+
+  // The buttons under the caption, for a finger (the app's loop asks the watch each frame).
+  ReplayWatch& watch = *ReplayWatch::of(world());
+  auto press = [&](GameObject* b) {
+    ASSERT_NE(b, nullptr);
+    input(world()).scripted().touchDown(5, b->getComponent<RectTransform>()->screenRect().center());
+    frames(1);
+    watch.handleKeys(world());
+    input(world()).scripted().touchUp(5);
+    frames(1);
+    watch.handleKeys(world());
+  };
+  auto label = [&] { return watch.pauseButton()->getComponentInChildren<UiText>()->text; };
+  EXPECT_EQ(label(), localized("replay_watch_pause"));
+  press(watch.pauseButton());
+  EXPECT_TRUE(watch.paused);
+  EXPECT_EQ(label(), localized("replay_watch_resume"));
+  press(watch.pauseButton());
+  EXPECT_FALSE(watch.paused);
+  press(watch.fastButton());
+  EXPECT_TRUE(watch.fast);
+  EXPECT_EQ(watch.framesThisTick(), 4);
+  EXPECT_TRUE(ReplayPlayer::of(world())->playing()) << "the finger never reached the round";
+  press(watch.stopButton());
+  seconds(1);
+  EXPECT_FALSE(ReplayWatch::watching(world()));
+  EXPECT_EQ(loads_.back(), "MainMenu");
 }
 
 TEST_F(BestRoundsTest, TheLengthAndDateTextsHoldForOddValues) {
