@@ -110,6 +110,20 @@ TEST(Autoplay, HumanLikePlayerWinsMostFirstLevelRounds) {
   EXPECT_GE(std::stoi(m[1]), 2) << r.out;
 }
 
+// The exact player wins first-level rounds at a phone's and a desktop's screen, where the
+// stick's rectangle falls between whole pixels: its full tilt lies on the stick's edge,
+// and a press there must still land on the stick once the round reads the finger on a
+// whole pixel (else the ball stands still for the rest of the round).
+TEST(Autoplay, WinsFirstLevelRoundsWhateverTheScreenSize) {
+  for (const char* size : {"844x390", "1280x720"}) {
+    SCOPED_TRACE(size);
+    Outcome r = kelvora("--headless --autoplay 2 --seed 3 --size " + std::string(size) + " --data-dir '" +
+                        freshDir(std::string("size") + size) + "'");
+    ASSERT_EQ(r.code, 0) << r.out;
+    EXPECT_NE(r.out.find("summary rounds=2 success=2 "), std::string::npos) << r.out;
+  }
+}
+
 TEST(Autoplay, RefusesADifficultyOutsideTheGame) {
   Outcome r = kelvora("--headless --autoplay 1 --difficulty 7 --data-dir '" + freshDir("bad") + "'");
   EXPECT_EQ(r.code, 2) << r.out;

@@ -24,21 +24,6 @@ class AccountForm : public ShellTest {
     ShellTest::TearDown();
   }
   std::string oldData_;
-  void bootWindowed() {
-    world_ = std::make_unique<World>();
-    registry_ = std::make_unique<ComponentRegistry>();
-    registerUiComponents(*registry_);
-    registerAnimComponents(*registry_);
-    registerAudioComponents(*registry_);
-    app::registerAllComponents(*registry_);
-    content_ = std::make_unique<Content>(*world_, *registry_, contentDir());
-    app::attachContent(*world_, *content_);
-    world_->setSceneBuilder([this](World& w, const std::string& name) { return content_->buildScene(w, name); });
-    app::Options opt;
-    bool headless = false;
-    std::string err;
-    ASSERT_TRUE(app::installPlatform(*world_, opt, headless, err)) << err;
-  }
   // As a player types: the field focused, the letters from the keyboard.
   void typeInto(TextField* f, const std::string& text) {
     f->select();
@@ -63,7 +48,7 @@ TEST_F(AccountForm, ComplaintsAreInThePlayersLanguageAndGoWhenTheFieldChanges) {
     prefs().setString("Language", l.file);
     PlayerData p;
     ASSERT_TRUE(SaveLoadManager::SavePrefs(p));
-    bootWindowed();
+    bootWindow();
     ASSERT_TRUE(load("MainMenu"));
     seconds(1.5);
     tap("Canvas/AccountButton");

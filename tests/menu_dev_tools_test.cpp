@@ -31,23 +31,11 @@ class DevToolsTest : public ShellTest {
     p.weekChallenge = ChallengeObject(WeekChallenge::defaultTypeNames(), 1);
     return p;
   }
-  void save(PlayerData p) { ASSERT_TRUE(SaveLoadManager::SavePrefs(p)); }
-  PlayerData stored() { return SaveLoadManager::LoadPrefs().value(); }
-  void enter() {
-    boot();
-    ASSERT_TRUE(load("MainMenu")) << logText();
-    ASSERT_TRUE(content_->errors().empty()) << content_->errors().front();
-    seconds(1.5);
-  }
-  bool reachable(const std::string& path) {
-    auto reach = uiSystem(world())->reachableSelectables();
-    return std::find(reach.begin(), reach.end(), find(path)->getComponent<Selectable>()) != reach.end();
-  }
 };
 
 TEST_F(DevToolsTest, APlayerNeverSeesOrReachesThem) {
   save(profile(3, 7, 300));  // more lives than the menu refills to
-  enter();
+  enterMenu();
   ASSERT_NE(find(kTools), nullptr);
   EXPECT_FALSE(shown(kTools));
   for (const char* b : kDevToolsButtons) {
@@ -74,7 +62,7 @@ TEST_F(DevToolsTest, APlayerNeverSeesOrReachesThem) {
 TEST_F(DevToolsTest, TheDeveloperOptionShowsThemAndTheyStayShown) {
   BorrarCambiaExp::forcedOn = true;
   save(profile(3, 7, 300));
-  enter();
+  enterMenu();
   ASSERT_TRUE(shown(kTools));
   for (const char* b : kDevToolsButtons) EXPECT_TRUE(reachable(kTools + "/" + b)) << b;
   EXPECT_EQ(textOf(kTools + "/LevelText"), "3");
@@ -88,7 +76,7 @@ TEST_F(DevToolsTest, TheAdministratorSwitchShowsAndHidesAllSix) {
   // Synchronising but not signed in yet: the status line leaves the buttons as they are.
   prefs().setInt("sync", 1);
   save(profile(3, 2, 300));
-  enter();
+  enterMenu();
   setDevToolsVisible(world(), true);
   frames(1);
   EXPECT_TRUE(shown(kTools));
@@ -102,7 +90,7 @@ TEST_F(DevToolsTest, TheAdministratorSwitchShowsAndHidesAllSix) {
 TEST_F(DevToolsTest, EachButtonChangesTheSavedProfileByItsRule) {
   BorrarCambiaExp::forcedOn = true;
   save(profile(1, 1, 0));
-  enter();
+  enterMenu();
   enum Field { Level, Lives, Coins };
   struct Case {
     const char* button;
@@ -135,7 +123,7 @@ TEST_F(DevToolsTest, EachButtonChangesTheSavedProfileByItsRule) {
 TEST_F(DevToolsTest, TheKeyboardAndGamepadPressThem) {
   BorrarCambiaExp::forcedOn = true;
   save(profile(3, 7, 300));
-  enter();
+  enterMenu();
   uiSystem(world())->setFocus(find(kTools + "/btnCoins1")->getComponent<Selectable>());
   key("return");
   EXPECT_EQ(stored().getCoins(), 400);

@@ -112,36 +112,9 @@ class KeysShots : public MenuKeys {
  protected:
   void SetUp() override {
     ShellTest::SetUp();
-    const char* d = std::getenv("KV_KEYS_SHOTS");
-    if (!d || !*d) GTEST_SKIP() << "set KV_KEYS_SHOTS to a folder to take the pictures";
-    out_ = d;
-    std::filesystem::create_directories(out_);
+    picturesTo("KV_KEYS_SHOTS");
   }
-  void bootDrawn() {
-    world_ = std::make_unique<World>();
-    registry_ = std::make_unique<ComponentRegistry>();
-    registerUiComponents(*registry_);
-    registerAnimComponents(*registry_);
-    registerAudioComponents(*registry_);
-    app::registerAllComponents(*registry_);
-    content_ = std::make_unique<Content>(*world_, *registry_, contentDir());
-    app::attachContent(*world_, *content_);
-    world_->setSceneBuilder([this](World& w, const std::string& name) { return content_->buildScene(w, name); });
-    app::Options opt;
-    opt.screenshot = dir_ + "/unused.png";
-    opt.frames = 1L << 40;
-    bool headless = false;
-    std::string err;
-    ASSERT_TRUE(app::installPlatform(*world_, opt, headless, err)) << err;
-    ASSERT_NE(world_->service<Renderer>(), nullptr) << "no renderer: run with SDL_VIDEODRIVER=offscreen";
-  }
-  void shot(const std::string& name) {
-    bool done = false;
-    world_->service<Renderer>()->requestCapture([&](Image& img) { done = writePng(out_ + "/" + name + ".png", img); });
-    frames(2);
-    EXPECT_TRUE(done) << name;
-  }
-  std::string out_;
+  void shot(const std::string& name) { capture(out_ + "/" + name + ".png"); }
 };
 
 TEST_F(KeysShots, ThePanelInEachLanguage) {
@@ -149,7 +122,7 @@ TEST_F(KeysShots, ThePanelInEachLanguage) {
     SCOPED_TRACE(lang);
     tearDownWorld();
     prefs().deleteAll();
-    bootDrawn();
+    bootDrawn(pictureWindow());
     enter(lang);
     key("escape");
     shot("settings_" + lang);
@@ -167,7 +140,7 @@ TEST_F(KeysShots, TheRoundsSettings) {
   prefs().setString("Language", "localizedText_en.json");
   PlayerData p;
   ASSERT_TRUE(SaveLoadManager::SavePrefs(p));
-  bootDrawn();
+  bootDrawn(pictureWindow());
   ASSERT_TRUE(load("MiniGame"));
   seconds(3);
   tap("RoundCanvas/GoButton");

@@ -39,8 +39,6 @@ class MainMenuTest : public ShellTest {
     p.weekChallenge = ChallengeObject(WeekChallenge::defaultTypeNames(), 1);
     return p;
   }
-  void save(PlayerData p) { ASSERT_TRUE(SaveLoadManager::SavePrefs(p)); }
-  PlayerData stored() { return SaveLoadManager::LoadPrefs().value(); }
   MainPanel& menu() { return *MainPanel::find(world()); }
   void enter() {
     boot();
@@ -538,12 +536,6 @@ TEST_F(MainMenuTest, TheTutorialButtonCountsAndSavesTheStatistic) {
 TEST_F(MainMenuTest, EveryPanelOpensFromTheKeyboardAndTheBackKeyClosesIt) {
   save(profile(5, PlayerData::kRefillReferenceTicks));
   enter();
-  auto* ui = uiSystem(world());
-  auto reachable = [&](const std::string& path) {
-    auto reach = ui->reachableSelectables();
-    auto* b = find(path)->getComponent<Selectable>();
-    return std::find(reach.begin(), reach.end(), b) != reach.end();
-  };
   struct Case {
     const char* button;
     const char* panel;
@@ -555,16 +547,8 @@ TEST_F(MainMenuTest, EveryPanelOpensFromTheKeyboardAndTheBackKeyClosesIt) {
   for (auto& c : cases) {
     SCOPED_TRACE(c.panel);
     const std::string canvas = "Canvas/";
-    ASSERT_TRUE(reachable(canvas + c.button));
-    ui->setFocus(find(canvas + c.button)->getComponent<Selectable>());
-    key("return");
-    ASSERT_TRUE(shown(canvas + c.panel));
-    EXPECT_TRUE(reachable(canvas + c.inside));
-    EXPECT_FALSE(reachable("Canvas/PlayButton")) << "the menu under the panel is out of reach";
-    key(c.back);
-    EXPECT_FALSE(shown(canvas + c.panel));
-    EXPECT_FALSE(shown("Canvas/ExitPanel"));
-    EXPECT_TRUE(find("Canvas/PlayButton")->getComponent<Button>()->interactable);
+    ASSERT_NO_FATAL_FAILURE(
+        opensByKeyboardAndCloses(canvas + c.button, canvas + c.panel, canvas + c.inside, c.back, "Canvas/PlayButton"));
   }
 }
 

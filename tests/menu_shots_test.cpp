@@ -15,8 +15,8 @@
 #include "game/ball/player_controller.h"
 #include "game/online/social_utils.h"
 #include "game/menus/main_panel.h"
-#include "game/results/result_panel.h"
 #include "game/replay/replay_store.h"
+#include "game/results/result_panel.h"
 #include "game/results/week_challenge.h"
 #include "tests/shell_support.h"
 
@@ -31,10 +31,8 @@ class ScreenShots : public ShellTest {
  protected:
   void SetUp() override {
     ShellTest::SetUp();
-    const char* d = std::getenv("KV_SCREEN_SHOTS");
-    if (!d || !*d) GTEST_SKIP() << "set KV_SCREEN_SHOTS to a folder to take the pictures";
-    out_ = d;
-    std::filesystem::create_directories(out_);
+    picturesTo("KV_SCREEN_SHOTS");
+    if (IsSkipped()) return;
     // Everything the game writes (the shared picture, the service's database) stays in
     // the test's folder.
     oldData_ = dataDir();
@@ -45,40 +43,9 @@ class ScreenShots : public ShellTest {
     ShellTest::TearDown();
   }
   std::string oldData_;
-  void bootDrawn(int w, int h) {
-    tearDownWorld();
-    world_ = std::make_unique<World>();
-    registry_ = std::make_unique<ComponentRegistry>();
-    registerUiComponents(*registry_);
-    registerAnimComponents(*registry_);
-    registerAudioComponents(*registry_);
-    app::registerAllComponents(*registry_);
-    content_ = std::make_unique<Content>(*world_, *registry_, contentDir());
-    app::attachContent(*world_, *content_);
-    world_->setSceneBuilder([this](World& w, const std::string& name) { return content_->buildScene(w, name); });
-    installPhysics(*world_);
-    app::Options opt;
-    // A window (offscreen), not the screenshot mode: the account form shows only where
-    // someone could answer it.
-    opt.width = w;
-    opt.height = h;
-    opt.gameServiceAccount = account_;
-    opt.ads = "";  // an advert plays, with its countdown
-    bool headless = false;
-    std::string err;
-    ASSERT_TRUE(app::installPlatform(*world_, opt, headless, err)) << err;
-    ASSERT_NE(world_->service<Renderer>(), nullptr) << "no renderer: run with SDL_VIDEODRIVER=offscreen";
-  }
   void shot(const std::string& name) {
     frames(2);
-    bool done = false;
-    std::string path = out_ + "/" + name + "_" + lang_ + "_" + std::to_string(w_) + "x" + std::to_string(h_) + ".png";
-    world_->service<Renderer>()->requestCapture([&](Image& img) {
-      EXPECT_TRUE(writePng(path, img));
-      done = true;
-    });
-    frames(2);
-    EXPECT_TRUE(done) << path;
+    capture(out_ + "/" + name + "_" + lang_ + "_" + std::to_string(w_) + "x" + std::to_string(h_) + ".png");
   }
   // A fresh data folder's prefs with the language chosen; `firstRun` keeps the profile away.
   void begin(bool firstRun, PlayerData* profile = nullptr) {
@@ -93,9 +60,16 @@ class ScreenShots : public ShellTest {
       p.weekChallenge = ChallengeObject(WeekChallenge::defaultTypeNames(), 1);
       ASSERT_TRUE(SaveLoadManager::SavePrefs(profile ? *profile : p));
     }
-    bootDrawn(w_, h_);
+    // A window (offscreen), not the screenshot mode: the account form shows only where
+    // someone could answer it.
+    app::Options opt;
+    opt.width = w_;
+    opt.height = h_;
+    opt.gameServiceAccount = account_;
+    opt.ads = "";  // an advert plays, with its countdown
+    bootDrawn(opt, true);
   }
-  std::string out_, lang_;
+  std::string lang_;
   std::string account_;  // the local game service's scripted account; none when empty
   int w_ = 1280, h_ = 720;
 };

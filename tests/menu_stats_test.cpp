@@ -50,14 +50,6 @@ class StatsPanelTest : public ShellTest {
     p.weekChallenge = ChallengeObject(WeekChallenge::defaultTypeNames(), 1);
     return p;
   }
-  void save(PlayerData p) { ASSERT_TRUE(SaveLoadManager::SavePrefs(p)); }
-  PlayerData stored() { return SaveLoadManager::LoadPrefs().value(); }
-  void enter() {
-    boot();
-    ASSERT_TRUE(load("MainMenu")) << logText();
-    ASSERT_TRUE(content_->errors().empty()) << content_->errors().front();
-    seconds(1.5);
-  }
   void open() {
     tap("Canvas/StatsButton");
     ASSERT_TRUE(shown(kPanel));
@@ -86,7 +78,7 @@ TEST_F(StatsPanelTest, ProfileButtonShowsLevelExperienceAndEveryRecordedStatisti
   p.StatItems().erase("I_time");
   p.otherStatItems["I_time"] = StoredValue{nrbf::Prim::Int64, 5000000000ull, ""};
   save(p);
-  enter();
+  enterMenu();
   open();
 
   EXPECT_EQ(textOf(kPlayer + "/Level"), "Nivel 7");
@@ -115,7 +107,7 @@ TEST_F(StatsPanelTest, ProfileButtonShowsLevelExperienceAndEveryRecordedStatisti
 // hands to the statistics table as a literal is among the panel's lines.
 TEST_F(StatsPanelTest, EveryKeyTheCodeRecordsHasALine) {
   save(profile());
-  enter();
+  enterMenu();
   std::set<std::string> lines;
   for (auto* st : world().findObjectsOfType<Stat>(true)) lines.insert(st->key);
   const std::regex use(R"re((?:increaseStatItem|decreaseStatItem|loseLive|recordPickup)\(\s*"(\w+)")re");
@@ -142,7 +134,7 @@ TEST_F(StatsPanelTest, TheExperienceTargetIsWrittenAsASinglePrecisionNumber) {
 
 TEST_F(StatsPanelTest, TheNameComesFromTheProfileWithAPlaceholderUntilSignIn) {
   save(profile());
-  enter();
+  enterMenu();
   open();
   EXPECT_EQ(textOf(kPlayer + "/Name"), "Jugador");
   PlayerData p = stored();
@@ -161,7 +153,7 @@ TEST_F(StatsPanelTest, EachSkillRowShowsItsLevelOutOfTheShopsMaximum) {
   coins.setLevel(2);
   p.skills = {lives, coins};
   save(p);
-  enter();
+  enterMenu();
   open();
   PlayerData after = stored();
   for (int id = 1; id <= 8; ++id) {
@@ -191,7 +183,7 @@ TEST_F(StatsPanelTest, TheListedSkillsCloseUpOverTheHiddenOnes) {
   PlayerData p = profile();
   p.setLevel(1);
   save(p);
-  enter();
+  enterMenu();
   open();
   frames(2);
   std::vector<Rect> rows;
@@ -215,7 +207,7 @@ TEST_F(StatsPanelTest, WithoutAShopEntryARowKeepsItsOwnLimitAndStartsNoSkill) {
   coins.setLevel(5);
   p.skills = {lives, coins};
   save(p);
-  enter();
+  enterMenu();
   open();
   struct Case {
     int id;
@@ -240,7 +232,7 @@ TEST_F(StatsPanelTest, TheShopsEntryDecidesTheMaximumTheLockAndANewSkill) {
     return std::nullopt;
   };
   save(profile());
-  enter();
+  enterMenu();
   for (auto* r : world().findObjectsOfType<SkillStat>(true)) r->shopElementsContent = find("Canvas");
   open();
 
@@ -269,7 +261,7 @@ TEST_F(StatsPanelTest, ThePictureIsTheFirstWhoseNameHoldsTheSelectedSkinsId) {
   PlayerData p = profile();
   p.shopElements = {{"1", "marble", false}, {"4", "marble", true}, {"2", "effect", true}};
   save(p);
-  enter();
+  enterMenu();
   open();
   EXPECT_EQ(image(kPlayer + "/Frame/Marble")->sprite, "ui/shop/marble_4");
   // The skins' pictures are drawn separately; a picture that cannot be drawn yet leaves
@@ -302,7 +294,7 @@ TEST_F(StatsPanelTest, ThePictureIsTheFirstWhoseNameHoldsTheSelectedSkinsId) {
 
 TEST_F(StatsPanelTest, TheMenusRefreshRedrawsTheOpenPanel) {
   save(profile());
-  enter();
+  enterMenu();
   open();
   EXPECT_EQ(statValue("I_gem"), "0");
   PlayerData p = stored();
@@ -330,7 +322,7 @@ TEST_F(StatsPanelTest, SpeaksTheChosenLanguage) {
     SCOPED_TRACE(c.file);
     resetShellStatics();
     prefs().setString("Language", c.file);
-    enter();
+    enterMenu();
     open();
     EXPECT_EQ(textOf(kPlayer + "/Level"), c.level);
     EXPECT_EQ(textOf(kPanel + "/Box/Stats/Lines/Stat_wonRounds/Label"), c.won);
@@ -343,7 +335,7 @@ TEST_F(StatsPanelTest, SpeaksTheChosenLanguage) {
 TEST_F(StatsPanelTest, AnUnreadableSaveShowsTheMenusProfile) {
   std::filesystem::create_directories(SaveLoadManager::playerFilePath());
   prefs().setInt("firstTime", 0);
-  enter();
+  enterMenu();
   ASSERT_FALSE(SaveLoadManager::LoadPrefs());
   // The first run's panels lie over the menu; the button is pressed the way they leave it.
   MainPanel::find(world())->openStatsAction();
@@ -358,12 +350,8 @@ TEST_F(StatsPanelTest, AnUnreadableSaveShowsTheMenusProfile) {
 
 TEST_F(StatsPanelTest, KeyboardAndGamepadOpenItAndTheBackKeyClosesIt) {
   save(profile());
-  enter();
+  enterMenu();
   auto* ui = uiSystem(world());
-  auto reachable = [&](const std::string& path) {
-    auto reach = ui->reachableSelectables();
-    return std::find(reach.begin(), reach.end(), find(path)->getComponent<Selectable>()) != reach.end();
-  };
   for (auto [press, back] : {std::pair{"return", "escape"}, std::pair{"gamepad a", "gamepad b"}}) {
     SCOPED_TRACE(back);
     ASSERT_TRUE(reachable("Canvas/StatsButton"));
@@ -392,7 +380,7 @@ TEST_P(StatsPanelLanguageTest, EveryCaptionFits) {
   BorrarCambiaExp::forcedOn = true;
   prefs().setString("Language", GetParam());
   save(profile());
-  enter();
+  enterMenu();
   open();
   uiSystem(world())->rebuild(world());
   int checked = 0;

@@ -336,12 +336,6 @@ TEST_F(OnlineMenu, AClaimedRewardUnlocksItsAchievementAtTheServiceOnlyWhileSynch
 
 TEST_F(OnlineMenu, BothPanelsOpenFromTheKeyboardAndTheBackKeyClosesThem) {
   start(true, 1);
-  auto* ui = uiSystem(world());
-  auto reachable = [&](const std::string& path) {
-    auto reach = ui->reachableSelectables();
-    auto* b = find(path)->getComponent<Selectable>();
-    return std::find(reach.begin(), reach.end(), b) != reach.end();
-  };
   struct Case {
     const char* button;
     const char* panel;
@@ -351,16 +345,7 @@ TEST_F(OnlineMenu, BothPanelsOpenFromTheKeyboardAndTheBackKeyClosesThem) {
                {"Canvas/RankingButton", "Canvas/LeaderBoardPanel", "Canvas/LeaderBoardPanel/Box/Close", "gamepad b"}};
   for (auto& c : cases) {
     SCOPED_TRACE(c.panel);
-    ASSERT_TRUE(reachable(c.button));
-    ui->setFocus(find(c.button)->getComponent<Selectable>());
-    key("return");
-    ASSERT_TRUE(shown(c.panel));
-    EXPECT_TRUE(reachable(c.inside));
-    EXPECT_FALSE(reachable("Canvas/ShareButton")) << "the menu under the panel is out of reach";
-    key(c.back);
-    EXPECT_FALSE(shown(c.panel));
-    EXPECT_FALSE(shown("Canvas/ExitPanel"));
-    EXPECT_TRUE(find("Canvas/ShareButton")->getComponent<Button>()->interactable);
+    ASSERT_NO_FATAL_FAILURE(opensByKeyboardAndCloses(c.button, c.panel, c.inside, c.back, "Canvas/ShareButton"));
   }
 }
 

@@ -98,6 +98,17 @@ class LocalProgress : public ShellTest {
   }
   std::string kept(const std::string& suffix, int n) { return SaveLoadManager::playerFilePath() + suffix + std::to_string(n); }
   std::string statusText() { return textOf("Canvas/SyncStatus/Date"); }
+  // In a window, this device (40 coins, the newer) and the cloud (30 coins, from another
+  // device) both changed since the last sync, and a sync has met them.
+  void bothSidesChangedInAWindow() {
+    run("Ann,ann@example.org");
+    PlayGamesController::askOnConflict = true;
+    earn(10);
+    seconds(11);
+    otherDeviceCommits("ann@example.org", 30, -30);
+    earn(40);
+    seconds(11);
+  }
   std::string statsName() {
     auto* stats = world().findObjectOfType<ProfileStats>(true);
     if (!stats || !stats->playerName) return "<no stats panel>";
@@ -204,13 +215,7 @@ TEST_F(LocalProgress, BothSidesChangedKeepsTheNewerAndTheOtherAsACopy) {
 
 // In a window the player chooses; the newer side is preselected and the other is kept.
 TEST_F(LocalProgress, InAWindowThePlayerChoosesWhichProgressToKeep) {
-  run("Ann,ann@example.org");
-  PlayGamesController::askOnConflict = true;
-  earn(10);
-  seconds(11);
-  otherDeviceCommits("ann@example.org", 30, -30);
-  earn(40);
-  seconds(11);
+  ASSERT_NO_FATAL_FAILURE(bothSidesChangedInAWindow());
   auto* panel = world().findObjectOfType<CloudChoicePanel>();
   ASSERT_NE(panel, nullptr) << "both changed: the question is put";
   EXPECT_EQ(statusText(), "Sin sincronizar: elige qué progreso conservar") << "the menu's language is Spanish";
@@ -246,13 +251,7 @@ TEST_F(LocalProgress, InAWindowThePlayerChoosesWhichProgressToKeep) {
 // synchronised, the menu's quit question does not open behind it, its buttons work again),
 // and it is put again when the menu next opens.
 TEST_F(LocalProgress, BackPutsTheQuestionOffUntilTheMenuOpensAgain) {
-  run("Ann,ann@example.org");
-  PlayGamesController::askOnConflict = true;
-  earn(10);
-  seconds(11);
-  otherDeviceCommits("ann@example.org", 30, -30);
-  earn(40);
-  seconds(11);
+  ASSERT_NO_FATAL_FAILURE(bothSidesChangedInAWindow());
   ASSERT_NE(world().findObjectOfType<CloudChoicePanel>(), nullptr);
   EXPECT_FALSE(find("Canvas/PlayButton")->getComponent<Button>()->interactable) << "the menu waits behind it";
   key("escape");

@@ -17,31 +17,8 @@
 namespace kv::testing {
 namespace {
 
-// Like ShellTest::boot, with the renderer drawing offscreen at `w` x `h`.
-class DrawnMenu : public ShellTest {
- protected:
-  void bootDrawn(int w = 1280, int h = 720, std::string account = "") {
-    world_ = std::make_unique<World>();
-    registry_ = std::make_unique<ComponentRegistry>();
-    registerUiComponents(*registry_);
-    registerAnimComponents(*registry_);
-    registerAudioComponents(*registry_);
-    app::registerAllComponents(*registry_);
-    content_ = std::make_unique<Content>(*world_, *registry_, contentDir());
-    app::attachContent(*world_, *content_);
-    world_->setSceneBuilder([this](World& w, const std::string& name) { return content_->buildScene(w, name); });
-    app::Options opt;
-    opt.screenshot = dir_ + "/unused.png";
-    opt.frames = 1L << 40;  // the pictures are taken here, not by the screenshot mode
-    opt.width = w;
-    opt.height = h;
-    opt.gameServiceAccount = account;
-    bool headless = false;
-    std::string err;
-    ASSERT_TRUE(app::installPlatform(*world_, opt, headless, err)) << err;
-    ASSERT_NE(world_->service<Renderer>(), nullptr) << "no renderer: run with SDL_VIDEODRIVER=offscreen";
-  }
-};
+// The menu drawn by the renderer offscreen (ShellTest::bootDrawn).
+using DrawnMenu = ShellTest;
 
 // The menu's share button on the real renderer: the capture of the drawn frame with the
 // game's banner drawn into it at the screen's resolution, clear of every button, written
@@ -60,7 +37,7 @@ TEST_F(DrawnMenu, ShareCapturesTheDrawnScreenWithTheBanner) {
     opened.push_back(path);
     return true;
   });
-  bootDrawn(640, 360);
+  bootDrawn(pictureWindow(640, 360));
   ASSERT_TRUE(load("MainMenu"));
   seconds(1);
   tap("Canvas/ShareButton");
@@ -99,16 +76,7 @@ TEST_F(DrawnMenu, ShareCapturesTheDrawnScreenWithTheBanner) {
 
 class OnlineShots : public DrawnMenu {
  protected:
-  void shot(const std::string& name) {
-    bool done = false;
-    std::string path = out_ + "/" + name + "_" + lang_ + ".png";
-    world_->service<Renderer>()->requestCapture([&](Image& img) {
-      EXPECT_TRUE(writePng(path, img));
-      done = true;
-    });
-    frames(2);
-    EXPECT_TRUE(done) << path;
-  }
+  void shot(const std::string& name) { capture(out_ + "/" + name + "_" + lang_ + ".png"); }
   void start(const std::string& lang, int sync, bool signedIn, bool signInFails = false) {
     tearDownWorld();
     lang_ = lang;
@@ -119,7 +87,7 @@ class OnlineShots : public DrawnMenu {
     PlayerData p;
     p.setCoins(1250);
     ASSERT_TRUE(SaveLoadManager::SavePrefs(p));
-    bootDrawn();
+    bootDrawn(pictureWindow());
     fake_ = &FakeGameService::install(*world_);
     fake_->account = {"u-ana", "Aušra Peralta", "ausra@example.com"};
     // A round avatar: a warm gradient disc on a clear ground.
@@ -141,12 +109,9 @@ class OnlineShots : public DrawnMenu {
   }
   void SetUp() override {
     ShellTest::SetUp();
-    const char* d = std::getenv("KV_ONLINE_SHOTS");
-    if (!d || !*d) GTEST_SKIP() << "set KV_ONLINE_SHOTS to a folder to take the pictures";
-    out_ = d;
-    std::filesystem::create_directories(out_);
+    picturesTo("KV_ONLINE_SHOTS");
   }
-  std::string out_, lang_;
+  std::string lang_;
   FakeGameService* fake_ = nullptr;
 };
 
@@ -239,7 +204,9 @@ TEST_F(OnlineShots, WithTheLocalService) {
         p.setCoins(1250);
         ASSERT_TRUE(SaveLoadManager::SavePrefs(p));
       }
-      bootDrawn(1280, 720, "Aušra Peralta,ausra@example.com");
+      app::Options opt = pictureWindow();
+      opt.gameServiceAccount = "Aušra Peralta,ausra@example.com";
+      bootDrawn(opt);
       auto* svc = world_->service<LocalGameService>();
       ASSERT_NE(svc, nullptr);
       auto& store = svc->store();

@@ -151,9 +151,12 @@ TEST(ReplayDeterminism, WatchingInTheGameReplaysExactlyAndLeavesThePlayersDataAl
 }
 
 // The replay files the last rounds left are small: at most 16 KB a minute of play.
+// Measured on level 2 (rounds of about 17 s): a file also carries the profile, about
+// 1.3 KB once deflated, which outweighs the input of a level-1 round the autopilot wins
+// in ten seconds.
 TEST(ReplayDeterminism, RecordingsStayUnder16KBAMinute) {
   std::string dir = tempDir("kv-replay-size");
-  auto files = recordRounds(dir, 3, 60, 21);
+  auto files = recordRounds(dir, 3, 60, 21, 2);
   ASSERT_EQ(files.size(), 3u);
   double bytes = 0, minutes = 0;
   for (auto& f : files) {

@@ -40,23 +40,8 @@ class RoundBallPieces : public RoundTest {
     if (!bp) return nullptr;
     return content->instantiate(*bp, at, quatFromEuler({0, yaw, 0}));
   }
-  // The real ball template, with the screen references a round scene would give it.
   PlayerController* realBall(Vec3 at) {
-    canvas = make("Canvas");
-    GameObject* b = place("round/Ball", at);
-    b->name = "Player";
-    ball = b->getComponent<PlayerController>();
-    ball->winText = make("WinText", &canvas->transform());
-    ball->countText = counter("Count");
-    GameObject* rig = place("round/CameraRig", at + Vec3(0, 3, -7));
-    camera = rig->getComponent<CameraController>();
-    ball->theCamera = rig;
-    step();
-    ball->setTimeLeft(300);
-    ball->setItemsToTake(3);
-    ball->setLowestPoint(-2);
-    ball->setCheckPoint(at.x, at.y, at.z);
-    return ball;
+    return RoundTest::realBall([this](const std::string& key, Vec3 p) { return place(key, p); }, at, -2);
   }
   Vec3 pos() { return ball->transform().position(); }
   Vec3 vel() { return round::velocity(ball->gameObject()); }

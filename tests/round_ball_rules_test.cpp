@@ -26,7 +26,20 @@ TEST(RoundBallTimeText, FormatsMinutesAndSeconds) {
   for (auto& c : cases) EXPECT_EQ(PlayerController::parseTimeText(c.t, c.min), c.want) << c.t;
 }
 
-class RoundBallRules : public RoundTest {};
+class RoundBallRules : public RoundTest {
+ protected:
+  // A round begun with one life left: 100 seconds, two gems, a fall below -40.
+  void startOnTheLastLife() {
+    PlayerData p;
+    p.livesNumber = 1;
+    saveProfile(p);
+    buildBall();
+    ball->setTimeLeft(100);
+    ball->setItemsToTake(2);
+    ball->setLowestPoint(0);
+    start();
+  }
+};
 
 TEST_F(RoundBallRules, StartStakesOneLifeAndCountsTheRoundLost) {
   PlayerData p;
@@ -214,14 +227,7 @@ TEST_F(RoundBallRules, FallRespawnsAtTheCheckpointAndCostsALife) {
 }
 
 TEST_F(RoundBallRules, LosingTheLastLifeEndsWithDeadsAndGivesTheLifeBack) {
-  PlayerData p;
-  p.livesNumber = 1;
-  saveProfile(p);
-  buildBall();
-  ball->setTimeLeft(100);
-  ball->setItemsToTake(2);
-  ball->setLowestPoint(0);
-  start();
+  startOnTheLastLife();
   EXPECT_EQ(stored().livesNumber, 0);
   ball->transform().setPosition({0, -50, 0});
   step();
@@ -281,14 +287,7 @@ TEST_F(RoundBallRules, TheBallsSavesKeepWhatOthersStoredMeanwhile) {
 }
 
 TEST_F(RoundBallRules, TimeOutInTheFrameOfTheLastLifeKeepsTimeOutAndTheLife) {
-  PlayerData p;
-  p.livesNumber = 1;
-  saveProfile(p);
-  buildBall();
-  ball->setTimeLeft(100);
-  ball->setItemsToTake(2);
-  ball->setLowestPoint(0);
-  start();
+  startOnTheLastLife();
   ball->transform().setPosition({0, -50, 0});
   ball->timeLeft = 0.2f;
   world.frame(0);

@@ -4,6 +4,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "engine/core/prefs.h"
@@ -111,6 +112,27 @@ class RoundTest : public ProfileTest {
     return ball;
   }
   virtual void addBody(GameObject&) {}
+  // The real ball and camera rig templates, made by `place` from a fixture's content, with
+  // the screen references a round scene would give them: a long clock, three gems to take,
+  // a fall below `lowest`, the checkpoint where the ball starts.
+  PlayerController* realBall(const std::function<GameObject*(const std::string&, Vec3)>& place, Vec3 at,
+                             float lowest) {
+    canvas = make("Canvas");
+    GameObject* b = place("round/Ball", at);
+    b->name = "Player";
+    ball = b->getComponent<PlayerController>();
+    ball->winText = make("WinText", &canvas->transform());
+    ball->countText = counter("Count");
+    GameObject* rig = place("round/CameraRig", at + Vec3(0, 3, -7));
+    camera = rig->getComponent<CameraController>();
+    ball->theCamera = rig;
+    step();
+    ball->setTimeLeft(300);
+    ball->setItemsToTake(3);
+    ball->setLowestPoint(lowest);
+    ball->setCheckPoint(at.x, at.y, at.z);
+    return ball;
+  }
 
   void step(int frames = 1, double dt = 1.0 / 50) {
     for (int i = 0; i < frames; ++i) world.frame(dt);

@@ -48,21 +48,9 @@ class RoundPlatforms : public RoundTest {
     for (const std::string& e : content->errors()) ADD_FAILURE() << key << ": " << e;
     return o;
   }
+  // The real ball, already rolling.
   PlayerController* realBall(Vec3 at) {
-    canvas = make("Canvas");
-    GameObject* b = place("round/Ball", at);
-    b->name = "Player";
-    ball = b->getComponent<PlayerController>();
-    ball->winText = make("WinText", &canvas->transform());
-    ball->countText = counter("Count");
-    GameObject* rig = place("round/CameraRig", at + Vec3(0, 3, -7));
-    camera = rig->getComponent<CameraController>();
-    ball->theCamera = rig;
-    step();
-    ball->setTimeLeft(300);
-    ball->setItemsToTake(3);
-    ball->setLowestPoint(-20);
-    ball->setCheckPoint(at.x, at.y, at.z);
+    RoundTest::realBall([this](const std::string& key, Vec3 p) { return place(key, p); }, at, -20);
     ball->setPaused(false);
     return ball;
   }

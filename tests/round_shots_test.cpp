@@ -1,62 +1,33 @@
 // Pictures of the round for a person to look at, drawn by the real renderer offscreen:
-// the HUD over the way ahead at 16:9, 21:9 and 4:3, and both settings panels. Runs only
-// when KV_ROUND_SHOTS names a folder to write them to; otherwise it is skipped.
+// the HUD over the way ahead at 16:9, 21:9, 4:3 and a phone's shape, and both settings
+// panels. Runs only when KV_ROUND_SHOTS names a folder to write them to; otherwise it is
+// skipped.
 #include <cstdlib>
 
 #include "engine/render/renderer.h"
 #include "game/menus/menu_panel.h"
 #include "tests/round_ui_support.h"
+#include "tests/shell_support.h"
 
 namespace kv::testing {
 namespace {
 
-class RoundShots : public RoundSceneTest {
+class RoundShots : public GameWorldTest<RoundSceneTest> {
  protected:
   void SetUp() override {
     RoundSceneTest::SetUp();
-    const char* out = std::getenv("KV_ROUND_SHOTS");
-    if (!out || !*out) GTEST_SKIP() << "set KV_ROUND_SHOTS to a folder to draw the pictures";
-    out_ = out;
+    picturesTo("KV_ROUND_SHOTS");
   }
-  void bootDrawn(int w, int h) {
-    world_ = std::make_unique<World>();
-    registry_ = std::make_unique<ComponentRegistry>();
-    registerUiComponents(*registry_);
-    registerAnimComponents(*registry_);
-    registerAudioComponents(*registry_);
-    app::registerAllComponents(*registry_);
-    content_ = std::make_unique<Content>(*world_, *registry_, contentDir());
-    app::attachContent(*world_, *content_);
-    installPhysics(*world_);
-    app::Options opt;
-    opt.screenshot = dir_ + "/unused.png";
-    opt.frames = 1L << 40;
-    opt.width = w;
-    opt.height = h;
-    bool headless = false;
-    std::string err;
-    ASSERT_TRUE(app::installPlatform(*world_, opt, headless, err)) << err;
-    ASSERT_NE(world_->service<Renderer>(), nullptr) << "no renderer: run with SDL_VIDEODRIVER=offscreen";
-  }
-  void shot(const std::string& name) {
-    bool done = false;
-    std::string path = out_ + "/" + name + ".png";
-    world_->service<Renderer>()->requestCapture([&](Image& img) {
-      EXPECT_TRUE(writePng(path, img));
-      done = true;
-    });
-    frames(2);
-    EXPECT_TRUE(done) << path;
-  }
-  std::string out_;
+  void shot(const std::string& name) { capture(out_ + "/" + name + ".png"); }
 };
 
-TEST_F(RoundShots, TheHudAtThreeShapesAndTheSettings) {
+TEST_F(RoundShots, TheHudAtFourShapesAndTheSettings) {
   struct Shape {
     const char* name;
     int w, h;
   };
-  for (Shape s : {Shape{"16x9", 1280, 720}, Shape{"21x9", 1680, 720}, Shape{"4x3", 960, 720}}) {
+  for (Shape s : {Shape{"16x9", 1280, 720}, Shape{"21x9", 1680, 720}, Shape{"4x3", 1024, 768},
+                  Shape{"phone", 844, 390}}) {
     SCOPED_TRACE(s.name);
     tearDownWorld();
     prefs().setString("Language", "en");
@@ -64,7 +35,7 @@ TEST_F(RoundShots, TheHudAtThreeShapesAndTheSettings) {
     p.setLivesNumber(5);
     saveProfile(p);
     random().seed(3);
-    bootDrawn(s.w, s.h);
+    bootDrawn(pictureWindow(s.w, s.h), true);
     ASSERT_TRUE(world_->loadSceneNow("MiniGame"));
     for (int i = 0; i < 600 && !(ball() && ball()->getTotalTime() > 0); ++i) frames(1);
     for (int i = 0; i < 240 && doorsState() != "Open"; ++i) frames(1);
@@ -82,7 +53,7 @@ TEST_F(RoundShots, TheHudAtThreeShapesAndTheSettings) {
   // The main menu's settings, opened as its button does.
   tearDownWorld();
   prefs().setInt("privacy", 1);
-  bootDrawn(1280, 720);
+  bootDrawn(pictureWindow(), true);
   ASSERT_TRUE(world_->loadSceneNow("MainMenu"));
   seconds(1);
   if (find("Canvas/SettingsPanel"))

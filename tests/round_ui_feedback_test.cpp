@@ -147,6 +147,44 @@ TEST_F(RoundFeedbackTest, CameraGuideShowsOnTheFirstLevelUntilThePlayerHasTurned
   EXPECT_FALSE(guide->activeInHierarchy()) << "the guide did not go away once the player turned";
 }
 
+// The guide sits between the stick and the boosters at every screen shape and for either
+// hand, clear of the camera buttons it speaks of, and its text fits in it.
+TEST_F(RoundFeedbackTest, CameraGuideKeepsClearOfTheControlsAtEveryShape) {
+  struct Shape {
+    int w, h, side;
+    const char* language;
+  };
+  for (Shape s : {Shape{1024, 768, 1, "localizedText_en.json"}, Shape{1024, 768, 0, "localizedText_lt.json"},
+                  Shape{960, 720, 1, "localizedText_es.json"}, Shape{1280, 720, 1, "localizedText_en.json"},
+                  Shape{1280, 720, 0, "localizedText_en.json"}, Shape{844, 390, 1, "localizedText_lt.json"},
+                  Shape{2560, 1080, 1, "localizedText_en.json"}}) {
+    SCOPED_TRACE(std::to_string(s.w) + "x" + std::to_string(s.h) + " side " + std::to_string(s.side) + " " +
+                 s.language);
+    tearDownWorld();
+    prefs().deleteAll();
+    saveProfile(PlayerData());
+    prefs().setString("Language", s.language);
+    prefs().setInt("ControlSide", s.side);
+    app::Options opt;
+    opt.width = s.w;
+    opt.height = s.h;
+    enterRound(opt);
+    tap(at("GoButton"));
+    frames(2);
+    ASSERT_TRUE(shown(at("CamGuide")));
+    uiSystem(*world_)->rebuild(*world_);
+    auto rect = [&](const std::string& p) { return find(at(p))->getComponent<RectTransform>()->screenRect(); };
+    const Rect guide = rect("CamGuide");
+    for (const char* c : {"ControlBoosters/ButtonSpeed", "ControlBoosters/ButtonJump", "ControlBoosters/ButtonShield",
+                          "ControlPad/PadFrame", "CamLeftButton", "CamRightButton"})
+      EXPECT_FALSE(overlap(guide, rect(c))) << "the guide runs under " << c;
+    auto* text = find(at("CamGuide/Text"))->getComponent<UiText>();
+    EXPECT_LE(text->preferredSize().x * text->minSize / text->fontSize,
+              text->getComponent<RectTransform>()->rect().width)
+        << "\"" << text->text << "\" does not fit even at its smallest";
+  }
+}
+
 TEST_F(RoundFeedbackTest, CameraGuideStaysHiddenPastTheFirstLevel) {
   PlayerData p;
   p.setLevel(2);

@@ -165,12 +165,7 @@ TEST_F(RoundResultTest, FromTheMenuIntoARoundAndBack) {
   boot();
   ASSERT_TRUE(world_->loadSceneNow("MainMenu"));
   seconds(1.5);
-  tap("Canvas/PlayButton");
-  for (int i = 0; i < 600 && !(world_->sceneName() == "MiniGame" && ball() && ball()->getTotalTime() > 0); ++i)
-    frames(1);
-  ASSERT_EQ(world_->sceneName(), "MiniGame");
-  for (int i = 0; i < 240 && doorsState() != "Open"; ++i) frames(1);
-  tap("RoundCanvas/GoButton");
+  ASSERT_NO_FATAL_FAILURE(playFromMenu());
   EXPECT_FALSE(ball()->isPaused());
   seconds(1);
   takeAllGems();

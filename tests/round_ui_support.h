@@ -98,14 +98,25 @@ class RoundSceneTest : public HeadlessWorldTest {
 
   // Loads the round and runs frames until the course is grown and the ball handed its
   // values (the go button is then showing).
-  void enterRound() {
-    boot();
+  void enterRound(app::Options opt = {}) {
+    boot(opt);
     ASSERT_TRUE(world_->loadSceneNow("MiniGame"));
     for (int i = 0; i < 600 && !(ball() && ball()->getTotalTime() > 0); ++i) frames(1);
     ASSERT_NE(ball(), nullptr);
     ASSERT_GT(ball()->getTotalTime(), 0) << "the course never handed the ball its clock";
     for (int i = 0; i < 240 && doorsState() != "Open"; ++i) frames(1);
     ASSERT_EQ(doorsState(), "Open");
+  }
+
+  // From the main menu as a player goes: its play button, the course grown behind the
+  // doors, the doors open, the go button.
+  void playFromMenu() {
+    tap("Canvas/PlayButton");
+    for (int i = 0; i < 600 && !(world_->sceneName() == "MiniGame" && ball() && ball()->getTotalTime() > 0); ++i)
+      frames(1);
+    ASSERT_EQ(world_->sceneName(), "MiniGame");
+    for (int i = 0; i < 240 && doorsState() != "Open"; ++i) frames(1);
+    tap("RoundCanvas/GoButton");
   }
 
   // A finger tap on the centre of the object's screen rectangle, as a player's.

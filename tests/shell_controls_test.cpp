@@ -248,6 +248,17 @@ TEST_F(Controls, ControlTypeButtonSwitchesBetweenStickAndTilt) {
   EXPECT_FALSE(type->calibrationButton->interactable);
   EXPECT_EQ(orientationPolicy(), OrientationPolicy::AutoLandscape);
   EXPECT_TRUE(CamControlOnScreen::isPadControl);
+
+  // The first run's own buttons, one for each kind, relabel the panel and open the
+  // calibration to tilt alone, as the switch does.
+  type->setGyroControl();
+  EXPECT_EQ(type->controlText->text, "Controls: tilt");
+  EXPECT_TRUE(type->calibrationButton->interactable);
+  EXPECT_EQ(orientationPolicy(), OrientationPolicy::LockedLandscapeLeft);
+  type->setPadControl();
+  EXPECT_EQ(type->controlText->text, "Controls: joystick");
+  EXPECT_FALSE(type->calibrationButton->interactable);
+  EXPECT_TRUE(CamControlOnScreen::isPadControl);
 }
 
 TEST_F(Controls, BoosterButtonsReportThePressOfThePrimaryPointerOnly) {

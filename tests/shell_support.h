@@ -5,6 +5,8 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -24,9 +26,12 @@
 #include "engine/core/random.h"
 #include "engine/core/world.h"
 #include "engine/input/register.h"
+#include "engine/physics/install.h"
+#include "engine/render/renderer.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/register.h"
+#include "engine/ui/ui_system.h"
 #include "engine/ui/widgets.h"
 #include "game/online/play_games_controller.h"
 #include "game/profile/save_load_manager.h"
@@ -47,7 +52,73 @@ inline void resetShellStatics() {
   PlayGamesController::askOnConflict = false;
 }
 
-class ShellTest : public HeadlessWorldTest {
+// What booting the whole game shares, on top of a scene fixture (`Base`): a World with
+// every class of the game and its content, and the same in a window (offscreen under
+// SDL_VIDEODRIVER=offscreen) drawn by the real renderer, whose frames can be written out.
+template <class Base>
+class GameWorldTest : public Base {
+ protected:
+  // A new World (the old one gone first) with the game's classes and content; nothing is
+  // installed yet and scenes build from the content folder. The platform classes come
+  // first, so classes that extend them (AeButton) see their fields whichever layers the
+  // platform registers itself.
+  void makeGameWorld() {
+    this->tearDownWorld();
+    this->world_ = std::make_unique<World>();
+    this->registry_ = std::make_unique<ComponentRegistry>();
+    registerUiComponents(*this->registry_);
+    registerAnimComponents(*this->registry_);
+    registerAudioComponents(*this->registry_);
+    app::registerAllComponents(*this->registry_);
+    this->content_ = std::make_unique<Content>(*this->world_, *this->registry_, this->contentDir());
+    app::attachContent(*this->world_, *this->content_);
+  }
+  // A window's World: the platform as a window installs it, with physics when asked.
+  void bootWindow(app::Options opt = {}, bool physics = false) {
+    makeGameWorld();
+    if (physics) installPhysics(*this->world_);
+    bool headless = false;
+    std::string err;
+    ASSERT_TRUE(app::installPlatform(*this->world_, opt, headless, err)) << err;
+  }
+  // The same, and its frames drawn.
+  void bootDrawn(app::Options opt = {}, bool physics = false) {
+    bootWindow(opt, physics);
+    World& w = *this->world_;
+    ASSERT_NE(w.service<Renderer>(), nullptr) << "no renderer: run with SDL_VIDEODRIVER=offscreen";
+  }
+  // The screenshot mode's window at `w` x `h`, for a test that takes its pictures itself.
+  app::Options pictureWindow(int w = 1280, int h = 720) const {
+    app::Options opt;
+    opt.screenshot = this->dir_ + "/unused.png";
+    opt.frames = 1L << 40;
+    opt.width = w;
+    opt.height = h;
+    return opt;
+  }
+  // The folder named by the variable `env`, made, for the pictures (`out_`); without the
+  // variable the test is skipped.
+  void picturesTo(const char* env) {
+    const char* d = std::getenv(env);
+    if (!d || !*d) GTEST_SKIP() << "set " << env << " to a folder to take the pictures";
+    out_ = d;
+    std::filesystem::create_directories(out_);
+  }
+  // The next drawn frame written to `path` as PNG.
+  void capture(const std::string& path) {
+    bool done = false;
+    World& w = *this->world_;
+    w.service<Renderer>()->requestCapture([&](Image& img) {
+      EXPECT_TRUE(writePng(path, img));
+      done = true;
+    });
+    this->frames(2);
+    EXPECT_TRUE(done) << path;
+  }
+  std::string out_;
+};
+
+class ShellTest : public GameWorldTest<HeadlessWorldTest> {
  protected:
   void SetUp() override {
     resetShellStatics();
@@ -64,16 +135,7 @@ class ShellTest : public HeadlessWorldTest {
   // The World with every system; scenes come from the real content folder. A scene
   // without a file (a round another part of the game builds) loads as an empty scene.
   World& boot(app::Options opt = {}) {
-    world_ = std::make_unique<World>();
-    registry_ = std::make_unique<ComponentRegistry>();
-    // The platform classes first, so classes that extend them (AeButton) see their fields
-    // whichever layers the platform registers itself.
-    registerUiComponents(*registry_);
-    registerAnimComponents(*registry_);
-    registerAudioComponents(*registry_);
-    app::registerAllComponents(*registry_);
-    content_ = std::make_unique<Content>(*world_, *registry_, contentDir());
-    app::attachContent(*world_, *content_);
+    makeGameWorld();
     world_->setSceneBuilder([this](World& w, const std::string& name) {
       loads_.push_back(name);
       if (!files::exists(contentDir() + "/scenes/" + name + ".json")) return true;
@@ -91,6 +153,36 @@ class ShellTest : public HeadlessWorldTest {
     return *world_;
   }
   World& world() { return *world_; }
+  void save(PlayerData p) { ASSERT_TRUE(SaveLoadManager::SavePrefs(p)); }
+  PlayerData stored() { return SaveLoadManager::LoadPrefs().value(); }
+  // Whether the keyboard or a gamepad can reach the Selectable at `path`.
+  bool reachable(const std::string& path) {
+    auto reach = uiSystem(*world_)->reachableSelectables();
+    return std::find(reach.begin(), reach.end(), find(path)->getComponent<Selectable>()) != reach.end();
+  }
+  // A panel opened from the keyboard: `button` focused and Return. The keyboard reaches
+  // `inside` and not `under` (a button of the menu behind it); `back` closes the panel,
+  // asks nothing more, and `under` is usable again.
+  void opensByKeyboardAndCloses(const std::string& button, const std::string& panel, const std::string& inside,
+                                const std::string& back, const std::string& under) {
+    ASSERT_TRUE(reachable(button));
+    uiSystem(*world_)->setFocus(find(button)->getComponent<Selectable>());
+    key("return");
+    ASSERT_TRUE(shown(panel));
+    EXPECT_TRUE(reachable(inside));
+    EXPECT_FALSE(reachable(under)) << "the menu under the panel is out of reach";
+    key(back);
+    EXPECT_FALSE(shown(panel));
+    EXPECT_FALSE(shown("Canvas/ExitPanel"));
+    EXPECT_TRUE(find(under)->getComponent<Button>()->interactable);
+  }
+  // The main menu on a booted World, its content without errors, its opening played.
+  void enterMenu() {
+    boot();
+    ASSERT_TRUE(load("MainMenu")) << logText();
+    ASSERT_TRUE(content_->errors().empty()) << content_->errors().front();
+    seconds(1.5);
+  }
 
   bool load(const std::string& scene) { return world_->loadSceneNow(scene); }
   // A finger tap on the centre of the object's screen rectangle.

@@ -40,15 +40,7 @@ class ShopTest : public ShellTest {
     p.setCoins(coins);
     return p;
   }
-  void save(PlayerData p) { ASSERT_TRUE(SaveLoadManager::SavePrefs(p)); }
-  PlayerData stored() { return SaveLoadManager::LoadPrefs().value(); }
   MainPanel& menu() { return *MainPanel::find(world()); }
-  void enter() {
-    boot();
-    ASSERT_TRUE(load("MainMenu")) << logText();
-    ASSERT_TRUE(content_->errors().empty()) << content_->errors().front();
-    seconds(1.5);
-  }
   void openPage(const std::string& button) {
     tap("Canvas/ShopButton");
     ASSERT_TRUE(shown(kShop));
@@ -84,7 +76,7 @@ class ShopTest : public ShellTest {
 
 TEST_F(ShopTest, ExactCoinsBuyABoosterPackLeavingNothingAndTheNextTapOnlySoundsTheError) {
   save(profile(40));
-  enter();
+  enterMenu();
   openPage("ExtrasButton");
   std::string pack = entry("Extras", "Pack_jump");
   EXPECT_EQ(price(pack), "40");
@@ -116,7 +108,7 @@ TEST_F(ShopTest, ExactCoinsBuyABoosterPackLeavingNothingAndTheNextTapOnlySoundsT
 
 TEST_F(ShopTest, SayingNoChangesNothing) {
   save(profile(500, 2));
-  enter();
+  enterMenu();
   openPage("BallsButton");
   tap(entry("Balls", "Marble2"));
   ASSERT_TRUE(asking());
@@ -129,7 +121,7 @@ TEST_F(ShopTest, SayingNoChangesNothing) {
 
 TEST_F(ShopTest, APurchaseThatCannotBeSavedShowsWhatTheSaveFileStillHolds) {
   save(profile(100));
-  enter();
+  enterMenu();
   openPage("ExtrasButton");
   tap(entry("Extras", "Pack_shield"));
   ASSERT_TRUE(asking());
@@ -154,7 +146,7 @@ TEST_F(ShopTest, TheQuestionNamesTheEntryAndItsPriceInEachLanguage) {
     SCOPED_TRACE(c.file);
     prefs().setString("Language", c.file);
     save(profile(500, 2));
-    enter();
+    enterMenu();
     openPage("BallsButton");
     tap(entry("Balls", "Marble2"));
     ASSERT_TRUE(asking());
@@ -169,7 +161,7 @@ TEST_F(ShopTest, ABoughtItemIsSelectedAndATapOnAnOwnedOneSelectsItAloneInItsGrou
   p.addShopElement("trail_comet", "effect");
   p.shopElements.back().selected = true;
   save(p);
-  enter();
+  enterMenu();
   openPage("BallsButton");
   std::string two = entry("Balls", "Marble2"), three = entry("Balls", "Marble3");
   EXPECT_FALSE(shown(three + "/Panel")) << "an owned item shows no price";
@@ -213,7 +205,7 @@ TEST_F(ShopTest, ABoughtItemIsSelectedAndATapOnAnOwnedOneSelectsItAloneInItsGrou
 
 TEST_F(ShopTest, AnEntryBelowItsLevelIsLockedIgnoresTapsAndOpensWhenTheLevelIsReached) {
   save(profile(100000, 1));
-  enter();
+  enterMenu();
   openPage("BallsButton");
   std::string six = entry("Balls", "Marble6");
   EXPECT_EQ(price(six), "Desde el nivel 10");
@@ -255,7 +247,7 @@ TEST_F(ShopTest, AnEntryBelowItsLevelIsLockedIgnoresTapsAndOpensWhenTheLevelIsRe
 // A skill has one name: the shop's entry and the profile's row read the same.
 TEST_F(ShopTest, EachSkillHasOneNameInTheShopAndTheProfile) {
   save(profile(2000, 10));
-  enter();
+  enterMenu();
   tap("Canvas/StatsButton");
   frames(2);
   int compared = 0;
@@ -276,7 +268,7 @@ TEST_F(ShopTest, EachSkillHasOneNameInTheShopAndTheProfile) {
 
 TEST_F(ShopTest, TheFirstPurchaseCreatesTheSkillAndEachLevelCostsMoreUpToTheMaximum) {
   save(profile(2000, 1));
-  enter();
+  enterMenu();
   openPage("SkillsButton");
   std::string time = entry("Skills", "Skill8");
   EXPECT_EQ(textOf(time + "/Level/Value"), "0");
@@ -327,7 +319,7 @@ TEST_F(ShopTest, ASkillAlreadyAtItsLimitShowsTheMaximumFromTheStart) {
   p.skills.push_back(s);
   save(p);
   prefs().setString("Language", LocalizationManager::EN);
-  enter();
+  enterMenu();
   openPage("SkillsButton");
   std::string coins = entry("Skills", "Skill7");
   EXPECT_EQ(price(coins), "Max level");
@@ -348,7 +340,7 @@ TEST_F(ShopTest, ASkillAlreadyAtItsLimitShowsTheMaximumFromTheStart) {
 
 TEST_F(ShopTest, TheExtraLivesSkillRaisesTheMenusMaximumLives) {
   save(profile(1000));
-  enter();
+  enterMenu();
   EXPECT_EQ(menu().getLivesToRefill(), 5);
   openPage("SkillsButton");
   tap(entry("Skills", "Skill1"));
@@ -367,7 +359,7 @@ TEST_F(ShopTest, TheExtraLivesSkillRaisesTheMenusMaximumLives) {
 
 TEST_F(ShopTest, BackGoesFromAPageToTheMainPageThenClosesTheShop) {
   save(profile(0));
-  enter();
+  enterMenu();
   tap("Canvas/ShopButton");
   EXPECT_EQ(textOf(kBox + "/Title"), "Tienda");
   EXPECT_FALSE(find("Canvas/PlayButton")->getComponent<Button>()->interactable);
@@ -404,7 +396,7 @@ TEST_F(ShopTest, BackGoesFromAPageToTheMainPageThenClosesTheShop) {
 
 TEST_F(ShopTest, TheKeyboardOpensAPageAndBuysWithoutAPointer) {
   save(profile(100));
-  enter();
+  enterMenu();
   tap("Canvas/ShopButton");
   key("return");  // the first page is the default
   ASSERT_TRUE(shown(kBox + "/Balls"));

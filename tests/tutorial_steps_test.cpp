@@ -420,5 +420,37 @@ TEST_F(TutorialSceneTest, TheCountersSayWhatTheTutorialDoes) {
   }
 }
 
+// An exercise starts from rest: a ball still rolling when the last one ended, or thrown
+// by the player into its last gem, does not roll on into the next, for each exercise
+// that keeps the ball where the last one left it.
+TEST_F(TutorialSceneTest, EachExerciseStartsWithTheBallAtRest) {
+  enterTutorial();
+  next();
+  for (int k : {1, 4}) {
+    SCOPED_TRACE("step " + std::to_string(k));
+    // The last gem taken at speed.
+    std::vector<GameObject*> gems = livePickups();
+    ASSERT_FALSE(gems.empty());
+    for (size_t i = 0; i + 1 < gems.size(); ++i) {
+      round::teleport(ball()->gameObject(), gems[i]->transform().position());
+      frames(3);
+    }
+    round::setVelocity(ball()->gameObject(), {6, 0, 6});
+    round::teleport(ball()->gameObject(), gems.back()->transform().position());
+    frames(3);
+    while (step() < k) next();
+    ASSERT_EQ(step(), k);
+    ASSERT_TRUE(shown(kPanel));
+    const Vec3 from = ball()->transform().position();
+    next();
+    EXPECT_FALSE(ball()->isPaused());
+    EXPECT_LT(glm::length(round::velocity(ball()->gameObject())), 0.5f) << "the ball rolls on into the exercise";
+    seconds(1);
+    Vec3 moved = ball()->transform().position() - from;
+    moved.y = 0;
+    EXPECT_LT(glm::length(moved), 0.5f) << "with nothing pressed the ball stays where the exercise began";
+  }
+}
+
 }  // namespace
 }  // namespace kv::testing

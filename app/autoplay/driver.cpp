@@ -16,6 +16,7 @@
 #include "game/camera_controls/camera_controller.h"
 #include "game/menus/pause_menu.h"
 #include "game/results/result_panel.h"
+#include "game/shell/control_pad.h"
 
 namespace kv::app::autoplay {
 
@@ -85,6 +86,7 @@ void Driver::startRound(const RoundView& r, long frame) {
 void Driver::releaseStick() {
   if (stickHeld_) in().touchUp(kStickFinger);
   stickHeld_ = false;
+  stickUnfelt_ = 0;
 }
 
 void Driver::releaseCam() {
@@ -142,7 +144,18 @@ void Driver::steer(GameObject* pad, Vec2 dir) {
   Vec2 s = rt->size();
   float ox = rt->pivot.x == 1.f ? 1.f : -1.f, oy = rt->pivot.y == 1.f ? 1.f : -1.f;
   Vec2 local{(dir.x - ox) * s.x * 0.5f, (dir.y - oy) * s.y * 0.5f};
-  Vec2 screen = rt->localToScreen(local);
+  // The round reads fingers on whole pixels (as its recording keeps them): a full tilt
+  // lies on the stick's very edge, which rounding may move off it, so the finger goes on
+  // the nearest whole pixel inside.
+  const Rect box = rt->screenRect();
+  Vec2 screen = glm::clamp(glm::round(rt->localToScreen(local)), glm::ceil(box.min()), glm::floor(box.max()));
+  // A press the stick never felt (it landed on something else) is made again.
+  auto* stick = pad->getComponent<ControlPad>();
+  if (stickHeld_ && stick && stick->InputDirection() == Vec2(0)) {
+    if (++stickUnfelt_ > 3) releaseStick();
+  } else {
+    stickUnfelt_ = 0;
+  }
   if (!stickHeld_) {
     // A press must land on the stick itself (not on the doors still opening over it).
     UiSystem* ui = uiSystem(w_);
@@ -279,10 +292,13 @@ void Driver::drive(const RoundView& r, long frame) {
 
   // Turn the camera toward where the ball must go when that lies well behind the view.
   float ahead = glm::dot(want, f), side = glm::dot(want, right);
-  hands(r, {glm::dot(control, right), glm::dot(control, f)},
-        ahead < -0.3f  ? (side >= 0 ? 1 : -1)
-        : ahead > 0.3f ? 0
-                       : 2);
+  int turn = ahead < -0.3f ? (side >= 0 ? 1 : -1) : ahead > 0.3f ? 0 : 2;
+  // A turn under way goes on the same way while the target is still behind: straight
+  // behind, its side flips with each step of the turn, which would swap the buttons
+  // every frame.
+  if ((turn == 1 || turn == -1) && camHeld_ && (camButton_ == r.camRight || camButton_ == r.camLeft))
+    turn = camButton_ == r.camRight ? 1 : -1;
+  hands(r, {glm::dot(control, right), glm::dot(control, f)}, turn);
 
   // Boosters: jump out when stuck, speed on a long clear run, shield near live hazards.
   if (glm::length(b - lastProgressPos_) > 1.0f) {

@@ -105,6 +105,7 @@ class Driver : public BoosterHands {
   KeyChord keys_;              // the keys held now
   int decided_ = -1;           // the direction last decided (for the hold margin)
   bool stickHeld_ = false, camHeld_ = false;
+  int stickUnfelt_ = 0;  // frames the stick has been held without reading the finger
   GameObject* camButton_ = nullptr;
   CourseGraph graph_;
   RoutePlanner planner_;

@@ -60,7 +60,11 @@ class Runner {
     releaseAll();
     std::printf("summary rounds=%d success=%d time_out=%d deads=%d resign=%d\n", tally_.rounds, tally_.success,
                 tally_.timeOut, tally_.deads, tally_.resign);
-    if (opt_.stats) stats_.print();
+    if (opt_.stats) {
+      stats_.print();
+      std::printf("pace frames=%llu interval_ms_p50=%.3f interval_ms_p99=%.3f\n",
+                  static_cast<unsigned long long>(pace_.count()), pace_.percentile(0.5), pace_.percentile(0.99));
+    }
     std::fflush(stdout);
     // A run whose saves all failed (a full disk, a folder that refuses writes) kept
     // nothing of what it played: that is a failure, and its cause is the save's error.
@@ -117,7 +121,14 @@ class Runner {
     w_.frame(frameSeconds);
     host::endFrame();
     ++frames_;
-    if (opt_.stats) stats_.add(w_.lastFrameStats());
+    if (opt_.stats) {
+      stats_.add(w_.lastFrameStats());
+      // The wall time from one frame's end to the next: what a player sees, waits and the
+      // browser's own frame work included.
+      const double end = clock().monotonicSeconds();
+      if (lastEnd_ > 0) pace_.add((end - lastEnd_) * 1000);
+      lastEnd_ = end;
+    }
   }
 
   void releaseAll() {
@@ -274,6 +285,8 @@ class Runner {
     std::string lastError;
   } saves_;
   FrameStatsLog stats_;
+  DurationHistogram pace_;
+  double lastEnd_ = 0;
 };
 
 }  // namespace

@@ -61,37 +61,61 @@ Module['monitorRunDependencies'] = function(left) {
   if (Module.setStatus) Module.setStatus(left ? 'Kelvora…' : '');
 };
 
-// Tilt: the device's motion sensor in the game's terms (g; landscape x right, y up along
-// the screen, z out of the back; flat reads 0, 0, -1). Browsers that ask for permission
-// (iOS) are asked at the first touch, as they require a gesture.
+// Tilt: the device's orientation sensor in the game's terms (gravity in g; landscape x
+// right, y up along the screen, z out of the back; flat reads 0, 0, -1). Where a device
+// reports no orientation, its motion sensor's gravity stands in. Browsers that ask for
+// permission (iOS) are asked at the first touch or click, as they require a gesture.
 (function() {
-  if (typeof window === 'undefined' || typeof DeviceMotionEvent === 'undefined') return;
-  // iOS reports the opposite sign of the standard's accelerationIncludingGravity.
-  var sign = /iPhone|iPad|iPod/.test(navigator.userAgent) ? 1 : -1;
-  function onMotion(e) {
-    var a = e.accelerationIncludingGravity;
-    if (!a || a.x === null || a.y === null || a.z === null) return;
+  if (typeof window === 'undefined') return;
+  var hasOrientation = typeof DeviceOrientationEvent !== 'undefined';
+  var hasMotion = typeof DeviceMotionEvent !== 'undefined';
+  if (!hasOrientation && !hasMotion) return;
+  var lastOrientation = -1e9;
+  // From the device's natural (portrait) axes to the screen's as it is turned.
+  function publish(x, y, z) {
     var angle = (screen.orientation && typeof screen.orientation.angle === 'number') ? screen.orientation.angle
               : (typeof window.orientation === 'number' ? window.orientation : 0);
     var r = angle * Math.PI / 180, c = Math.cos(r), s = Math.sin(r);
-    var x = sign * a.x / 9.81, y = sign * a.y / 9.81;
-    Module['kvMotion'] = {x: x * c - y * s, y: x * s + y * c, z: sign * a.z / 9.81, t: performance.now()};
+    Module['kvMotion'] = {x: x * c - y * s, y: x * s + y * c, z: z};
   }
+  // Gravity from the angles: beta turns about the device's x axis (top edge up is
+  // positive), gamma about its y axis (right edge down is positive).
+  function onOrientation(e) {
+    if (e.beta === null || e.gamma === null || e.beta === undefined || e.gamma === undefined) return;
+    var b = e.beta * Math.PI / 180, g = e.gamma * Math.PI / 180;
+    lastOrientation = performance.now();
+    publish(Math.cos(b) * Math.sin(g), -Math.sin(b), -Math.cos(b) * Math.cos(g));
+  }
+  // iOS reports the opposite sign of the standard's accelerationIncludingGravity.
+  var sign = /iPhone|iPad|iPod/.test(navigator.userAgent) ? 1 : -1;
+  function onMotion(e) {
+    if (performance.now() - lastOrientation < 1000) return;
+    var a = e.accelerationIncludingGravity;
+    if (!a || a.x === null || a.y === null || a.z === null) return;
+    publish(sign * a.x / 9.81, sign * a.y / 9.81, sign * a.z / 9.81);
+  }
+  function listen(granted) {
+    if (granted !== 'granted') return;
+    if (hasOrientation) window.addEventListener('deviceorientation', onOrientation);
+    if (hasMotion) window.addEventListener('devicemotion', onMotion);
+  }
+  var asks = hasOrientation && typeof DeviceOrientationEvent.requestPermission === 'function';
   var asked = false;
   function ask() {
     if (asked) return;
     asked = true;
-    if (typeof DeviceMotionEvent.requestPermission === 'function') {
-      DeviceMotionEvent.requestPermission().then(function(state) {
-        if (state === 'granted') window.addEventListener('devicemotion', onMotion);
-      }).catch(function() {});
-    }
+    // One answer covers both sensors; both are asked within the same gesture.
+    var asking = [DeviceOrientationEvent.requestPermission()];
+    if (hasMotion && typeof DeviceMotionEvent.requestPermission === 'function') asking.push(DeviceMotionEvent.requestPermission());
+    Promise.all(asking.map(function(p) { return p.catch(function() { return 'denied'; }); })).then(function(states) {
+      listen(states.indexOf('granted') >= 0 ? 'granted' : 'denied');
+    });
   }
-  if (typeof DeviceMotionEvent.requestPermission === 'function') {
+  if (asks) {
     window.addEventListener('touchend', ask);
     window.addEventListener('click', ask);
   } else {
-    window.addEventListener('devicemotion', onMotion);
+    listen('granted');
   }
 })();
 

@@ -23,8 +23,10 @@ EM_JS(void, kv_data_changed, (), {
   if (Module['kvDataChanged']) Module['kvDataChanged']();
 });
 EM_JS(int, kv_device_motion, (float* out), {
+  // The last reading holds: browsers report the sensor only when it changes, so a phone
+  // lying still sends nothing for as long as it lies there.
   var m = Module['kvMotion'];
-  if (!m || performance.now() - m.t > 1000) return 0;
+  if (!m) return 0;
   HEAPF32[out >> 2] = m.x;
   HEAPF32[(out >> 2) + 1] = m.y;
   HEAPF32[(out >> 2) + 2] = m.z;

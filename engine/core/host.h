@@ -25,8 +25,8 @@ void endFrame();
 void dataChanged();
 
 // The device's acceleration in g, as the game reads it (landscape: x right, y up along
-// the screen, z out of the back; lying flat reads 0, 0, -1), when a sensor reported in
-// the last second: the browser's motion sensor on a phone. False on the desktop.
+// the screen, z out of the back; lying flat reads 0, 0, -1), once a sensor has reported:
+// the browser's orientation (or motion) sensor on a phone. False on the desktop.
 bool deviceAcceleration(float out[3]);
 
 // Hands a picture to the player: the browser's share sheet where there is one, else a

@@ -586,9 +586,10 @@ void PlayerController::respawn() {
   const char* cause = deadElectric ? "electricDeath" : "voidFalls";
   deadElectric = false;
   isDying = false;
-  if (!tutorialMode && !developerMode)
+  if (!tutorialMode && !developerMode) {
     loseLive(cause);
-  else
+    SaveLoadManager::stakeFall(this, cause);
+  } else
     playerData.increaseStatItem(cause);
   // That fall cost the last life: the round ends in this frame (the lives check below), so
   // there is no respawn to show. Putting the ball back with its "3!", "Go!" would draw

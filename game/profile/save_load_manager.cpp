@@ -267,27 +267,41 @@ std::optional<SaveNotice> SaveLoadManager::takeNotice() {
 
 namespace {
 const void* gRoundStake = nullptr;  // the ball of the round whose stake is in the save
+std::vector<std::string> gRoundFalls;  // the causes of that round's lives lost since
 }  // namespace
 
-void SaveLoadManager::stakeRound(const void* owner) { gRoundStake = owner; }
-void SaveLoadManager::endRoundStake(const void* owner) {
-  if (gRoundStake == owner) gRoundStake = nullptr;
+void SaveLoadManager::stakeRound(const void* owner) {
+  gRoundStake = owner;
+  gRoundFalls.clear();
 }
-void SaveLoadManager::settleRoundStake() { gRoundStake = nullptr; }
+void SaveLoadManager::stakeFall(const void* owner, const std::string& cause) {
+  if (gRoundStake == owner && owner) gRoundFalls.push_back(cause);
+}
+void SaveLoadManager::endRoundStake(const void* owner) {
+  if (gRoundStake == owner) settleRoundStake();
+}
+void SaveLoadManager::settleRoundStake() {
+  gRoundStake = nullptr;
+  gRoundFalls.clear();
+}
 bool SaveLoadManager::roundStaked() { return gRoundStake != nullptr; }
 
 void SaveLoadManager::applyRoundStake(PlayerData& profile) {
-  // What the ball takes at a round's start, in the same steps.
-  profile.increaseStatItem("lostRounds");
-  profile.livesNumber = stored::add(profile.livesNumber, -1);
-  profile.livesRefillTime = clock().localTicks();
-  profile.increaseStatItem("lostLives");
+  // What the ball takes at a round's start and at each fall, in the same steps.
+  auto loseLife = [&](const std::string& cause) {
+    profile.increaseStatItem(cause);
+    profile.livesNumber = stored::add(profile.livesNumber, -1);
+    profile.livesRefillTime = clock().localTicks();
+    profile.increaseStatItem("lostLives");
+  };
+  loseLife("lostRounds");
+  for (const std::string& cause : gRoundFalls) loseLife(cause);
 }
 
 void SaveLoadManager::resetRunStateForTesting() {
   state() = RunState{playerFilePath()};
   notices() = Notices{};
-  gRoundStake = nullptr;
+  settleRoundStake();
 }
 
 SaveNotice::Cause SaveLoadManager::causeOf(int e) {

@@ -100,16 +100,19 @@ class SaveLoadManager {
   static SaveNotice::Cause causeOf(int errorNumber);
 
   // A round in play has staked one life and counted itself lost in the save at its start;
-  // the result screen takes that back on a win. A profile that replaces the save before
-  // then (a cloud adoption) is given the same stake (applyRoundStake), so the take-back
-  // only undoes what that profile holds. `owner` is the round's ball: a round left without
-  // a result ends its own stake only.
+  // the result screen takes that back on a win. Each fall since has cost a life too,
+  // counted by its cause. A profile that replaces the save before then (a cloud adoption)
+  // is given the same stake and falls (applyRoundStake), so the take-back only undoes what
+  // that profile holds and no fall's life comes back with it. `owner` is the round's
+  // ball: a round left without a result ends its own stake only.
   static void stakeRound(const void* owner);
+  static void stakeFall(const void* owner, const std::string& cause);
   static void endRoundStake(const void* owner);
   // The result screen has settled the round: its stake is final or taken back.
   static void settleRoundStake();
   static bool roundStaked();
-  // The round's stake, put on a profile about to replace the save while a round is staked.
+  // The round's stake and falls, put on a profile about to replace the save while a round
+  // is staked.
   static void applyRoundStake(PlayerData& profile);
 
  private:

@@ -19,21 +19,24 @@ void ControlType::refreshData() {
   if (calibrationButton) calibrationButton->interactable = type == 0;
 }
 
-void ControlType::setGyroControl() { prefs().setInt("ControlType", 0); }
-void ControlType::setPadControl() { prefs().setInt("ControlType", 1); }
-
-void ControlType::changeControlType() {
-  if (prefs().getInt("ControlType", 1) != 0) {
-    setGyroControl();
-    if (calibrationButton) calibrationButton->interactable = true;
-    lockCurrentLandscape();
-  } else {
-    setPadControl();
-    if (calibrationButton) calibrationButton->interactable = false;
-    setOrientationPolicy(OrientationPolicy::AutoLandscape);
-  }
+// The first run's panel has a button for each kind; the settings' one switches.
+void ControlType::setGyroControl() {
+  prefs().setInt("ControlType", 0);
+  lockCurrentLandscape();
   refreshData();
   CamControlOnScreen::refreshControlSideOnTheLeft();
+}
+
+void ControlType::setPadControl() {
+  prefs().setInt("ControlType", 1);
+  setOrientationPolicy(OrientationPolicy::AutoLandscape);
+  refreshData();
+  CamControlOnScreen::refreshControlSideOnTheLeft();
+}
+
+void ControlType::changeControlType() {
+  if (prefs().getInt("ControlType", 1) != 0) setGyroControl();
+  else setPadControl();
 }
 
 void ControlType::limitOrientationOnGyroscope() {

@@ -114,6 +114,10 @@ void TutorialController::closeTutorialPanel() {
   auto* cam = rig ? rig->getComponent<CameraController>() : nullptr;
   auto exercise = [&](int items) {
     if (!player) return;
+    // From rest: the world stood still over the dialog, so a ball rolling when the last
+    // exercise ended would roll on into this one.
+    round::setVelocity(player->gameObject(), Vec3(0));
+    round::setAngularVelocity(player->gameObject(), Vec3(0));
     player->setTimeLeft(kExerciseTime);
     player->clearCountHint();  // no "+1" of the last exercise beside its fresh count
     player->setItemsToTake(items);
@@ -152,8 +156,6 @@ void TutorialController::closeTutorialPanel() {
       if (player) {
         Vec3 spot = player->getCheckpoint();
         round::teleport(player->gameObject(), spot);
-        round::setVelocity(player->gameObject(), Vec3(0));
-        round::setAngularVelocity(player->gameObject(), Vec3(0));
         if (rig) rig->transform().setPosition(spot + Vec3(0, 3, 0));
         player->faceNearestGem();
         player->setPaused(false);

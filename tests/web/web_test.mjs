@@ -6,7 +6,7 @@
 //
 //   node tests/web/web_test.mjs [--page build/web] [--out build/web-test]
 //                               [--desktop build/release/kelvora]
-//                               [--service build/release/kelvora-service]
+//                               [--service build/release/kelvora-service] [--frames]
 //
 // With --desktop the summary line is compared with the desktop's for the same seed. With
 // --service the page also plays online: the service runs behind the page's own origin (the
@@ -17,6 +17,7 @@ import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
+import zlib from 'node:zlib';
 import {execFileSync, spawn} from 'node:child_process';
 import puppeteer from 'puppeteer-core';
 
@@ -30,6 +31,9 @@ const pageDir = path.resolve(arg('--page', path.join(repo, 'build/web')));
 const outDir = path.resolve(arg('--out', path.join(repo, 'build/web-test')));
 const desktop = arg('--desktop', '');
 const serviceBin = arg('--service', '');
+// --frames: the desktop's window plays the same round too, for frame times side by side.
+const compareFrames = process.argv.includes('--frames');
+const figures = [];
 const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
 fs.mkdirSync(outDir, {recursive: true});
 
@@ -83,13 +87,13 @@ const browser = await puppeteer.launch({
 // One page per screen size; its console lines are kept for the checks.
 async function openPage(width, height, touch) {
   const page = await browser.newPage();
-  await page.setViewport({width, height, hasTouch: touch, isMobile: touch, deviceScaleFactor: 1});
+  await page.setViewport({width, height, hasTouch: touch, isMobile: touch, isLandscape: touch, deviceScaleFactor: 1});
   page.lines = [];
   page.on('console', m => {
     const t = m.text();
     if (t.includes('Failed to load resource')) return;  // the browser asking for a favicon
     page.lines.push(t);
-    if (/^(summary|stats|round \d|kelvora)|error|\[error\]/i.test(t)) log(`page ${width}x${height}:`, t);
+    if (/^(summary|stats|pace|round \d|kelvora)|error|\[error\]/i.test(t)) log(`page ${width}x${height}:`, t);
   });
   page.on('pageerror', e => {
     if (e.message === 'ExitStatus') return;  // the runtime ending after main, as asked
@@ -132,11 +136,65 @@ async function shot(page, name) {
   log('screenshot', path.relative(repo, file));
 }
 // A tap as a finger makes it, at a fraction of the page (the UI scales with the page).
-async function tap(page, fx, fy, what) {
+async function tap(page, fx, fy, what, waitMs = 1500) {
   const vp = page.viewport();
   await page.touchscreen.tap(Math.round(fx * vp.width), Math.round(fy * vp.height));
   log('tapped', what);
-  await sleep(1500);
+  await sleep(waitMs);
+}
+// Fingers moved together in 12 steps, each from its start to its end (fractions of the
+// page), then lifted.
+async function touchGesture(page, fingers) {
+  const vp = page.viewport();
+  const cdp = await page.target().createCDPSession();
+  const at = t => fingers.map(([a, b], id) => ({id, x: Math.round((a[0] + (b[0] - a[0]) * t) * vp.width),
+    y: Math.round((a[1] + (b[1] - a[1]) * t) * vp.height)}));
+  await cdp.send('Input.dispatchTouchEvent', {type: 'touchStart', touchPoints: at(0)});
+  for (let k = 1; k <= 12; ++k) {
+    await sleep(40);
+    await cdp.send('Input.dispatchTouchEvent', {type: 'touchMove', touchPoints: at(k / 12)});
+  }
+  await sleep(40);
+  await cdp.send('Input.dispatchTouchEvent', {type: 'touchEnd', touchPoints: []});
+  await cdp.detach();
+}
+// The course's tiles seen from above in a screenshot (8-bit RGB or RGBA PNG, as Chromium
+// writes them): light, bluish pixels in the middle of the view, away from the UI.
+function coursePixels(png) {
+  let pos = 8, width = 0, height = 0, channels = 0;
+  const idat = [];
+  while (pos < png.length) {
+    const len = png.readUInt32BE(pos), type = png.toString('latin1', pos + 4, pos + 8);
+    const body = png.subarray(pos + 8, pos + 8 + len);
+    if (type === 'IHDR') {
+      width = body.readUInt32BE(0);
+      height = body.readUInt32BE(4);
+      channels = {2: 3, 6: 4}[body[9]];
+      if (body[8] !== 8 || !channels || body[12] !== 0) fail('a screenshot in an unexpected PNG format');
+    } else if (type === 'IDAT') {
+      idat.push(body);
+    }
+    pos += 12 + len;
+  }
+  const raw = zlib.inflateSync(Buffer.concat(idat));
+  const stride = width * channels, img = Buffer.alloc(stride * height);
+  for (let y = 0; y < height; ++y) {
+    const f = raw[y * (stride + 1)], line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+    for (let x = 0; x < stride; ++x) {
+      const a = x >= channels ? img[y * stride + x - channels] : 0, b = y > 0 ? img[(y - 1) * stride + x] : 0;
+      const c = x >= channels && y > 0 ? img[(y - 1) * stride + x - channels] : 0;
+      const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
+      const pred = [0, a, b, (a + b) >> 1, pa <= pb && pa <= pc ? a : pb <= pc ? b : c][f];
+      img[y * stride + x] = (line[x] + pred) & 255;
+    }
+  }
+  let n = 0;
+  for (let y = Math.floor(height * 0.2); y < height * 0.7; ++y)
+    for (let x = Math.floor(width * 0.25); x < width * 0.75; ++x) {
+      const i = y * stride + x * channels, r = img[i], g = img[i + 1], b = img[i + 2];
+      if (Math.min(r, g, b) > 90 && b >= r && b - r < 80) ++n;
+    }
+  return n;
 }
 function percentile(sorted, p) {
   return sorted.length ? sorted[Math.min(sorted.length - 1, Math.floor(p / 100 * sorted.length))] : NaN;
@@ -162,6 +220,28 @@ try {
   await declineAccount();
   await tap(phone, 0.5, 0.71, 'language: OK');
   await declineAccount();
+  // Tilt, as a phone reports it: synthetic orientation events (the phone's top edge, on
+  // the left in landscape, raised 30 degrees and its right edge, on top, lowered 10)
+  // while the calibration panel is open. Calibrating stores that rest position; the round
+  // then goes back to the stick, which the autopilot plays with.
+  await tap(phone, 0.603, 0.49, 'controls: Tilt', 800);
+  await tap(phone, 0.41, 0.7125, 'controls: Calibrate', 800);
+  check(await phone.evaluate(() => screen.orientation.angle) === 90, 'the phone page is not in landscape');
+  await phone.evaluate(() => {
+    window.kvTilt = setInterval(() => window.dispatchEvent(
+      new DeviceOrientationEvent('deviceorientation', {alpha: 0, beta: 30, gamma: 10})), 50);
+  });
+  await sleep(800);
+  await shot(phone, 'first-run-calibration-844x390.png');
+  await tap(phone, 0.418, 0.758, 'calibration: Calibrate', 800);
+  await tap(phone, 0.581, 0.758, 'calibration: Close', 800);
+  await phone.evaluate(() => clearInterval(window.kvTilt));
+  await synced(phone);
+  const tilt = JSON.parse((await readText(phone, 'prefs.json')) || '{}');
+  check(tilt.float && Math.abs(tilt.float.CalX - 0.5) < 0.011 && Math.abs(tilt.float.CalY - 0.15) < 0.011,
+    `the calibration did not store the sensor's tilt (x 0.50, y 0.15): ${JSON.stringify(tilt.float)}`);
+  log(`tilt calibrated from orientation events: CalX=${tilt.float.CalX} CalY=${tilt.float.CalY}`);
+  await tap(phone, 0.397, 0.49, 'controls: Joystick', 800);
   await tap(phone, 0.59, 0.71, 'controls: OK');
   await declineAccount();
   await shot(phone, 'first-run-privacy-844x390.png');
@@ -189,11 +269,26 @@ try {
   check(/status 0$/.test(exit), `the autopilot ended with ${exit}`);
   const round = phone.lines.find(l => /^round 1 /.test(l));
   const stats = phone.lines.find(l => /^stats /.test(l));
+  const pace = phone.lines.find(l => /^pace /.test(l));
   const frames = await phone.evaluate(() => (Module.kvFrameMs || []).slice());
   const sorted = frames.slice(1).sort((a, b) => a - b);
   const frameLine = `page frame interval ms: p50=${percentile(sorted, 50).toFixed(2)} ` +
     `p99=${percentile(sorted, 99).toFixed(2)} frames=${sorted.length}`;
   log(frameLine);
+  figures.push(`page ${summary}`, `page ${round}`, `page ${stats}`, `page ${pace}`, frameLine);
+  if (desktop && compareFrames) {
+    // The same round in a desktop window of the same size, on the same machine (run the
+    // test under taskset to pin both to the same cores).
+    const dataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'kelvora-web-desktop-'));
+    const out = execFileSync(desktop, ['--autoplay', '1', '--seed', '3', '--stats', '--size', '844x390',
+      '--data-dir', dataDir], {encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'],
+      env: {...process.env, SDL_VIDEODRIVER: process.env.SDL_VIDEODRIVER || 'offscreen', SDL_AUDIODRIVER: 'dummy'}});
+    fs.rmSync(dataDir, {recursive: true, force: true});
+    for (const l of out.split('\n').filter(l => /^(round 1|stats|pace) /.test(l))) {
+      figures.push(`desktop window ${l}`);
+      log(`desktop window: ${l}`);
+    }
+  }
   if (desktop) {
     const dataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'kelvora-web-desktop-'));
     const out = execFileSync(desktop, ['--headless', '--autoplay', '1', '--seed', '3', '--data-dir', dataDir],
@@ -233,12 +328,74 @@ try {
   await sleep(3000);
   await shot(phone, 'menu-after-reload-844x390.png');
 
-  // 4. A round and its map by hand, at both sizes.
+  // 4. The desktop-sized page: sharing, a gamepad, and a browser that asks before it
+  // gives the tilt sensor (as iOS does: here a stand-in that counts its calls).
   const desk = await openPage(1280, 720, false);
+  const downloads = fs.mkdtempSync(path.join(os.tmpdir(), 'kelvora-web-downloads-'));
+  await (await desk.target().createCDPSession()).send('Page.setDownloadBehavior',
+    {behavior: 'allow', downloadPath: downloads});
+  await desk.evaluateOnNewDocument(() => {
+    window.kvAsked = 0;
+    DeviceOrientationEvent.requestPermission = () => { window.kvAsked++; return Promise.resolve('granted'); };
+  });
   await load(desk, '');
   await waitLine(desk, /scene 'MainMenu' loaded/, 120000, 'desktop-sized menu');
   await sleep(3000);
   await shot(desk, 'menu-1280x720.png');
+  const orient = (beta, gamma) => desk.evaluate((b, g) => window.dispatchEvent(
+    new DeviceOrientationEvent('deviceorientation', {alpha: 0, beta: b, gamma: g})), beta, gamma);
+  await orient(20, 0);
+  check(!(await desk.evaluate(() => Module.kvMotion)), 'the tilt sensor was read before the permission');
+  // Share: no share sheet for files in this browser, so the picture is downloaded.
+  await desk.mouse.click(140, 493);
+  let shared = [];
+  for (let end = Date.now() + 15000; !shared.length && Date.now() < end; await sleep(250))
+    shared = fs.readdirSync(downloads).filter(f => /\.png$/.test(f));
+  check(shared.length === 1, `sharing downloaded no picture (${fs.readdirSync(downloads).join(', ')})`);
+  const picture = fs.readFileSync(path.join(downloads, shared[0]));
+  check(picture.subarray(1, 4).toString() === 'PNG' && picture.length > 10000, `the shared picture is no PNG: ${shared[0]}`);
+  log(`share: downloaded ${shared[0]} (${picture.length} bytes)`);
+  fs.rmSync(downloads, {recursive: true, force: true});
+  // Where the browser has a share sheet for files (phones), the picture goes there.
+  await desk.evaluate(() => {
+    window.kvShared = [];
+    navigator.canShare = d => Array.isArray(d.files) && d.files.length === 1;
+    navigator.share = d => { window.kvShared.push({name: d.files[0].name, type: d.files[0].type, size: d.files[0].size}); return Promise.resolve(); };
+  });
+  await desk.mouse.click(140, 493);
+  await desk.waitForFunction(() => window.kvShared.length > 0, {timeout: 15000}).catch(() => {});
+  const sheet = await desk.evaluate(() => window.kvShared);
+  check(sheet.length === 1 && sheet[0].type === 'image/png' && sheet[0].size > 10000,
+    `the picture did not go to the share sheet as a PNG: ${JSON.stringify(sheet)}`);
+  log(`share: the share sheet got ${sheet[0].name} (${sheet[0].type}, ${sheet[0].size} bytes)`);
+  check(await desk.evaluate(() => window.kvAsked) === 1, 'the first click did not ask for the tilt sensor');
+  await orient(20, 0);
+  const motion = await desk.evaluate(() => Module.kvMotion);
+  check(motion && Math.abs(motion.y + Math.sin(20 * Math.PI / 180)) < 1e-3, `granted, the tilt is not read: ${JSON.stringify(motion)}`);
+  // A gamepad (the standard layout): its A button presses the menu's Play.
+  await desk.evaluate(() => {
+    const buttons = Array.from({length: 17}, () => ({pressed: false, touched: false, value: 0}));
+    const pad = {id: 'Web test pad', index: 0, connected: true, mapping: 'standard', axes: [0, 0, 0, 0], buttons,
+      timestamp: performance.now()};
+    window.kvPad = pad;
+    navigator.getGamepads = () => [pad, null, null, null];
+    const e = new Event('gamepadconnected');
+    Object.defineProperty(e, 'gamepad', {value: pad});
+    window.dispatchEvent(e);
+  });
+  await sleep(500);
+  const press = down => desk.evaluate(d => {
+    window.kvPad.buttons[0] = {pressed: d, touched: d, value: d ? 1 : 0};
+    window.kvPad.timestamp = performance.now();
+  }, down);
+  await press(true);
+  await sleep(300);
+  await press(false);
+  await waitLine(desk, /Loading scene MiniGame/, 15000, 'gamepad A on the menu');
+  log('gamepad: A pressed Play');
+
+  // 5. A round and its map by hand, at both sizes: on the phone the map opens, zooms
+  // (pinch), pans (drag) and comes back to the ball (double tap) by touch.
   for (const page of [phone, desk]) {
     const vp = page.viewport();
     const size = `${vp.width}x${vp.height}`;
@@ -249,12 +406,36 @@ try {
     else await page.mouse.click(vp.width / 2, vp.height * 0.63);
     await sleep(2500);
     await shot(page, `round-${size}.png`);
-    await page.keyboard.press('m');
+    if (page !== phone) {
+      await page.keyboard.press('m');
+      await sleep(2500);
+      await shot(page, `map-${size}.png`);
+      continue;
+    }
+    await tap(page, 0.9, 0.082, 'map: M', 2500);
+    const course = async name => {
+      const n = coursePixels(await page.screenshot({path: path.join(outDir, name)}));
+      log(`screenshot build/web-test/${name}: ${n} course pixels in the middle`);
+      return n;
+    };
+    const opened = await course(`map-${size}.png`);
+    await touchGesture(page, [[[0.45, 0.45], [0.10, 0.45]], [[0.55, 0.45], [0.90, 0.45]]]);
+    await sleep(1500);
+    const zoomed = await course(`map-pinched-${size}.png`);
+    check(zoomed > opened * 1.4, `pinching out did not zoom the map in (${opened} -> ${zoomed} course pixels)`);
+    for (let k = 0; k < 2; ++k) await touchGesture(page, [[[0.3, 0.6], [0.95, 0.1]]]);
     await sleep(2500);
-    await shot(page, `map-${size}.png`);
+    const panned = await course(`map-panned-${size}.png`);
+    check(panned < zoomed * 0.6, `dragging did not move the map (${zoomed} -> ${panned} course pixels)`);
+    await page.touchscreen.tap(Math.round(0.3 * vp.width), Math.round(0.45 * vp.height));
+    await sleep(60);
+    await page.touchscreen.tap(Math.round(0.3 * vp.width), Math.round(0.45 * vp.height));
+    await sleep(2500);
+    const back = await course(`map-back-${size}.png`);
+    check(back > panned * 1.5, `a double tap did not bring the map back to the ball (${panned} -> ${back} course pixels)`);
   }
 
-  // 5. Online: the network backend over the page's fetch, signed in with a stored token.
+  // 6. Online: the network backend over the page's fetch, signed in with a stored token.
   if (serviceBin) {
     const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'kelvora-web-service-'));
     const svc = spawn(serviceBin, ['--db', path.join(dir, 'service.db'), '--listen', '127.0.0.1:0',
@@ -305,7 +486,8 @@ try {
 
   log(`web test passed; ${round}`);
   log(stats);
-  fs.writeFileSync(path.join(outDir, 'figures.txt'), [summary, round, stats, frameLine, ''].join('\n'));
+  log(pace);
+  fs.writeFileSync(path.join(outDir, 'figures.txt'), figures.concat(['']).join('\n'));
 } catch (e) {
   if (!process.exitCode) {
     console.error(`web test FAILED: ${e.stack || e}`);
