@@ -8,11 +8,13 @@
 #include <filesystem>
 #include <thread>
 
+#include "engine/audio/audio_mixer.h"
 #include "engine/core/clock.h"
 #include "engine/core/files.h"
 #include "engine/core/log.h"
 #include "engine/core/prefs.h"
 #include "engine/render/renderer.h"
+#include "engine/ui/ui_system.h"
 #include "game/profile/save_load_manager.h"
 #include "game/replay/replay_player.h"
 
@@ -63,6 +65,11 @@ int runReplay(World& world, const Replay& replay, const Options& opt, bool headl
   if (replay.buildId != replayBuildId())
     std::fprintf(stderr, "kelvora: %s was recorded by build %s, this is %s: it may not play back exactly\n",
                  opt.replay.c_str(), replay.buildId.c_str(), replayBuildId().c_str());
+  if (headless) {
+    // As the server's check: no draw lists, no samples; the round plays the same.
+    if (auto* ui = world.service<UiSystem>()) ui->drawing = false;
+    if (auto* mixer = audioMixer(world)) mixer->positionsOnly = true;
+  }
   player->arm(replay);
   if (!world.loadSceneNow(replay.scene)) return 1;
   if (!player->playing()) {

@@ -8,6 +8,7 @@
 #include "app/app.h"
 #include "app/platform.h"
 #include "app/replay_command.h"
+#include "engine/audio/audio_mixer.h"
 #include "engine/content/content.h"
 #include "engine/content/registry.h"
 #include "engine/core/files.h"
@@ -71,7 +72,10 @@ ReplayCheck checkReplay(std::string_view bytes, const std::string& contentDir) {
   opt.height = replay->screenHeight;
   bool headless = true;
   if (!app::installPlatform(world, opt, headless, err)) return done("the simulation could not start: " + err);
+  // Nobody looks or listens: no draw lists, no samples (the sounds' positions still
+  // advance, which the round reads).
   if (auto* ui = world.service<UiSystem>()) ui->drawing = false;
+  if (auto* mixer = audioMixer(world)) mixer->positionsOnly = true;
   installReplays(world);
   if (auto* rec = ReplayRecorder::of(world)) rec->enabled = false;
   ReplayPlayer* player = ReplayPlayer::of(world);

@@ -15,6 +15,7 @@
 #include "game/ball/player_controller.h"
 #include "game/online/social_utils.h"
 #include "game/menus/main_panel.h"
+#include "game/replay/replay_store.h"
 #include "game/results/result_panel.h"
 #include "game/results/week_challenge.h"
 #include "tests/shell_support.h"
@@ -64,10 +65,12 @@ class ScreenShots : public ShellTest {
     app::Options opt;
     opt.width = w_;
     opt.height = h_;
+    opt.gameServiceAccount = account_;
     opt.ads = "";  // an advert plays, with its countdown
     bootDrawn(opt, true);
   }
   std::string lang_;
+  std::string account_;  // the local game service's scripted account; none when empty
   int w_ = 1280, h_ = 720;
 };
 
@@ -126,6 +129,44 @@ TEST_F(ScreenShots, EveryScreenInEachLanguageAndShape) {
         key("escape");
         frames(5);
       }
+      // The best rounds, opened from the statistics: three kept levels.
+      for (int level : {1, 2, 4}) {
+        Replay r;
+        r.buildId = replayBuildId();
+        r.level = level;
+        r.recordedAtUtcTicks = ticksFrom({2027, 1, level, 18, 0, 0});
+        r.outcome = {true, 3, 3, 0, 0, 700 + 350 * level, 5, "success", {0, 0, 0}, 600};
+        r.frames.assign(size_t(600 + 900 * level), ReplayFrame{1.f / 60, {}});
+        ASSERT_TRUE(ReplayStore::keep(r));
+      }
+      tap("Canvas/StatsButton");
+      tap("Canvas/StatsPanel/Box/Player/BestRounds");
+      frames(5);
+      shot("panel_best_rounds");
+      key("escape");
+      key("escape");
+      std::filesystem::remove_all(ReplayStore::folder());
+      // The leaderboard of a synchronising player, and what a row's Watch says when the
+      // service keeps no replay for it.
+      account_ = "Ana,ana@example.com";
+      begin(false);
+      prefs().setInt("sync", 1);
+      ASSERT_TRUE(load("MainMenu"));
+      seconds(1.5);
+      if (auto* svc = world().service<LocalGameService>()) {
+        svc->reportScore("leaderboard_best_score", 4321, [](bool) {});
+        frames(5);
+      }
+      tap("Canvas/RankingButton");
+      frames(20);
+      if (find("Canvas/LeaderBoardPanel/Box/Rows/Row1/Watch")) tap("Canvas/LeaderBoardPanel/Box/Rows/Row1/Watch");
+      frames(10);
+      shot("panel_leaderboard_watch");
+      key("escape");
+      account_.clear();
+      begin(false);
+      ASSERT_TRUE(load("MainMenu"));
+      seconds(1.5);
       tap("Canvas/ShopButton");
       frames(5);
       shot("shop_main");

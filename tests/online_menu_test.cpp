@@ -21,6 +21,9 @@
 #include "game/online/leader_board_player.h"
 #include "game/online/play_games_auth.h"
 #include "game/online/social_utils.h"
+#include "game/replay/replay_player.h"
+#include "game/replay/replay_watch.h"
+#include "game/shell/localization_manager.h"
 #include "game/shell/links.h"
 #include "tests/shell_support.h"
 #include "tests/support/fake_game_service.h"
@@ -394,6 +397,44 @@ TEST_F(OnlineMenu, LeaderboardWithThePlayerInAndOutOfTheTopThree) {
   ASSERT_EQ(fake_->pageRequests.size(), 2u);
   EXPECT_EQ(fake_->pageRequests[1].start, GsLeaderboardStart::PlayerCentered);
   EXPECT_EQ(fake_->pageRequests[1].rows, 5);
+}
+
+TEST_F(OnlineMenu, WatchOnARowPlaysItsReplayOrSaysWhyNot) {
+  start(true, 1, [this] { installReplays(world()); });
+  fake_->profiles = {{"u1", "Rita"}, {"u2", "Jonas"}, {"u3", "Marta"}, {"u-ana", "Ana"}};
+  auto score = [](const char* id, int rank, int v) { return GsScore{id, rank, v, std::to_string(v)}; };
+  fake_->topPage = {true, "Best", {score("u1", 1, 900), score("u2", 2, 800), score("u3", 3, 700)}, std::nullopt};
+  auto recorded = files::readFile(std::string(KV_SOURCE_DIR) + "/tests/fixtures/replay/level1-success.kvr");
+  ASSERT_TRUE(recorded);
+  fake_->replays["u2"] = {GsStatus::Offline, std::nullopt};
+  // A server's damaged or hostile answer: refused by the decoder, never played.
+  fake_->replays["u3"] = {GsStatus::Success, std::string("KVRP\x01") + std::string(5000, '\xff')};
+  tap("Canvas/RankingButton");
+  frames(3);
+  const std::string notice = "Canvas/LeaderBoardPanel/Box/WatchNotice";
+  EXPECT_FALSE(shown(notice));
+  struct Case {
+    const char* row;
+    const char* user;
+    const char* key;
+  } cases[] = {{"/Row1/Watch", "u1", "replay_none"},
+               {"/Row2/Watch", "u2", "replay_fetch_failed"},
+               {"/Row3/Watch", "u3", "replay_unplayable"}};
+  for (const Case& c : cases) {
+    tap(kRows + c.row);
+    EXPECT_EQ(fake_->replayRequests.back(), c.user);
+    frames(2);
+    EXPECT_TRUE(shown(notice)) << c.user;
+    EXPECT_EQ(textOf(notice), localized(c.key)) << c.user;
+    EXPECT_FALSE(ReplayWatch::watching(world())) << c.user;
+  }
+  // A kept replay: the round is played in the watch mode.
+  fake_->replays["u1"] = {GsStatus::Success, *recorded};
+  tap(kRows + "/Row1/Watch");
+  frames(2);
+  EXPECT_TRUE(ReplayWatch::watching(world())) << logText();
+  seconds(1);
+  EXPECT_EQ(loads_.back(), "MiniGame");
 }
 
 TEST_F(OnlineMenu, AnInvalidPageAddsNothing) {

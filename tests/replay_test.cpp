@@ -2,7 +2,7 @@
 // second replay to the same outcome bit for bit, headless and in a window, and on the
 // other sanitizer build when it is there; a tampered replay is caught at the frame where
 // the ball first goes elsewhere; and a real kelvora-service takes a score only when the
-// replay it carries reaches it.
+// replay it carries reaches it, and serves the kept replay to the game.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -207,6 +207,20 @@ TEST(ReplayCheckedScores, ARealServerTakesAReachedScoreAndRefusesAForgedOne) {
   ASSERT_EQ(kept.status, 200) << kept.raw;
   EXPECT_EQ(kept.body["score"], reached);
   EXPECT_EQ(service::base64Decode(kept.body["replay"].get<std::string>()), bytes);
+  // The game fetches it for a leaderboard row through its network backend; a row
+  // without one, or an account that is no number, has none.
+  {
+    Machine m("http://127.0.0.1:" + std::to_string(p.port()), 30);
+    ASSERT_TRUE(m.signIn("bo@example.org", std::string("Bo")));
+    auto got = m.loadReplay("leaderboard_best_score", account);
+    EXPECT_EQ(got.first, GsStatus::Success);
+    EXPECT_EQ(got.second, std::optional<std::string>(bytes));
+    for (const std::string who : {std::string("987654"), std::string("x/../1"), m.gs->localUser()->id}) {
+      auto none = m.loadReplay("leaderboard_best_score", who);
+      EXPECT_EQ(none.first, GsStatus::Success) << who;
+      EXPECT_FALSE(none.second) << who;
+    }
+  }
   // Three checks were paid for this minute: the next post is refused before its replay is played.
   auto flood = c.send("POST", board, json{{"score", 5000}, {"replay", service::base64Encode(bytes)}});
   EXPECT_EQ(flood.status, 429) << flood.raw;

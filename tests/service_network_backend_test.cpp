@@ -132,11 +132,29 @@ TEST_F(NetworkBackendTest, ASecondGameSignsInWithoutWritingTheFolder) {
   std::filesystem::remove_all(c.dataDir);
 }
 
+// Answers every GET with `answer` on a port of its own until stopped or gone.
+struct FakeServer {
+  httplib::Server server;
+  std::thread thread;
+  int port = 0;
+  explicit FakeServer(httplib::Server::Handler answer) {
+    server.Get(".*", std::move(answer));
+    port = server.bind_to_any_port("127.0.0.1");
+    thread = std::thread([this] { server.listen_after_bind(); });
+  }
+  ~FakeServer() { stop(); }
+  void stop() {
+    if (!thread.joinable()) return;
+    server.stop();
+    thread.join();
+  }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port); }
+};
+
 // A server that answers every request the same way, to see each failure's status.
 TEST(NetworkBackendFailures, EachFailureMapsToTheStatusTheGameHandles) {
-  httplib::Server fake;
   std::atomic<int> mode{0};
-  fake.Get(".*", [&](const httplib::Request&, httplib::Response& res) {
+  FakeServer fake([&](const httplib::Request&, httplib::Response& res) {
     switch (mode.load()) {
       case 0: res.status = 503; break;
       case 1: res.status = 401; break;
@@ -144,9 +162,7 @@ TEST(NetworkBackendFailures, EachFailureMapsToTheStatusTheGameHandles) {
       case 3: res.status = 200; res.set_content("not json", "application/json"); break;
     }
   });
-  int port = fake.bind_to_any_port("127.0.0.1");
-  std::thread t([&] { fake.listen_after_bind(); });
-  std::string url = "http://127.0.0.1:" + std::to_string(port);
+  const std::string url = fake.url();
 
   struct Case {
     int mode;
@@ -159,13 +175,44 @@ TEST(NetworkBackendFailures, EachFailureMapsToTheStatusTheGameHandles) {
     EXPECT_EQ(m.open("game_save_data").first, c.expected) << "mode " << c.mode;
   }
   fake.stop();
-  t.join();
   // Nobody listens any more.
   Machine m(url, 0.5);
   EXPECT_EQ(m.open("game_save_data").first, GsStatus::Offline);
   EXPECT_FALSE(m.gs->isOnline());
   Machine bad("ftp://example.invalid");
   EXPECT_EQ(bad.open("game_save_data").first, GsStatus::BadInput);
+}
+
+TEST(NetworkBackendFailures, AHostileReplayAnswerIsRefusedWithinItsBounds) {
+  std::atomic<int> mode{0};
+  const std::string endless(20u << 20, 'A');  // beyond any reply the game reads
+  FakeServer fake([&](const httplib::Request&, httplib::Response& res) {
+    res.status = 200;
+    switch (mode.load()) {
+      case 0: res.set_content(endless, "application/json"); break;
+      case 1:  // a replay longer than any the game plays, as base64
+        res.set_content("{\"replay\":\"" + std::string((5u << 20) / 3 * 4, 'A') + "\"}", "application/json");
+        break;
+      case 2: res.set_content("{\"replay\":\"not base64!\"}", "application/json"); break;
+      case 3: res.set_content("{\"replay\":12}", "application/json"); break;
+      case 4: res.set_content("{\"replay\":\"S1ZSUA==\"}", "application/json"); break;  // "KVRP"
+    }
+  });
+  const std::string url = fake.url();
+  struct Case {
+    int mode;
+    GsStatus expected;
+    bool bytes;
+  } cases[] = {{0, GsStatus::InternalError, false}, {1, GsStatus::BadInput, false}, {2, GsStatus::BadInput, false},
+               {3, GsStatus::BadInput, false}, {4, GsStatus::Success, true}};
+  for (auto& c : cases) {
+    mode = c.mode;
+    Machine m(url, 5);
+    auto r = m.loadReplay("leaderboard_best_score", "1");
+    EXPECT_EQ(r.first, c.expected) << "mode " << c.mode;
+    EXPECT_EQ(r.second.has_value(), c.bytes) << "mode " << c.mode;
+    if (c.bytes) EXPECT_EQ(*r.second, "KVRP");  // handed on as it is: the decoder judges it
+  }
 }
 
 TEST(NetworkBackendFailures, ServiceAddresses) {

@@ -14,8 +14,12 @@
 #include "app/app.h"
 #include "engine/core/paths.h"
 #include "game/online/leader_board_player.h"
+#include "game/replay/replay.h"
+#include "game/replay/replay_player.h"
+#include "game/replay/replay_watch.h"
 #include "tests/service_support.h"
 #include "tests/shell_support.h"
+#include "tests/support/run_command.h"
 
 namespace kv::testing {
 namespace {
@@ -30,7 +34,9 @@ class SessionEndToEnd : public ShellTest {
   void SetUp() override {
     ShellTest::SetUp();
     oldDataDir_ = dataDir();
-    ASSERT_TRUE(server_.start({"--db", dir_ + "/service.db", "--password-cost", "min"}));
+    std::vector<std::string> args = {"--db", dir_ + "/service.db", "--password-cost", "min"};
+    for (auto& a : serverArgs()) args.push_back(a);
+    ASSERT_TRUE(server_.start(args));
     port_ = server_.port();
   }
   void TearDown() override {
@@ -39,6 +45,7 @@ class SessionEndToEnd : public ShellTest {
     setDataDir(oldDataDir_);
   }
   std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  virtual std::vector<std::string> serverArgs() const { return {}; }
 
   // Switches to machine `name`: its own folder and preferences, no World yet.
   void machine(const std::string& name) {
@@ -221,6 +228,45 @@ TEST_F(SessionEndToEnd, TheLeaderboardPanelShowsBothAccountsPostedScores) {
   EXPECT_TRUE(pump([&] { return rowTexts().size() >= 2 && net().requestsInFlight() == 0; }));
   frames(2);
   EXPECT_EQ(rowTexts(), (std::vector<std::string>{"1 Ann 500", "2 Bob 300"}));
+}
+
+// The server checks scores by their replays and keeps the best one of each account.
+class CheckedScoresEndToEnd : public SessionEndToEnd {
+ protected:
+  std::vector<std::string> serverArgs() const override { return {"--check-replays", "on"}; }
+};
+
+TEST_F(CheckedScoresEndToEnd, WatchOnALeaderboardRowPlaysTheReplayTheServerKept) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the checked round trip runs in the release build only";
+#endif
+  // A round of this build, played by the autopilot.
+  const std::string rec = dir_ + "/recorded";
+  auto r = runCommand(std::string("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ") + KV_KELVORA_BIN +
+                      " --headless --log error --autoplay 1 --level 1 --seed 9 --data-dir " + rec + " 2>&1");
+  ASSERT_EQ(r.code, 0) << r.out;
+  std::string file;
+  for (auto& e : std::filesystem::directory_iterator(rec + "/replays"))
+    if (e.path().filename().string().rfind("round-", 0) == 0) file = e.path().string();
+  auto bytes = files::readFile(file);
+  ASSERT_TRUE(bytes) << file;
+  auto recorded = decodeReplay(*bytes);
+  ASSERT_TRUE(recorded);
+  ASSERT_GT(recorded->outcome.score, 0);
+
+  machine("a");
+  writeLocal(10, 5);
+  bootSignedIn("ann@example.org", "Ann");
+  installReplays(world());
+  ASSERT_TRUE(session()->addScoreToLeaderBoard(PlayGamesController::LEADERBOARD_XP, recorded->outcome.score, *bytes));
+  settle();
+  tap("Canvas/RankingButton");
+  ASSERT_TRUE(pump([&] { return !rowTexts().empty() && net().requestsInFlight() == 0; }));
+  ASSERT_EQ(rowTexts().size(), 1u);
+  EXPECT_EQ(rowTexts()[0].rfind("1 Ann ", 0), 0u) << "the checked score is on the board: " << rowTexts()[0];
+  tap(kRows + "/Row1/Watch");
+  EXPECT_TRUE(pump([&] { return ReplayWatch::watching(world()) && !loads_.empty() && loads_.back() == "MiniGame"; }))
+      << logText();
 }
 
 TEST_F(SessionEndToEnd, QuittingUploadsWhatWasPlayedSinceTheLastSync) {

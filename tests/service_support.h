@@ -346,6 +346,13 @@ struct Machine {
     pumpUntil(world, [&] { return r.has_value(); });
     return r.value_or(GsStatus::InternalError);
   }
+  // The replay kept with a user's score on a board: the status and the bytes.
+  std::pair<GsStatus, std::optional<std::string>> loadReplay(const std::string& board, const std::string& user) {
+    std::optional<std::pair<GsStatus, std::optional<std::string>>> r;
+    gs->loadReplay(board, user, [&](GsStatus s, std::optional<std::string> b) { r = {s, std::move(b)}; });
+    pumpUntil(world, [&] { return r.has_value(); });
+    return r.value_or(std::pair{GsStatus::InternalError, std::nullopt});
+  }
   std::optional<std::vector<uint8_t>> read(const GsSavedGame& g, GsStatus* status = nullptr) {
     std::optional<std::optional<std::vector<uint8_t>>> r;
     GsStatus s = GsStatus::InternalError;

@@ -14,7 +14,13 @@ struct AudioClip {
   std::string name;
   int channels = 1;
   std::vector<float> samples;  // interleaved
-  int frames() const { return channels ? static_cast<int>(samples.size() / channels) : 0; }
+  // A clip made for its length alone (a run nobody hears): its frames, with no samples.
+  int lengthOnlyFrames = -1;
+  int frames() const {
+    if (lengthOnlyFrames >= 0) return lengthOnlyFrames;
+    return channels ? static_cast<int>(samples.size() / channels) : 0;
+  }
+  bool hasSamples() const { return lengthOnlyFrames < 0; }
   float length() const { return static_cast<float>(frames()) / kRate; }
 };
 

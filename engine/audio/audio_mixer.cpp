@@ -239,7 +239,9 @@ std::shared_ptr<const AudioClip> AudioMixer::clip(const std::string& name) {
   std::string dir = contentDir_;
   if (dir.empty())
     if (const char* e = std::getenv("KV_CONTENT_DIR")) dir = e;
-  std::string key = dir + "|" + name;
+  // A run that makes no samples needs the synthesised sounds' lengths only.
+  const bool lengthOnly = positionsOnly && !device_;
+  std::string key = dir + "|" + name + (lengthOnly ? "|length" : "");
   if (auto it = clipCache().find(key); it != clipCache().end()) return clips_[name] = it->second;
   if (missing_.count(name)) return nullptr;
   std::shared_ptr<AudioClip> c;
@@ -248,7 +250,7 @@ std::shared_ptr<const AudioClip> AudioMixer::clip(const std::string& name) {
     c = decodeWav(*wav, err);
   } else if (auto text = files::readFile(files::join(dir, "audio/sounds.json"))) {
     Json j = parseLenient(*text);
-    if (j.is_object() && j.contains(name)) c = synthesize(name, j[name], err);
+    if (j.is_object() && j.contains(name)) c = synthesize(name, j[name], err, lengthOnly);
     else err = "no clip or recipe";
   } else {
     err = "no content/audio/sounds.json";
@@ -341,6 +343,11 @@ void AudioMixer::animate(World& world, float) {
   pendingFrames_ -= frames;
   frames = std::min(frames, AudioClip::kRate / 4);
   if (frames <= 0) return;
+  if (positionsOnly && !device_) {
+    for (AudioSource* s : std::vector<AudioSource*>(sources_))
+      if (s->isPlaying()) s->advance(frames);
+    return;
+  }
   scratch_.resize(size_t(frames) * 2);
   mix(world, frames, scratch_.data());
   if (device_) {

@@ -91,6 +91,10 @@ class AudioMixer : public System {
 
   // Mixes `frames` frames now (the frame does it; tests call it to read levels).
   void mix(World& world, int frames, float* out);
+  // Without a device, advance the sounds' positions only, making no samples: for runs
+  // nobody listens to (a replay being checked). The game sees the same sounds playing;
+  // the level meters stay silent.
+  bool positionsOnly = false;
 
   void animate(World& world, float dt) override;
   void sceneLoaded(World& world, const std::string& scene) override {}

@@ -98,6 +98,7 @@ void AudioSource::mixInto(float* bus, int frames, const AudioListener* listener)
     playing_ = false;
     return;
   }
+  if (!clip_->hasSamples()) return advance(frames);  // made for its length only: silent
   float g = mute ? 0.f : std::max(0.f, volume) * distanceGain();
   float pan = 0;
   if (spatialBlend > 0 && listener) {
@@ -111,14 +112,7 @@ void AudioSource::mixInto(float* bus, int frames, const AudioListener* listener)
   const float* s = clip_->samples.data();
   double step = std::clamp(double(pitch), 0.01, 8.0);
   for (int i = 0; i < frames; ++i) {
-    if (position_ >= total) {
-      if (loop) position_ = std::fmod(position_, double(total));
-      else {
-        playing_ = false;
-        position_ = 0;
-        return;
-      }
-    }
+    if (!wrapAtEnd(total)) return;
     int j = int(position_);
     float f = float(position_ - j);
     int k = j + 1 < total ? j + 1 : (loop ? 0 : j);
@@ -132,6 +126,40 @@ void AudioSource::mixInto(float* bus, int frames, const AudioListener* listener)
     bus[2 * i] += l * gl;
     bus[2 * i + 1] += r * gr;
     position_ += step;
+  }
+}
+
+bool AudioSource::wrapAtEnd(int total) {
+  if (position_ < total) return true;
+  if (loop) {
+    position_ = std::fmod(position_, double(total));
+    return true;
+  }
+  playing_ = false;
+  position_ = 0;
+  return false;
+}
+
+void AudioSource::advance(int frames) {
+  if (!clip_ || clip_->frames() == 0) {
+    playing_ = false;
+    return;
+  }
+  const int total = clip_->frames();
+  const double step = std::clamp(double(pitch), 0.01, 8.0);
+  // At the usual pitch the position counts whole frames, exactly, so runs up to the
+  // clip's end go in one addition; otherwise one addition a frame, as mixing does.
+  const bool whole = step == 1.0 && position_ == std::floor(position_) && position_ < double(int64_t(1) << 52);
+  for (int i = 0; i < frames;) {
+    if (!wrapAtEnd(total)) return;
+    if (whole) {
+      const int n = std::min(frames - i, int(double(total) - position_));
+      position_ += n;
+      i += n;
+    } else {
+      position_ += step;
+      ++i;
+    }
   }
 }
 

@@ -58,12 +58,16 @@ class AudioSource final : public Component {
 
   // Mixing (AudioMixer): adds this frame's samples into a stereo bus.
   void mixInto(float* bus, int frames, const AudioListener* listener);
+  // Moves the play position exactly as mixInto would, making no samples.
+  void advance(int frames);
 
  private:
   std::shared_ptr<const AudioClip> clip_;
   int group_ = 0;
   bool playing_ = false, paused_ = false;
   double position_ = 0;  // frames
+  // At the clip's end a loop starts over; a one-shot stops (false).
+  bool wrapAtEnd(int total);
   float lastGain_ = 0;
   bool groupResolved_ = false;
 };

@@ -150,6 +150,39 @@ TEST_F(AudioFixture, SourcesPlayPauseStopAndLoop) {
   EXPECT_EQ(s->time(), 0);
 }
 
+// A run nobody hears (a replay check) moves the sounds exactly as mixing them would: the
+// game reads whether a sound still plays and where it is.
+TEST(AudioPositions, PositionsOnlyPlaysTheSameAsMixing) {
+  struct Case {
+    bool loop;
+    float pitch;
+    float seconds;  // of frames
+  } cases[] = {{false, 1, 0.7f}, {false, 1, 1.4f}, {true, 1, 2.6f}, {true, 1.3f, 2.6f}, {false, 0.77f, 1.9f}};
+  for (const Case& c : cases) {
+    std::vector<std::pair<bool, float>> seen[2];
+    for (int only = 0; only < 2; ++only) {
+      World world;
+      auto& mixer = world.addSystem(std::make_unique<AudioMixer>(false));
+      ASSERT_TRUE(mixer.load(contentDir(), "mixer"));
+      mixer.addClip(tone("tone"));
+      mixer.positionsOnly = only == 1;
+      auto* s = world.createObject("Src")->addComponent<AudioSource>();
+      s->setOutputGroup("Sfx");
+      s->setClip(mixer.clip("tone"));
+      s->loop = c.loop;
+      s->pitch = c.pitch;
+      s->play();
+      // Uneven frames, as a real run has.
+      for (int i = 0; i < int(c.seconds * 60); ++i) {
+        world.frame(i % 3 == 0 ? 1.0 / 50 : 1.0 / 70);
+        seen[only].push_back({s->isPlaying(), s->time()});
+      }
+    }
+    EXPECT_EQ(seen[0], seen[1]) << "loop " << c.loop << " pitch " << c.pitch;
+    EXPECT_NE(seen[0].front(), seen[0].back());
+  }
+}
+
 TEST(Synth, EverySoundOfTheGameIsMadeAndSoundsLikeSomething) {
   auto text = files::readFile(contentDir() + "/audio/sounds.json");
   ASSERT_TRUE(text);
@@ -167,6 +200,11 @@ TEST(Synth, EverySoundOfTheGameIsMadeAndSoundsLikeSomething) {
     for (float v : clip->samples) peak = std::max(peak, std::fabs(v));
     EXPECT_GT(peak, 0.05f) << name;
     EXPECT_LE(peak, 0.91f) << name;
+    // Made for its length alone (a replay check), it is as long, with no samples.
+    auto measured = synthesize(name, j[name], err, true);
+    ASSERT_TRUE(measured) << name;
+    EXPECT_EQ(measured->frames(), clip->frames()) << name;
+    EXPECT_TRUE(measured->samples.empty()) << name;
   }
   // Music loops run whole bars.
   std::string err;

@@ -36,7 +36,7 @@ struct Rng {
 
 }  // namespace
 
-std::shared_ptr<AudioClip> synthesize(const std::string& name, const Json& r, std::string& err) {
+std::shared_ptr<AudioClip> synthesize(const std::string& name, const Json& r, std::string& err, bool lengthOnly) {
   if (!r.is_object() || !r.contains("layers") || !r["layers"].is_array()) {
     err = "recipe '" + name + "' needs \"layers\"";
     return nullptr;
@@ -84,6 +84,13 @@ std::shared_ptr<AudioClip> synthesize(const std::string& name, const Json& r, st
   }
   bool loops = r.contains("length") || r.contains("lengthBeats");
   size_t frames = size_t(length * rate);
+  if (lengthOnly) {
+    auto clip = std::make_shared<AudioClip>();
+    clip->name = name;
+    clip->channels = 2;
+    clip->lengthOnlyFrames = static_cast<int>(frames);
+    return clip;
+  }
   std::vector<float> L(frames, 0.f), R(frames, 0.f);
   Rng rng;
   size_t li = 0;

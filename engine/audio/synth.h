@@ -21,7 +21,9 @@
 namespace kv {
 
 // nullptr and a reason when the recipe is malformed.
-std::shared_ptr<AudioClip> synthesize(const std::string& name, const Json& recipe, std::string& error);
+// `lengthOnly`: the clip's length without its samples (see AudioClip::lengthOnlyFrames).
+std::shared_ptr<AudioClip> synthesize(const std::string& name, const Json& recipe, std::string& error,
+                                      bool lengthOnly = false);
 // MIDI number of a note name ("A4" = 69); -1 when malformed.
 int noteNumber(const std::string& name);
 

@@ -67,7 +67,10 @@ void World::finishBuilding(GameObject& root) {
   if (root.activeInHierarchy()) activateTree(root);
 }
 
-void World::registerComponent(Component* c) { live_.push_back(c); }
+void World::registerComponent(Component* c) {
+  live_.push_back(c);
+  ++liveChanges_;
+}
 
 void World::activateComponent(Component* c) {
   if (c->destroyed_) return;
@@ -198,6 +201,7 @@ void World::processDestroyed() {
     anyDestroyed_ = false;
   }
   std::erase_if(live_, [](Component* c) { return c->destroyed_; });
+  ++liveChanges_;
   std::erase_if(pending_, [](Component* c) { return c->destroyed_; });
   for (auto& o : objects_)
     if (o->destroyed_) {

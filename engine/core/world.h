@@ -112,16 +112,14 @@ class World {
   std::vector<GameObject*> roots() const;
   const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
   template <class T> T* findObjectOfType(bool includeInactive = false) const {
-    for (auto* c : live_)
-      if (c && !c->destroyed_ && (includeInactive || c->isActiveAndEnabled()))
-        if (auto* t = dynamic_cast<T*>(c)) return t;
+    for (auto [c, t] : liveOfType<T>())
+      if (!c->destroyed_ && (includeInactive || c->isActiveAndEnabled())) return static_cast<T*>(t);
     return nullptr;
   }
   template <class T> std::vector<T*> findObjectsOfType(bool includeInactive = false) const {
     std::vector<T*> out;
-    for (auto* c : live_)
-      if (c && !c->destroyed_ && (includeInactive || c->isActiveAndEnabled()))
-        if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
+    for (auto [c, t] : liveOfType<T>())
+      if (!c->destroyed_ && (includeInactive || c->isActiveAndEnabled())) out.push_back(static_cast<T*>(t));
     return out;
   }
 
@@ -213,6 +211,25 @@ class World {
   uint64_t nextId_ = 1;
   std::vector<std::unique_ptr<GameObject>> objects_;
   std::vector<Component*> live_;      // creation order
+  // The live components of one type, in creation order, found again only after a
+  // component was added or dropped (liveChanges_): the searches by type run every frame
+  // and a type test on every component is costly.
+  uint64_t liveChanges_ = 0;
+  struct TypeList {
+    uint64_t at = ~uint64_t(0);
+    std::vector<std::pair<Component*, void*>> list;  // a component and it as the key's T*
+  };
+  mutable std::map<std::type_index, TypeList> byType_;
+  template <class T> const std::vector<std::pair<Component*, void*>>& liveOfType() const {
+    TypeList& e = byType_[std::type_index(typeid(T))];
+    if (e.at != liveChanges_) {
+      e.list.clear();
+      for (auto* c : live_)
+        if (T* t = c ? dynamic_cast<T*>(c) : nullptr) e.list.push_back({c, static_cast<void*>(t)});
+      e.at = liveChanges_;
+    }
+    return e.list;  // walked by the two searches above, which run no component code
+  }
   std::vector<Component*> pending_;   // enabled, waiting for onStart
   std::vector<std::unique_ptr<RoutineEntry>> routines_;
   bool anyDestroyed_ = false;

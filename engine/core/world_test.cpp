@@ -30,6 +30,15 @@ Probe* addProbe(GameObject* o, const std::string& id) {
   return static_cast<Probe*>(o->addComponent(std::move(p)));
 }
 
+// An interface beside Component, as the game's refresh and language hooks are.
+struct Tagged {
+  virtual ~Tagged() = default;
+  int mark = 0;
+};
+class TaggedProbe : public Probe, public Tagged {
+  KV_COMPONENT(TaggedProbe)
+};
+
 class WorldTest : public ::testing::Test {
  protected:
   void SetUp() override { g_events.clear(); }
@@ -235,6 +244,45 @@ struct Bad : Component {
   }
   Routine run() { co_await nested(); }
 };
+
+// The searches by type keep up with components added, deactivated, disabled and
+// destroyed between them, in creation order, subclasses and interfaces included.
+TEST_F(WorldTest, SearchesByTypeFollowEveryChangeInCreationOrder) {
+  auto ids = [&](bool inactive) {
+    std::string s;
+    for (Probe* p : world.findObjectsOfType<Probe>(inactive)) s += p->id;
+    return s;
+  };
+  GameObject* a = world.createObject("a", nullptr, true);
+  addProbe(a, "1");
+  world.finishBuilding(*a);
+  GameObject* b = world.createObject("b", nullptr, true);
+  auto* tagged = static_cast<TaggedProbe*>(b->addComponent(std::make_unique<TaggedProbe>()));
+  tagged->id = "2";
+  tagged->mark = 7;
+  world.finishBuilding(*b);
+  EXPECT_EQ(ids(false), "12");
+  ASSERT_EQ(world.findObjectsOfType<Tagged>().size(), 1u);
+  EXPECT_EQ(world.findObjectOfType<Tagged>()->mark, 7) << "the interface's own pointer, not the component's";
+  GameObject* c = world.createObject("c", nullptr, true);
+  Probe* three = addProbe(c, "3");
+  world.finishBuilding(*c);
+  EXPECT_EQ(ids(false), "123");
+  b->setActive(false);
+  EXPECT_EQ(ids(false), "13");
+  EXPECT_EQ(ids(true), "123");
+  EXPECT_EQ(world.findObjectOfType<Tagged>(), nullptr);
+  three->setEnabled(false);
+  EXPECT_EQ(ids(false), "1");
+  world.destroy(a);
+  EXPECT_EQ(ids(true), "23") << "gone at once, before the end of the frame";
+  world.frame(1.0 / 60);
+  EXPECT_EQ(ids(true), "23");
+  GameObject* d = world.createObject("d", nullptr, true);
+  addProbe(d, "4");
+  world.finishBuilding(*d);
+  EXPECT_EQ(ids(true), "234");
+}
 
 TEST_F(WorldTest, FailingRoutineIsLoggedAndDropped) {
   std::vector<std::string> lines;

@@ -401,6 +401,9 @@ void Input::pollInput(World& world) {
     }
   }
   frame_.text = text_;
+  liveBegan_.clear();
+  for (auto& f : frame_.touches)
+    if (f.phase == TouchPhase::Began) liveBegan_.push_back(f.position);
   if (tap_) {
     tap_->polled(world, frame_);
     held_ = frame_.held;
@@ -480,6 +483,17 @@ void Input::resetFrameState() {
 
 void Input::pollLiveOnly(World& world) {
   if (windowed_) pollSdl(world);
+  // Fingers: where they went down is all a paused replay's controls need; their ends
+  // are dropped here, as no frame will report them.
+  for (auto& op : scripted_.ops_) applyTouchOp(op.finger, op.kind, op.position);
+  scripted_.ops_.clear();
+  liveBegan_.clear();
+  for (auto it = fingers_.begin(); it != fingers_.end();) {
+    if (it->second.began) liveBegan_.push_back(it->second.position);
+    it->second.began = false;
+    if (it->second.ended) it = fingers_.erase(it);
+    else ++it;
+  }
   std::set<std::string> held = sdlHeld_;
   for (auto& [k, down] : scripted_.keys_)
     if (down) held.insert(k);

@@ -190,6 +190,9 @@ class Input : public System {
   void setTap(InputTap* tap) { tap_ = tap; }
   InputTap* tap() const { return tap_; }
   bool liveKeyDown(const std::string& name) const { return livePressed_.count(name) != 0; }
+  // Where the devices' own fingers (or the mouse) went down in this poll, whatever a tap
+  // makes of the frame: a replay's on-screen controls read them.
+  const std::vector<Vec2>& liveTouchesBegan() const { return liveBegan_; }
   // Forgets what the frames so far leave for the next one (keys held, smoothed axes, the
   // emulated tilt, finger positions), so a recorded round and its replay start alike.
   void resetFrameState();
@@ -239,6 +242,7 @@ class Input : public System {
   RawInput frame_;                      // what this frame was derived from
   std::map<int, Vec2> lastTouchPos_;    // last frame's finger positions
   std::set<std::string> liveHeld_, livePressed_;
+  std::vector<Vec2> liveBegan_;
   bool capturing_ = false;
   std::string captured_;
   std::set<std::string> swallowed_;  // captured keys, hidden until released

@@ -184,6 +184,17 @@ class GameService {
   }
   virtual void loadScores(const std::string& leaderboardId, GsLeaderboardStart start, int rowCount,
                           GsCollection collection, GsTimeSpan span, PageCallback done) = 0;
+  // The recording kept with a user's best score on a board (see reportScoreWithReplay):
+  // Success with its bytes; Success with none when the service keeps none for that row;
+  // another status when it could not be had. Replays are opaque bytes here, at most
+  // kMaxServiceReplayBytes (a longer one is refused as BadInput). The default keeps none
+  // and answers at once, so a backend that keeps replays overrides it.
+  static constexpr size_t kMaxServiceReplayBytes = 4u << 20;
+  using ReplayCallback = std::function<void(GsStatus, std::optional<std::string>)>;
+  virtual void loadReplay(const std::string& leaderboardId, const std::string& userId, ReplayCallback done) {
+    (void)leaderboardId, (void)userId;
+    done(GsStatus::Success, std::nullopt);
+  }
   // Profiles of the users with these ids; ids without a profile are left out.
   virtual void loadUsers(const std::vector<std::string>& ids, UsersCallback done) = 0;
 

@@ -399,6 +399,9 @@ bool GameServiceStore::prepareSchema(std::string& why) {
         "  account_id INTEGER NOT NULL REFERENCES accounts(id), value INTEGER NOT NULL, post INTEGER NOT NULL,"
         "  PRIMARY KEY(leaderboard, span, account_id));"
         "CREATE INDEX IF NOT EXISTS scores_rank ON scores(leaderboard, span, period, value DESC, post);"
+        "CREATE TABLE IF NOT EXISTS score_replays(leaderboard TEXT NOT NULL,"
+        "  account_id INTEGER NOT NULL REFERENCES accounts(id), score INTEGER NOT NULL, replay BLOB NOT NULL,"
+        "  PRIMARY KEY(leaderboard, account_id));"
         "CREATE TABLE IF NOT EXISTS events(account_id INTEGER NOT NULL REFERENCES accounts(id), id TEXT NOT NULL,"
         "  count INTEGER NOT NULL, PRIMARY KEY(account_id, id));"
         "INSERT OR IGNORE INTO meta(key, value) VALUES('app', 'kelvora-game-service');"
@@ -733,6 +736,32 @@ GsStatus GameServiceStore::postScore(std::string_view leaderboard, int64_t accou
     if (!q.run()) return GsStatus::InternalError;
   }
   return tx.commit() ? GsStatus::Success : GsStatus::InternalError;
+}
+
+GsStatus GameServiceStore::keepReplay(std::string_view leaderboard, int64_t account, int64_t score,
+                                      const std::vector<uint8_t>& replay) {
+  if (!db_) return GsStatus::InternalError;
+  if (!validKey(leaderboard) || replay.empty() || replay.size() > GameService::kMaxServiceReplayBytes)
+    return GsStatus::BadInput;
+  Stmt q(db_,
+         "INSERT INTO score_replays(leaderboard, account_id, score, replay) VALUES(?1, ?2, ?3, ?4)"
+         " ON CONFLICT(leaderboard, account_id) DO UPDATE SET score = ?3, replay = ?4 WHERE score <= ?3");
+  q.bind(1, leaderboard).bind(2, account).bind(3, score).bindBlob(4, replay);
+  return q.run() ? GsStatus::Success : GsStatus::InternalError;
+}
+
+GsStatus GameServiceStore::replayOf(std::string_view leaderboard, int64_t account,
+                                    std::optional<std::vector<uint8_t>>& out) {
+  out.reset();
+  if (!db_) return GsStatus::InternalError;
+  if (!validKey(leaderboard)) return GsStatus::Success;
+  Stmt q(db_, "SELECT replay FROM score_replays WHERE leaderboard = ? AND account_id = ?");
+  if (!q.ok()) return GsStatus::Success;  // a read-only database from before replays were kept
+  q.bind(1, leaderboard).bind(2, account);
+  const int rc = q.step();
+  if (rc == SQLITE_ROW) out = q.blob(0);
+  else if (rc != SQLITE_DONE) return GsStatus::InternalError;
+  return GsStatus::Success;
 }
 
 std::optional<GsScore> GameServiceStore::rankOf(std::string_view leaderboard, int span, int64_t period, int64_t account) {

@@ -129,6 +129,11 @@ class GameServiceStore {
   };
   Page scores(std::string_view leaderboard, GsLeaderboardStart start, int rows, GsTimeSpan span,
               std::optional<int64_t> account, int64_t nowMs);
+  // The recording of an account's best all-time score on a board: kept when `score` is at
+  // least the one kept before, so it is the replay of the row the board shows.
+  GsStatus keepReplay(std::string_view leaderboard, int64_t account, int64_t score, const std::vector<uint8_t>& replay);
+  // Success with none when nothing is kept.
+  GsStatus replayOf(std::string_view leaderboard, int64_t account, std::optional<std::vector<uint8_t>>& out);
 
   // ---- events
   GsStatus incrementEvent(int64_t account, std::string_view id, int64_t steps);

@@ -3,6 +3,7 @@
 // thread (the backend's worker) and never throwing, except stop(). The desktop speaks through
 // cpp-httplib with a kept-alive connection; the browser through its fetch.
 #pragma once
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -22,6 +23,9 @@ struct HttpClientConfig {
   int port = 0;
   double connectTimeoutSeconds = 3;
   double readTimeoutSeconds = 8;
+  // A GET reply longer than this is cut off and fails (Other): a server (or whoever
+  // answers in its place) cannot make the game hold an endless body in memory.
+  size_t maxReplyBytes = 16u << 20;
 };
 
 class HttpClient {

@@ -34,11 +34,27 @@ class NativeHttpClient final : public HttpClient {
     httplib::Headers h;
     if (!token.empty()) h.emplace("Authorization", "Bearer " + token);
     httplib::Result res(nullptr, httplib::Error::Unknown);
-    if (method == "GET") res = c->Get(path.c_str(), h);
+    std::string got;
+    bool tooLong = false;
+    if (method == "GET")
+      res = c->Get(path.c_str(), h, [&](const char* data, size_t n) {
+        if (got.size() + n > config_.maxReplyBytes) {
+          tooLong = true;
+          return false;
+        }
+        got.append(data, n);
+        return true;
+      });
     else if (method == "POST") res = c->Post(path.c_str(), h, body, "application/json");
     else if (method == "PUT") res = c->Put(path.c_str(), h, body, "application/json");
     else if (method == "DELETE") res = c->Delete(path.c_str(), h);
     HttpReply r;
+    if (tooLong) {
+      r.failure = HttpFailure::Other;
+      lock.lock();
+      if (client_ == c) client_.reset();  // the rest of that body is still on the way
+      return r;
+    }
     if (!res) {
       auto e = res.error();
       if (e == httplib::Error::Read || e == httplib::Error::Write || e == httplib::Error::ConnectionTimeout)
@@ -52,7 +68,7 @@ class NativeHttpClient final : public HttpClient {
       return r;
     }
     r.status = res->status;
-    r.body = std::move(res->body);
+    r.body = method == "GET" ? std::move(got) : std::move(res->body);
     return r;
   }
 

@@ -1,6 +1,7 @@
 #include "engine/services/local_game_service.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <exception>
@@ -467,6 +468,43 @@ void LocalGameService::reportScore(const std::string& leaderboardId, int64_t sco
       else s = GsStatus::AuthenticationError;
     }
     if (done) done(s == GsStatus::Success);
+  });
+}
+
+void LocalGameService::reportScoreWithReplay(const std::string& leaderboardId, int64_t score,
+                                             const std::string& replay, DoneCallback done) {
+  later([this, leaderboardId, score, replay, done = std::move(done)] {
+    GsStatus s = faultStatus();
+    if (s == GsStatus::Success) {
+      if (auto id = account()) {
+        s = store_.postScore(leaderboardId, *id, score, now());
+        if (s == GsStatus::Success && !replay.empty()) {
+          GsStatus k = store_.keepReplay(leaderboardId, *id, score, std::vector<uint8_t>(replay.begin(), replay.end()));
+          if (k != GsStatus::Success) logWarn(std::string("game service: the replay was not kept: ") + gsStatusName(k));
+        }
+      } else {
+        s = GsStatus::AuthenticationError;
+      }
+    }
+    if (done) done(s == GsStatus::Success);
+  });
+}
+
+void LocalGameService::loadReplay(const std::string& leaderboardId, const std::string& userId, ReplayCallback done) {
+  later([this, leaderboardId, userId, done = std::move(done)] {
+    GsStatus s = faultStatus();
+    if (s == GsStatus::Success && !account()) s = GsStatus::AuthenticationError;
+    std::optional<std::string> bytes;
+    if (s == GsStatus::Success) {
+      int64_t who = 0;
+      const auto [end, ec] = std::from_chars(userId.data(), userId.data() + userId.size(), who);
+      if (ec == std::errc() && end == userId.data() + userId.size()) {
+        std::optional<std::vector<uint8_t>> kept;
+        s = store_.replayOf(leaderboardId, who, kept);
+        if (kept) bytes = std::string(kept->begin(), kept->end());
+      }
+    }
+    if (done) done(s, std::move(bytes));
   });
 }
 

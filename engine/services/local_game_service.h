@@ -77,6 +77,10 @@ class LocalGameService final : public System, public GameService {
   void reportProgress(const std::string& achievementId, double percent, DoneCallback done) override;
   void incrementAchievement(const std::string& achievementId, int steps, DoneCallback done) override;
   void reportScore(const std::string& leaderboardId, int64_t score, DoneCallback done) override;
+  // Keeps the replay beside the score (the device's own rounds: nobody checks them).
+  void reportScoreWithReplay(const std::string& leaderboardId, int64_t score, const std::string& replay,
+                             DoneCallback done) override;
+  void loadReplay(const std::string& leaderboardId, const std::string& userId, ReplayCallback done) override;
   void loadScores(const std::string& leaderboardId, GsLeaderboardStart start, int rowCount, GsCollection collection,
                   GsTimeSpan span, PageCallback done) override;
   void loadUsers(const std::vector<std::string>& ids, UsersCallback done) override;

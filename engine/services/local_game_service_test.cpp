@@ -308,6 +308,40 @@ TEST_F(Service, LeaderboardPagesProfilesAndTheFormattedValue) {
   EXPECT_EQ(users[1].name, "Ana");
 }
 
+TEST_F(Service, TheReplayOfEachAccountsBestScoreIsKeptForItsRow) {
+  std::string db = tempDir() + "/game_service.db";
+  std::map<std::string, std::string> ids;
+  auto load = [&](const std::string& user) {
+    std::pair<GsStatus, std::optional<std::string>> got{GsStatus::InternalError, std::nullopt};
+    gs->loadReplay("leaderboard_best_score", user, [&](GsStatus s, std::optional<std::string> b) { got = {s, b}; });
+    settle();
+    return got;
+  };
+  for (const char* name : {"Ana", "Bo"}) {
+    GameServiceConfig c = scripted(name, std::string(name) + "@example.com");
+    c.databasePath = db;
+    make(c);
+    ASSERT_TRUE(signIn());
+    ids[name] = gs->localUser()->id;
+    gs->reportScoreWithReplay("leaderboard_best_score", 900, std::string(name) + "-900", [](bool) {});
+    gs->reportScoreWithReplay("leaderboard_best_score", 1200, std::string(name) + "-1200", [](bool) {});
+    gs->reportScoreWithReplay("leaderboard_best_score", 1000, std::string(name) + "-1000", [](bool) {});  // worse
+    // Too long to be a replay: the score counts, the bytes are not kept.
+    bool ok = false;
+    gs->reportScoreWithReplay("leaderboard_best_score", 1100,
+                              std::string(GameService::kMaxServiceReplayBytes + 1, 'x'), [&](bool o) { ok = o; });
+    settle();
+    EXPECT_TRUE(ok);
+  }
+  // Bo is signed in and watches both rows.
+  EXPECT_EQ(load(ids["Ana"]), std::pair(GsStatus::Success, std::optional<std::string>("Ana-1200")));
+  EXPECT_EQ(load(ids["Bo"]), std::pair(GsStatus::Success, std::optional<std::string>("Bo-1200")));
+  for (const std::string who : {"999999", "not-a-number", ""})
+    EXPECT_EQ(load(who), std::pair(GsStatus::Success, std::optional<std::string>())) << who;
+  gs->setFault(GsFault::Offline);
+  EXPECT_EQ(load(ids["Ana"]).first, GsStatus::Offline);
+}
+
 TEST_F(Service, AchievementsAndEventsReachTheStore) {
   make(scripted());
   ASSERT_TRUE(signIn());

@@ -663,6 +663,36 @@ void NetworkGameService::loadUsers(const std::vector<std::string>& ids, UsersCal
   });
 }
 
+void NetworkGameService::loadReplay(const std::string& leaderboardId, const std::string& userId,
+                                    ReplayCallback done) {
+  std::string token = token_;
+  std::string path = "/v1/leaderboards/" + urlPart(leaderboardId) + "/replays/" + urlPart(userId);
+  post([this, token, path, done]() -> std::function<void()> {
+    Reply r = call("GET", path, {}, token);
+    GsStatus s = statusOf(r);
+    std::optional<std::string> bytes;
+    if (r.status == 404) {
+      s = GsStatus::Success;  // none kept for that row
+    } else if (s == GsStatus::Success) {
+      json j = parsed(r.body);
+      const json* text = j.is_object() && j.contains("replay") && j["replay"].is_string() ? &j["replay"] : nullptr;
+      // Bounded before decoding: the answer is the server's word, not the game's.
+      if (!text || text->get_ref<const std::string&>().size() > kMaxServiceReplayBytes / 3 * 4 + 4) {
+        s = GsStatus::BadInput;
+      } else if (auto raw = fromBase64(text->get<std::string>())) {
+        bytes = std::string(raw->begin(), raw->end());
+      } else {
+        s = GsStatus::BadInput;
+      }
+    }
+    if (s != GsStatus::Success) logWarn(std::string("leaderboard: the replay was not had (") + gsStatusName(s) + ")");
+    return [this, done, s, bytes = std::move(bytes)] {
+      if (s == GsStatus::AuthenticationError) forgetSession();
+      done(s, bytes);
+    };
+  });
+}
+
 void NetworkGameService::incrementEvent(const std::string& eventId, unsigned steps) {
   if (steps == 0) return;
   std::string token = token_;

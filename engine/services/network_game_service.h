@@ -80,6 +80,7 @@ class NetworkGameService final : public System, public GameService {
   void loadScores(const std::string& leaderboardId, GsLeaderboardStart start, int rowCount, GsCollection collection,
                   GsTimeSpan span, PageCallback done) override;
   void loadUsers(const std::vector<std::string>& ids, UsersCallback done) override;
+  void loadReplay(const std::string& leaderboardId, const std::string& userId, ReplayCallback done) override;
   void incrementEvent(const std::string& eventId, unsigned steps) override;
 
   // The service's own views are the shared ones, fed through this interface.

@@ -52,7 +52,8 @@ Vec2 anchorRef(const RectTransform* rt, const Rect& parent) {
 
 UiFrame uiChildFrame(const GameObject& child, const UiFrame& pf) {
   UiFrame f;
-  if (isRootCanvasObject(child)) {
+  // A laid-out parent frame comes from a root canvas above, so the child is not one.
+  if (!pf.valid && isRootCanvasObject(child)) {
     auto* c = child.getComponent<Canvas>();
     float s = c->scaleFactor();
     Vec2 screen = c->screenSize();
@@ -122,7 +123,14 @@ void RectTransform::setAnchoredPosition(Vec2 p, const Rect& parentRect) {
 }
 
 void RectTransform::relayout() {
-  Vec2 ref = anchorReference();
+  Transform* p = transform().parent();
+  if (!p || isRootCanvasObject(gameObject())) return relayout(nullptr);
+  UiFrame pf = uiFrameOf(p->gameObject());
+  relayout(pf.valid ? &pf.rect : nullptr);
+}
+
+void RectTransform::relayout(const Rect* parentRect) {
+  const Vec2 ref = parentRect ? anchorRef(this, *parentRect) : Vec2(0, 0);
   Vec3 lp = transform().localPosition();
   if (synced_ && Vec2(lp) == lastLocal_) {
     lp.x = ref.x + anchored_.x;

@@ -62,6 +62,9 @@ class RectTransform final : public Component {
 
  // Keeps anchoredPosition when the parent's size changes (UiSystem calls it top-down).
   void relayout();
+  // The same, given the parent's rect when the caller has it (null: no laid-out parent,
+  // or this is a root canvas): the tree walk saves finding it again up to the root.
+  void relayout(const Rect* parentRect);
   // The anchor reference point in the parent's local rect space.
   Vec2 anchorReference() const;
 

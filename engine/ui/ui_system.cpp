@@ -90,10 +90,15 @@ void UiSystem::collect(World& world) const {
     return a.order != b.order ? a.order < b.order : a.seq < b.seq;
   });
   std::vector<Layer> queue = done;
-  std::vector<std::pair<Layer, std::vector<std::pair<UiGraphic*, Vec4>>>> out;
+  struct Graphic {
+    UiGraphic* g;
+    Vec4 clip;
+    UiFrame frame;
+  };
+  std::vector<std::pair<Layer, std::vector<Graphic>>> out;
   for (size_t li = 0; li < queue.size(); ++li) {
     Layer L = queue[li];
-    std::vector<std::pair<UiGraphic*, Vec4>> items;
+    std::vector<Graphic> items;
     struct Item {
       GameObject* o;
       UiFrame pf;
@@ -112,8 +117,9 @@ void UiSystem::collect(World& world) const {
           continue;
         }
       }
-      UiFrame f = uiChildFrame(*o, it.pf);
-      if (auto* rt = o->getComponent<RectTransform>()) rt->relayout(), f = uiChildFrame(*o, it.pf);
+      // The parent's frame is the walk's: laying out needs no search up to the root.
+      if (auto* rt = o->getComponent<RectTransform>()) rt->relayout(it.pf.valid ? &it.pf.rect : nullptr);
+      const UiFrame f = uiChildFrame(*o, it.pf);
       Vec4 clip = it.clip;
       if (auto* m = o->getComponent<RectMask>(); m && m->enabled() && f.valid) {
         Vec2 c[4];
@@ -125,7 +131,7 @@ void UiSystem::collect(World& world) const {
         clip = intersect(clip, {lo.x, lo.y, hi.x, hi.y});
       }
       for (auto& c : o->components())
-        if (auto* g = dynamic_cast<UiGraphic*>(c.get()); g && !c->destroyed() && c->enabled()) items.push_back({g, clip});
+        if (auto* g = dynamic_cast<UiGraphic*>(c.get()); g && !c->destroyed() && c->enabled()) items.push_back({g, clip, f});
       auto& ch = o->transform().children();
       for (size_t i = ch.size(); i-- > 0;) stack.push_back({&ch[i]->gameObject(), f, clip});
     }
@@ -134,10 +140,12 @@ void UiSystem::collect(World& world) const {
   std::stable_sort(out.begin(), out.end(), [](auto& a, auto& b) {
     return a.first.order != b.first.order ? a.first.order < b.first.order : a.first.seq < b.first.seq;
   });
+  frames_.clear();
   for (auto& [L, items] : out)
-    for (auto& [g, clip] : items) {
-      order_.push_back(g);
-      clips_.push_back(clip);
+    for (auto& it : items) {
+      order_.push_back(it.g);
+      clips_.push_back(it.clip);
+      frames_.push_back(it.frame);
     }
 }
 
@@ -151,7 +159,7 @@ std::vector<UiGraphic*> UiSystem::raycastAll(Vec2 p) const {
     const Vec4& c = clips_[i];
     if (p.x < c.x || p.y < c.y || p.x > c.z || p.y > c.w) continue;
     if (!groupStateOf(g->gameObject()).blocksRaycasts) continue;
-    UiFrame f = uiFrameOf(g->gameObject());
+    const UiFrame& f = frames_[i];
     if (!f.valid || std::fabs(glm::determinant(f.toScreen)) < 1e-12f) continue;
     Vec2 local = Vec2(glm::inverse(f.toScreen) * glm::vec3(p, 1));
     if (f.rect.contains(local)) hits.push_back(g);
@@ -455,6 +463,7 @@ void UiSystem::forget(GameObject& o) {
   }
   order_.clear();
   clips_.clear();
+  frames_.clear();
 }
 
 void UiSystem::objectDeactivated(GameObject& o) {

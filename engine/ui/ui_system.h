@@ -98,6 +98,7 @@ class UiSystem : public System {
   GameObject* hoverObject_ = nullptr;
   mutable std::vector<UiGraphic*> order_;  // drawing order
   mutable std::vector<Vec4> clips_;
+  mutable std::vector<UiFrame> frames_;  // each graphic's frame as the walk laid it out
   UiDrawList list_;
   std::unique_ptr<FontAtlas> font_;
   std::unique_ptr<SpriteBank> sprites_;

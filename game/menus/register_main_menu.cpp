@@ -187,10 +187,12 @@ void registerMainMenuComponents(ComponentRegistry& reg) {
       .field("rank", &LeaderBoardPlayer::rank)
       .field("playerName", &LeaderBoardPlayer::playerName)
       .field("xp", &LeaderBoardPlayer::xp);
+  registerMethod<LeaderBoardPlayer>("watch", &LeaderBoardPlayer::watch);
   reg.add<LeaderBoardController>()
       .field("leaderBoardPlayerTemplate", &LeaderBoardController::leaderBoardPlayerTemplate)
       .field("panelConnect", &LeaderBoardController::panelConnect)
       .field("emptyNotice", &LeaderBoardController::emptyNotice)
+      .field("watchNotice", &LeaderBoardController::watchNotice)
       .field("separator", &LeaderBoardController::separator)
       .field("userColor", &LeaderBoardController::userColor)
       .field("content", &LeaderBoardController::content);

@@ -1,4 +1,5 @@
-// One row of the menu's leaderboard panel: rank, name and score.
+// One row of the menu's leaderboard panel: rank, name, score and "Watch", which asks the
+// panel to fetch and play the replay kept with that row's score.
 #pragma once
 #include <string>
 
@@ -14,8 +15,10 @@ class LeaderBoardPlayer final : public Component {
   UiText* rank = nullptr;
   UiText* playerName = nullptr;
   UiText* xp = nullptr;
+  std::string userId;  // the row's account
 
   void updateData(const std::string& rank, const std::string& playerName, const std::string& xp);
+  void watch();
 };
 
 }  // namespace kv

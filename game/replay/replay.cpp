@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 
 namespace kv {
@@ -75,6 +76,10 @@ class Writer {
     f32(v.y);
     f32(v.z);
   }
+  // The field forms the Reader has too, so one list of fields serves both ways.
+  void flag(bool v) { u8(v ? 1 : 0); }
+  template <class T> void whole(T v) { zigzag(static_cast<int64_t>(v)); }
+  void str(std::string_view s, size_t) { str(s); }
 };
 
 class Reader {
@@ -143,6 +148,20 @@ class Reader {
     float x = f32(), y = f32(), z = f32();
     return {x, y, z};
   }
+  // The Writer's field forms, reading into the field.
+  void u64(uint64_t& v) { v = u64(); }
+  void f32(float& v) { v = f32(); }
+  void f64(double& v) { v = f64(); }
+  void vec3(Vec3& v) { v = vec3(); }
+  void flag(bool& v) { v = u8() != 0; }
+  // A whole number of the field's type; one that does not fit is damage.
+  template <class T> void whole(T& v) {
+    const int64_t x = zigzag();
+    if (x < static_cast<int64_t>(std::numeric_limits<T>::min()) || x > static_cast<int64_t>(std::numeric_limits<T>::max()))
+      ok_ = false;
+    v = ok_ ? static_cast<T>(x) : T{};
+  }
+  void str(std::string& v, size_t max) { v = str(max); }
 
  private:
   std::string_view d_;
@@ -172,42 +191,55 @@ bool sameTouches(const std::vector<RawInput::Finger>& a, const std::vector<RawIn
   return true;
 }
 
-void writeClock(Writer& w, const World::ClockState& c) {
-  const Time& t = c.time;
-  w.f32(t.deltaTime);
-  w.f32(t.unscaledDeltaTime);
-  w.f32(t.fixedDeltaTime);
-  w.f32(t.timeScale);
-  w.f32(t.maximumDeltaTime);
-  w.f64(t.time);
-  w.f64(t.unscaledTime);
-  w.f64(t.fixedTime);
-  w.zigzag(t.frameCount);
-  w.u8(t.inFixedStep ? 1 : 0);
-  w.f64(c.accumulator);
+// The fields of the frame clock, of the head and of the outcome, in their order in the
+// file: written from a const record by a Writer, read into a record by a Reader.
+template <class IO, class Clock> void clockFields(IO& io, Clock& c) {
+  auto& t = c.time;
+  io.f32(t.deltaTime);
+  io.f32(t.unscaledDeltaTime);
+  io.f32(t.fixedDeltaTime);
+  io.f32(t.timeScale);
+  io.f32(t.maximumDeltaTime);
+  io.f64(t.time);
+  io.f64(t.unscaledTime);
+  io.f64(t.fixedTime);
+  io.whole(t.frameCount);
+  io.flag(t.inFixedStep);
+  io.f64(c.accumulator);
 }
 
-World::ClockState readClock(Reader& r) {
-  World::ClockState c;
-  Time& t = c.time;
-  t.deltaTime = r.f32();
-  t.unscaledDeltaTime = r.f32();
-  t.fixedDeltaTime = r.f32();
-  t.timeScale = r.f32();
-  t.maximumDeltaTime = r.f32();
-  t.time = r.f64();
-  t.unscaledTime = r.f64();
-  t.fixedTime = r.f64();
-  t.frameCount = static_cast<long>(r.zigzag());
-  t.inFixedStep = r.u8() != 0;
-  c.accumulator = r.f64();
-  // A clock that would stall or spin the frame loop is no recording of ours.
+template <class IO, class R> void headFields(IO& io, R& r) {
+  io.str(r.buildId, 256);
+  io.u64(r.seed);
+  io.whole(r.recordedAtUtcTicks);
+  io.str(r.scene, 64);
+  io.whole(r.level);
+  io.whole(r.difficulty);
+  io.whole(r.screenWidth);
+  io.whole(r.screenHeight);
+  clockFields(io, r.clock);
+}
+
+template <class IO, class O> void outcomeFields(IO& io, O& o) {
+  io.flag(o.ended);
+  io.whole(o.gems);
+  io.whole(o.totalGems);
+  io.whole(o.coins);
+  io.whole(o.falls);
+  io.whole(o.score);
+  io.f32(o.timeLeft);
+  io.str(o.wayToEnd, 64);
+  io.vec3(o.ballPosition);
+  io.whole(o.frame);
+}
+
+// A clock that would stall or spin the frame loop is no recording of ours.
+bool saneClock(const World::ClockState& c) {
+  const Time& t = c.time;
   auto finite = [](double v) { return std::isfinite(v); };
-  if (!finite(t.deltaTime) || !finite(t.fixedDeltaTime) || t.fixedDeltaTime < 0.001f || t.fixedDeltaTime > 1 ||
-      !finite(t.timeScale) || !finite(t.maximumDeltaTime) || t.maximumDeltaTime <= 0 || t.maximumDeltaTime > 10 ||
-      !finite(t.time) || !finite(t.unscaledTime) || !finite(t.fixedTime) || !finite(c.accumulator))
-    r.fail();
-  return c;
+  return finite(t.deltaTime) && finite(t.fixedDeltaTime) && t.fixedDeltaTime >= 0.001f && t.fixedDeltaTime <= 1 &&
+         finite(t.timeScale) && finite(t.maximumDeltaTime) && t.maximumDeltaTime > 0 && t.maximumDeltaTime <= 10 &&
+         finite(t.time) && finite(t.unscaledTime) && finite(t.fixedTime) && finite(c.accumulator);
 }
 
 void writeFrames(Writer& w, const std::vector<ReplayFrame>& frames) {
@@ -433,15 +465,7 @@ void quantizeRawInput(RawInput& in) {
 
 std::string encodeReplay(const Replay& r) {
   Writer w;
-  w.str(r.buildId);
-  w.u64(r.seed);
-  w.zigzag(r.recordedAtUtcTicks);
-  w.str(r.scene);
-  w.zigzag(r.level);
-  w.zigzag(r.difficulty);
-  w.zigzag(r.screenWidth);
-  w.zigzag(r.screenHeight);
-  writeClock(w, r.clock);
+  headFields(w, r);
   w.varint(r.prefs.size());
   for (auto& p : r.prefs) {
     w.str(p.key);
@@ -467,13 +491,7 @@ std::string encodeReplay(const Replay& r) {
       p[a] = q[a];
     }
   }
-  const ReplayOutcome& o = r.outcome;
-  w.u8(o.ended ? 1 : 0);
-  for (int v : {o.gems, o.totalGems, o.coins, o.falls, o.score}) w.zigzag(v);
-  w.f32(o.timeLeft);
-  w.str(o.wayToEnd);
-  w.vec3(o.ballPosition);
-  w.zigzag(o.frame);
+  outcomeFields(w, r.outcome);
 
   std::string out(kMagic, 4);
   out.push_back(static_cast<char>(Replay::kFormatVersion));
@@ -493,16 +511,13 @@ std::optional<Replay> decodeReplay(std::string_view bytes, std::string* error) {
   if (!body) return bad("the replay's data is damaged");
   Reader rd(*body);
   Replay r;
-  r.buildId = rd.str(256);
-  r.seed = rd.u64();
-  r.recordedAtUtcTicks = rd.zigzag();
-  r.scene = rd.str(64);
-  r.level = rd.i32();
-  r.difficulty = rd.i32();
-  r.screenWidth = rd.i32();
-  r.screenHeight = rd.i32();
+  headFields(rd, r);
+  // A scene is loaded by this name: a plain name only, never a path.
+  if (r.scene.empty() || r.scene.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_") !=
+                             std::string::npos)
+    rd.fail();
   if (r.screenWidth < 16 || r.screenWidth > 16384 || r.screenHeight < 16 || r.screenHeight > 16384) rd.fail();
-  r.clock = readClock(rd);
+  if (!saneClock(r.clock)) rd.fail();
   size_t np = rd.count(3, 64);
   for (size_t i = 0; i < np && rd.ok(); ++i) {
     ReplayPref p;
@@ -536,17 +551,7 @@ std::optional<Replay> decodeReplay(std::string_view bytes, std::string* error) {
     }
     r.path.push_back({ungrid(p[0], 100), ungrid(p[1], 100), ungrid(p[2], 100)});
   }
-  ReplayOutcome& o = r.outcome;
-  o.ended = rd.u8() != 0;
-  o.gems = rd.i32();
-  o.totalGems = rd.i32();
-  o.coins = rd.i32();
-  o.falls = rd.i32();
-  o.score = rd.i32();
-  o.timeLeft = rd.f32();
-  o.wayToEnd = rd.str(64);
-  o.ballPosition = rd.vec3();
-  o.frame = static_cast<long>(rd.zigzag());
+  outcomeFields(rd, r.outcome);
   if (!rd.ok()) return bad("the replay is damaged");
   if (!rd.atEnd()) return bad("the replay has bytes after its end");
   return r;

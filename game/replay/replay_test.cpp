@@ -1,5 +1,6 @@
 // The replay format: what it stores comes back bit for bit, damaged or hostile bytes are
 // refused without harm, and the store keeps the last rounds and each level's best.
+#include "engine/core/files.h"
 #include "game/replay/replay.h"
 
 #include <gtest/gtest.h>
@@ -111,6 +112,19 @@ TEST(ReplayFormat, WhatIsStoredComesBackBitForBit) {
   EXPECT_EQ(back->outcome, r.outcome);
 }
 
+// A replay kept by an earlier build reads back and writes out to the very same bytes:
+// the format does not drift when its code is reworked.
+TEST(ReplayFormat, AStoredReplayWritesBackByteForByte) {
+  auto stored = files::readFile(std::string(KV_SOURCE_DIR) + "/tests/fixtures/replay/level1-success.kvr");
+  ASSERT_TRUE(stored);
+  std::string err;
+  auto r = decodeReplay(*stored, &err);
+  ASSERT_TRUE(r) << err;
+  EXPECT_GT(r->frames.size(), 100u);
+  EXPECT_TRUE(r->outcome.ended);
+  EXPECT_EQ(encodeReplay(*r), *stored);
+}
+
 TEST(ReplayFormat, DamagedOrHostileBytesAreRefusedWithoutHarm) {
   const std::string good = encodeReplay(sample());
   struct Case {
@@ -125,6 +139,14 @@ TEST(ReplayFormat, DamagedOrHostileBytesAreRefusedWithoutHarm) {
       {good + "x", "damaged"},
       {std::string(kMaxReplayBytes + 1, 'K'), "too big"},
   };
+  // A scene is loaded by its name: a path or an empty name is no replay of the game's.
+  for (const char* scene : {"../../etc/x", "Mini Game", "", "a/b"}) {
+    Replay r = sample();
+    r.scene = scene;
+    std::string err;
+    EXPECT_FALSE(decodeReplay(encodeReplay(r), &err)) << scene;
+    EXPECT_NE(err.find("damaged"), std::string::npos) << err;
+  }
   for (const Case& c : cases) {
     std::string err;
     EXPECT_FALSE(decodeReplay(c.bytes, &err)) << c.why;

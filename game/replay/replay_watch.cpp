@@ -9,6 +9,7 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
+#include "game/menus/image_kind.h"
 #include "game/profile/save_load_manager.h"
 #include "game/replay/replay_player.h"
 #include "game/replay/replay_store.h"
@@ -28,6 +29,11 @@ bool ReplayWatch::start(World& w, Replay replay, std::string& error) {
   ReplayPlayer* player = ReplayPlayer::of(w);
   if (!player || active_) {
     error = "a replay is already playing";
+    return false;
+  }
+  // Only rounds are recorded; a file naming another scene is not one of the game's.
+  if (replay.scene != "MiniGame") {
+    error = "not a round of the game";
     return false;
   }
   if (replay.buildId != replayBuildId()) logWarn("replay: recorded by build " + replay.buildId + "; it may play differently");
@@ -97,9 +103,27 @@ void ReplayWatch::handleKeys(World& w) {
   if (!active_ || !roundLoaded_) return;
   Input* in = w.service<Input>();
   if (!in) return;
-  if (in->liveKeyDown("space")) paused = !paused;
-  if (in->liveKeyDown("f")) fast = !fast;
-  if (in->liveKeyDown("escape")) stop(w);
+  auto pressed = [&](GameObject* button) {
+    auto* rt = button && !button->destroyed() ? button->getComponent<RectTransform>() : nullptr;
+    if (!rt) return false;
+    for (Vec2 p : in->liveTouchesBegan())
+      if (rt->containsScreenPoint(p)) return true;
+    return false;
+  };
+  if (in->liveKeyDown("space") || pressed(pause_)) paused = !paused;
+  if (in->liveKeyDown("f") || pressed(fast_)) fast = !fast;
+  showState();
+  if (in->liveKeyDown("escape") || pressed(stop_)) stop(w);
+}
+
+void ReplayWatch::showState() {
+  auto text = [](const char* key) {
+    auto* l = LocalizationManager::instance;
+    auto v = l ? l->GetLocalizedValue(key) : std::nullopt;
+    return v ? *v : std::string(key);
+  };
+  if (pauseLabel_) pauseLabel_->text = text(paused ? "replay_watch_resume" : "replay_watch_pause");
+  if (fastFace_) fastFace_->color = fast ? Color{1, 0.85f, 0.3f, 1} : Color{0.42f, 0.25f, 0.72f, 1};
 }
 
 void ReplayWatch::sceneLoading(World& w, const std::string& name) {
@@ -110,6 +134,9 @@ void ReplayWatch::sceneLoading(World& w, const std::string& name) {
     enterSandbox();
     return;
   }
+  pause_ = fast_ = stop_ = nullptr;
+  pauseLabel_ = nullptr;
+  fastFace_ = nullptr;
   if (auto* p = ReplayPlayer::of(w)) p->cancel(w);
   restore();
 }
@@ -136,7 +163,46 @@ void ReplayWatch::sceneLoaded(World& w, const std::string& name) {
   t->alignment = TextAnchor::MiddleCenter;
   t->color = {1, 0.85f, 0.3f, 1};
   t->raycastTarget = false;
+  // Buttons for a finger. Nothing of them takes the UI's pointer: the recorded touches
+  // reach the round's own controls beneath as they did when it was played.
+  auto button = [&](const char* name, float x, const char* key, UiText** label, UiImage** face) {
+    GameObject* b = w.createObject(name, &root->transform(), true);
+    auto* brt = b->addComponent<RectTransform>();
+    brt->anchorMin = brt->anchorMax = {0.5f, 1};
+    brt->pivot = {0.5f, 1};
+    brt->sizeDelta = {230, 84};
+    brt->setAnchoredPosition({x, -232});
+    auto* img = b->addComponent<UiImage>();
+    img->sprite = "rounded";
+    img->color = {0.42f, 0.25f, 0.72f, 1};
+    img->raycastTarget = false;
+    b->addComponent<ImageKind>()->kind = 1;  // sliced: the corners stay round
+    if (face) *face = img;
+    GameObject* l = w.createObject("Label", &b->transform(), true);
+    auto* lrt = l->addComponent<RectTransform>();
+    lrt->anchorMin = {0, 0};
+    lrt->anchorMax = {1, 1};
+    lrt->sizeDelta = {-16, 0};
+    lrt->setAnchoredPosition({0, 0});
+    auto* lt = l->addComponent<UiText>();
+    lt->text = key;
+    if (auto* loc = LocalizationManager::instance)
+      if (auto v = loc->GetLocalizedValue(key)) lt->text = *v;
+    lt->fontSize = 36;
+    lt->bold = true;
+    lt->bestFit = true;
+    lt->minSize = 18;
+    lt->alignment = TextAnchor::MiddleCenter;
+    lt->color = {1, 1, 1, 1};
+    lt->raycastTarget = false;
+    if (label) *label = lt;
+    return b;
+  };
+  pause_ = button("Pause", -260, "replay_watch_pause", &pauseLabel_, nullptr);
+  fast_ = button("Fast", 0, "replay_watch_fast", nullptr, &fastFace_);
+  stop_ = button("Stop", 260, "replay_watch_stop", nullptr, nullptr);
   w.finishBuilding(*root);
+  showState();
 }
 
 }  // namespace kv

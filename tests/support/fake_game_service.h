@@ -170,6 +170,16 @@ class FakeGameService final : public GameService, public System {
     if (start == GsLeaderboardStart::Top && int(page.scores.size()) > rows) page.scores.resize(size_t(rows));
     later([page, done] { done(page); });
   }
+  // The replay kept for each user's score: the status and the bytes (none when unlisted).
+  std::map<std::string, std::pair<GsStatus, std::optional<std::string>>> replays;
+  std::vector<std::string> replayRequests;
+  void loadReplay(const std::string&, const std::string& userId, ReplayCallback done) override {
+    replayRequests.push_back(userId);
+    auto it = replays.find(userId);
+    auto answer = it == replays.end() ? std::pair<GsStatus, std::optional<std::string>>{GsStatus::Success, {}}
+                                      : it->second;
+    later([answer, done] { done(answer.first, answer.second); });
+  }
   void loadUsers(const std::vector<std::string>& ids, UsersCallback done) override {
     userRequests.push_back(ids);
     std::vector<GsUserProfile> found;

@@ -93,13 +93,14 @@ def parts(m):
                                      "userName": R("Box/UserInfoPanel/UserName"), "msg": R("Box/LoginPanel/Msg")}],
                    [m.veil(), account_box], active=False)
 
-    board_box = m.panel_box(1200, 940, "leaderboard_title", [
+    board_box = m.panel_box(1200, 1000, "leaderboard_title", [
         node("Rows", [rt((0.5, 1), pivot=(0.5, 1), size=(1040, 760), pos=(0, -120)),
                       {"type": "VerticalLayoutGroup", "spacing": 10, "childControlWidth": False,
                        "childControlHeight": False, "childForceExpandWidth": False, "childForceExpandHeight": False},
                       {"type": "LeaderBoardController", "leaderBoardPlayerTemplate": "ui/LeaderBoardRow",
                        "separator": "ui/LeaderBoardSeparator", "panelConnect": R("PanelConnect"),
-                       "emptyNotice": "/Canvas/LeaderBoardPanel/Box/EmptyNotice", "userColor": "#3a6df0"}], [
+                       "emptyNotice": "/Canvas/LeaderBoardPanel/Box/EmptyNotice",
+                       "watchNotice": "/Canvas/LeaderBoardPanel/Box/WatchNotice", "userColor": "#3a6df0"}], [
             node("PanelConnect", [rt(size=(1000, 400), pos=(0, -200)), {"type": "LayoutElement", "ignoreLayout": True}], [
                 node("Notice", [rt(size=(960, 180), pos=(0, 80))]
                      + text("", 38, "#e6ecff", fit=True, key="leaderboard_connect", wrap=True)),
@@ -112,6 +113,9 @@ def parts(m):
         # Said while nobody has posted a score yet (outside the rows the panel rebuilds).
         node("EmptyNotice", [rt(size=(960, 180))]
              + text("", 38, "#e6ecff", fit=True, key="leaderboard_empty", wrap=True), active=False),
+        # What a row's "Watch" is doing: fetching, or why it cannot play.
+        node("WatchNotice", [rt((0.5, 0), pivot=(0.5, 0), size=(1060, 60), pos=(0, 24))]
+             + text("", 32, "#ffd86b", fit=True, wrap=False), active=False),
     ])
     board = node("LeaderBoardPanel", [m.fill(), {"type": "MenuPanel"}], [m.veil(), board_box], active=False)
     return column, [board, account]

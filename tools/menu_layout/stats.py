@@ -24,6 +24,7 @@ FALLBACK_LIMIT = 5
 MARBLES = [f"ui/shop/marble_{i}" for i in range(1, 7)]
 
 PANEL = "/Canvas/StatsPanel"
+BEST = "/Canvas/BestRoundsPanel"
 SHOP_SKILLS = "/Canvas/ShopPanel/Box/Skills"  # the shop's skills page
 MENU_FIELDS = {"stadisticsPanel": PANEL}
 
@@ -79,6 +80,8 @@ def stats_panel():
         ]),
         node("ExpCaption", [rt((0.5, 1), pivot=(0.5, 1), size=(380, 44), pos=(0, -556))]
              + text("", 28, "#b9c6e8", key="stat_experience")),
+        button("BestRounds", rt((0.5, 1), pivot=(0.5, 1), size=(380, 96), pos=(0, -640)), "replay_best_rounds",
+               "#6b3fb8", on=[call(BEST, "openPanel", "MenuPanel")], size=34),
     ])
     stats = []
     for c, keys in enumerate(STAT_COLUMNS):
@@ -110,6 +113,41 @@ def stats_panel():
                on=[call(PANEL, "closePanel", "MenuPanel")], default=True),
     ])
     return node("StatsPanel", [rt((0, 0), (1, 1), size=(0, 0)), profile, {"type": "MenuPanel"}], [veil(), box],
+                active=False)
+
+
+# Where the columns of a best round lie, as in content/ui/BestRoundRow.json: (key, x, width).
+BEST_COLUMNS = [("stat_level", 28, 280, "MiddleLeft"), ("replay_col_score", 320, 220, "MiddleCenter"),
+                ("replay_col_time", 560, 180, "MiddleCenter"), ("replay_col_date", 760, 240, "MiddleCenter")]
+
+
+def best_rounds_panel():
+    """The best kept round of each level, each with "Watch" (opened from the statistics)."""
+    w, h = 1400, 940
+    header = node("Header", [rt((0.5, 1), pivot=(0.5, 1), size=(1240, 50), pos=(0, -120))], [
+        node(f"Col{i}", [rt((0, 0.5), pivot=(0, 0.5), size=(cw, 50), pos=(x, 0))]
+             + text("", 30, "#b9c6e8", align, bold=True, fit=True, key=key, wrap=False))
+        for i, (key, x, cw, align) in enumerate(BEST_COLUMNS)])
+    rows = node("List", [rt((0.5, 1), pivot=(0.5, 1), size=(1280, 690), pos=(0, -180)),
+                         {"type": "ScrollRect", "content": R("Viewport/Content"), "viewport": R("Viewport")},
+                         {"type": "BestRoundsList", "rowTemplate": "ui/BestRoundRow", "content": R("Viewport/Content"),
+                          "emptyNotice": R("../Empty")}], [
+        node("Viewport", [rt((0, 0), (1, 1), size=(0, 0)), {"type": "RectMask"}] + img([0, 0, 0, 0]), [
+            node("Content", [rt((0, 1), (1, 1), pivot=(0.5, 1), size=(0, 0)),
+                             {"type": "VerticalLayoutGroup", "spacing": 10, "childAlignment": "UpperCenter",
+                              "childControlWidth": False, "childControlHeight": False,
+                              "childForceExpandWidth": False, "childForceExpandHeight": False},
+                             {"type": "ContentSizeFitter", "verticalFit": "PreferredSize"}]),
+        ]),
+    ])
+    box = panel_box(w, h, "replay_best_rounds", [
+        header, rows,
+        node("Empty", [rt(size=(1100, 200), pos=(0, -40))]
+             + text("", 38, "#e6ecff", fit=True, key="replay_best_empty", wrap=True), active=False),
+        button("Close", rt((1, 1), pivot=(1, 1), size=(90, 90), pos=(-24, -20)), label="X", color="#3a4a7a",
+               on=[call(BEST, "closePanel", "MenuPanel")], default=True),
+    ])
+    return node("BestRoundsPanel", [rt((0, 0), (1, 1), size=(0, 0)), {"type": "MenuPanel"}], [veil(), box],
                 active=False)
 
 
@@ -164,5 +202,5 @@ def about_panel():
 
 
 def panels():
-    """The menu's new canvas children: the developer buttons, the statistics and about panels."""
-    return [dev_tools(), stats_panel(), about_panel()]
+    """The menu's new canvas children: the developer buttons, the statistics, best-rounds and about panels."""
+    return [dev_tools(), stats_panel(), best_rounds_panel(), about_panel()]
