@@ -8,8 +8,8 @@
 #include "engine/core/prefs.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
+#include "engine/ui/panel_builder.h"
 #include "engine/ui/rect_transform.h"
-#include "game/menus/image_kind.h"
 #include "game/profile/save_load_manager.h"
 #include "game/replay/replay_player.h"
 #include "game/replay/replay_store.h"
@@ -117,12 +117,7 @@ void ReplayWatch::handleKeys(World& w) {
 }
 
 void ReplayWatch::showState() {
-  auto text = [](const char* key) {
-    auto* l = LocalizationManager::instance;
-    auto v = l ? l->GetLocalizedValue(key) : std::nullopt;
-    return v ? *v : std::string(key);
-  };
-  if (pauseLabel_) pauseLabel_->text = text(paused ? "replay_watch_resume" : "replay_watch_pause");
+  if (pauseLabel_) pauseLabel_->text = localized(paused ? "replay_watch_resume" : "replay_watch_pause");
   if (fastFace_) fastFace_->color = fast ? Color{1, 0.85f, 0.3f, 1} : Color{0.42f, 0.25f, 0.72f, 1};
 }
 
@@ -166,34 +161,13 @@ void ReplayWatch::sceneLoaded(World& w, const std::string& name) {
   // Buttons for a finger. Nothing of them takes the UI's pointer: the recorded touches
   // reach the round's own controls beneath as they did when it was played.
   auto button = [&](const char* name, float x, const char* key, UiText** label, UiImage** face) {
-    GameObject* b = w.createObject(name, &root->transform(), true);
-    auto* brt = b->addComponent<RectTransform>();
-    brt->anchorMin = brt->anchorMax = {0.5f, 1};
-    brt->pivot = {0.5f, 1};
-    brt->sizeDelta = {230, 84};
-    brt->setAnchoredPosition({x, -232});
-    auto* img = b->addComponent<UiImage>();
-    img->sprite = "rounded";
-    img->color = {0.42f, 0.25f, 0.72f, 1};
-    img->raycastTarget = false;
-    b->addComponent<ImageKind>()->kind = 1;  // sliced: the corners stay round
+    GameObject* b = panel::child(w, name, root);
+    panel::place(b, {230, 84}, {x, -274}, {0.5f, 1});
+    UiImage* img = panel::image(b, {0.42f, 0.25f, 0.72f, 1}, "rounded");
     if (face) *face = img;
-    GameObject* l = w.createObject("Label", &b->transform(), true);
-    auto* lrt = l->addComponent<RectTransform>();
-    lrt->anchorMin = {0, 0};
-    lrt->anchorMax = {1, 1};
-    lrt->sizeDelta = {-16, 0};
-    lrt->setAnchoredPosition({0, 0});
-    auto* lt = l->addComponent<UiText>();
-    lt->text = key;
-    if (auto* loc = LocalizationManager::instance)
-      if (auto v = loc->GetLocalizedValue(key)) lt->text = *v;
-    lt->fontSize = 36;
-    lt->bold = true;
-    lt->bestFit = true;
-    lt->minSize = 18;
-    lt->alignment = TextAnchor::MiddleCenter;
-    lt->color = {1, 1, 1, 1};
+    GameObject* l = panel::child(w, "Label", b);
+    panel::stretch(l, {8, 0});
+    UiText* lt = panel::label(l, localized(key), 36, true);
     lt->raycastTarget = false;
     if (label) *label = lt;
     return b;
